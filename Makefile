@@ -1,0 +1,68 @@
+# Zul Tanks front door.
+#   make play   install what is missing, build, run the game
+#   make test   install what is missing, build, run every test (SAN=1: with ASan and UBSan)
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+ifeq ($(SAN),1)
+BUILD_DIR ?= build-san
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON
+else
+BUILD_DIR ?= build
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+# Debian packages needed to build, run and test the game.
+DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev libstb-dev \
+        libfreetype-dev libharfbuzz-dev nlohmann-json3-dev libfmt-dev libglm-dev \
+        libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl-mesa0
+# Extra tools needed only to regenerate models, sounds and images.
+ASSET_DEPS := blender python3-numpy sox libsox-fmt-all vorbis-tools librsvg2-bin python3
+# Extra tools needed only for the balance report.
+BALANCE_DEPS := python3 python3-matplotlib
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
+	fi
+endef
+
+.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean
+
+deps:
+	$(call install_missing,$(DEPS))
+
+assets-deps:
+	$(call install_missing,$(ASSET_DEPS))
+
+balance-deps: deps
+	$(call install_missing,$(BALANCE_DEPS))
+
+$(BUILD_DIR)/build.ninja:
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD_DIR)/build.ninja
+
+build: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+play: build
+	./$(BUILD_DIR)/zultanks $(ARGS)
+
+test: build
+	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./$(BUILD_DIR)/zul_bench
+
+assets: assets-deps
+	bash tools/assets/make_all.sh
+
+balance: balance-deps build
+	python3 tools/balance/report.py --binary ./$(BUILD_DIR)/zultanks
+
+clean:
+	rm -rf build build-san

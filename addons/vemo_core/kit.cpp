@@ -1,0 +1,1 @@
+// The studio kit library: see the header of each singleton.

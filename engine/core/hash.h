@@ -1,0 +1,27 @@
+// A stable integer hash: the same input gives the same value on every run and machine
+// (unlike std::hash). Used to derive seeds, e.g. the arena's prop scatter per biome.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace zul {
+
+// SplitMix64 finaliser of the value.
+inline uint64_t hash_int(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// FNV-1a over the bytes, then the same finaliser.
+inline uint64_t hash_text(std::string_view s) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return hash_int(h);
+}
+
+}  // namespace zul

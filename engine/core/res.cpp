@@ -1,0 +1,51 @@
+#include "engine/core/res.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zul {
+
+namespace {
+std::string& root_slot() {
+    static std::string root = [] {
+        if (const char* env = std::getenv("ZUL_RES"); env && *env) return std::string(env);
+#ifdef ZUL_DEFAULT_RES
+        return std::string(ZUL_DEFAULT_RES);
+#else
+        return std::string(".");
+#endif
+    }();
+    return root;
+}
+}  // namespace
+
+void set_res_root(const std::string& dir) { root_slot() = dir; }
+
+const std::string& res_root() { return root_slot(); }
+
+std::string res_path(const std::string& rel) {
+    if (!rel.empty() && rel[0] == '/') return rel;
+    return (std::filesystem::path(res_root()) / rel).string();
+}
+
+bool res_exists(const std::string& rel) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(res_path(rel), ec);
+}
+
+bool res_read_text(const std::string& rel, std::string& out) {
+    std::ifstream in(res_path(rel), std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+bool res_read_json(const std::string& rel, Json& out, std::string* error) {
+    return json_read_file(res_path(rel), out, error);
+}
+
+}  // namespace zul

@@ -1,0 +1,45 @@
+#include "engine/os/display.h"
+
+#include "engine/core/scene_tree.h"
+
+namespace zul {
+
+namespace {
+
+class HeadlessDisplay : public Display {
+public:
+    std::string server_name() const override { return "headless"; }
+    int width() const override { return 540; }
+    int height() const override { return 960; }
+    bool poll_events(SceneTree&) override { return true; }
+    // A fixed step keeps headless runs deterministic and lets them run as fast as the CPU can.
+    double next_dt() override { return 1.0 / 60.0; }
+};
+
+DisplayFactory window_factory = nullptr;
+Display* the_display = nullptr;
+
+}  // namespace
+
+std::unique_ptr<Display> make_headless_display() { return std::make_unique<HeadlessDisplay>(); }
+
+void set_window_display_factory(DisplayFactory factory) { window_factory = factory; }
+
+std::unique_ptr<Display> make_window_display() {
+    if (!window_factory) return nullptr;
+    return window_factory();
+}
+
+Display* current_display() { return the_display; }
+void set_current_display(Display* d) { the_display = d; }
+
+int run_main_loop(SceneTree& tree, Display& display) {
+    while (!tree.quit_requested()) {
+        if (!display.poll_events(tree)) break;
+        tree.frame(display.next_dt());
+        display.present();
+    }
+    return tree.exit_code();
+}
+
+}  // namespace zul

@@ -1,0 +1,52 @@
+// The display side of the platform, behind one small interface so that the frame loop does not
+// care whether a window exists. The headless display has no window and no GL context; a window
+// display (SDL + GL) plugs in behind the same calls.
+#pragma once
+#include <memory>
+#include <string>
+
+namespace zul {
+
+class SceneTree;
+
+class Display {
+public:
+    virtual ~Display() = default;
+    // "headless" for the headless display server; anything else is a real display.
+    virtual std::string server_name() const = 0;
+    bool is_headless() const { return server_name() == "headless"; }
+    // Window size in pixels and the content scale (1 when unknown).
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual double content_scale() const { return 1.0; }
+    // Renders the content at exactly this size (the capture size) and scales it to the window.
+    virtual void set_capture_size(int /*w*/, int /*h*/) {}
+
+    // Handles pending platform events (input, resizing, going to the background, closing).
+    // Returns false when the user closed the window.
+    virtual bool poll_events(SceneTree& tree) = 0;
+    // Seconds for the next frame: real elapsed time with a window, a fixed step headless.
+    virtual double next_dt() = 0;
+    // Presents the drawn frame (swap buffers); nothing headless.
+    virtual void present() {}
+    // Opens a web address in the user's browser; only http and https addresses are opened.
+    virtual bool open_url(const std::string& /*url*/) { return false; }
+};
+
+// The display server for the headless mode: no window, frames of 1/60 s back to back.
+std::unique_ptr<Display> make_headless_display();
+
+// The display that the platform layer offers (set by the window backend when it is linked in).
+// Returns nullptr when no window can be made (then the caller falls back to headless).
+using DisplayFactory = std::unique_ptr<Display> (*)();
+void set_window_display_factory(DisplayFactory factory);
+std::unique_ptr<Display> make_window_display();
+
+// The display of the running program (set by the program entry; headless when none).
+Display* current_display();
+void set_current_display(Display* d);
+
+// Runs frames until the tree asks to quit or the window closes; returns the exit code.
+int run_main_loop(SceneTree& tree, Display& display);
+
+}  // namespace zul

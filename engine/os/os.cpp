@@ -1,0 +1,66 @@
+#include "engine/os/os.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace zul {
+
+namespace {
+std::vector<std::string>& user_args_slot() {
+    static std::vector<std::string> args;
+    return args;
+}
+}  // namespace
+
+LaunchOptions parse_launch_options(int argc, char** argv) {
+    LaunchOptions opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--headless")
+            opt.headless = true;
+        else if (a.rfind("--res=", 0) == 0)
+            opt.res_dir = a.substr(6);
+        else
+            opt.user_args.push_back(a);
+    }
+    return opt;
+}
+
+const std::vector<std::string>& user_args() { return user_args_slot(); }
+
+void set_user_args(std::vector<std::string> args) { user_args_slot() = std::move(args); }
+
+std::string user_dir() {
+    std::string dir;
+    if (const char* env = std::getenv("ZUL_USER_DIR"); env && *env)
+        dir = env;
+    else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        dir = std::string(xdg) + "/zultanks";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        dir = std::string(home) + "/.local/share/zultanks";
+    else
+        dir = "./zultanks_data";
+    make_dirs(dir);
+    return dir;
+}
+
+bool make_dirs(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void print_error(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace zul

@@ -1,0 +1,34 @@
+// What the operating system gives the game: the user's command-line arguments (without the
+// engine's own options), the folder for player data, console lines, and the display facts.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zul {
+
+// Engine options are read by the engine and never reach the game:
+//   --headless      no window and no GL context; frames run back to back
+//   --res=DIR       the resource root
+struct LaunchOptions {
+    bool headless = false;
+    std::string res_dir;
+    std::vector<std::string> user_args;
+};
+LaunchOptions parse_launch_options(int argc, char** argv);
+
+// The user arguments of this run (set once at start-up by the program entry).
+const std::vector<std::string>& user_args();
+void set_user_args(std::vector<std::string> args);
+
+// The folder for player data: $ZUL_USER_DIR, else $XDG_DATA_HOME/zultanks, else
+// ~/.local/share/zultanks. Created on first use.
+std::string user_dir();
+// Creates a folder and its parents; true when it exists afterwards.
+bool make_dirs(const std::string& path);
+
+// One line on standard output, flushed at once (developer modes and tools only).
+void print_line(const std::string& line);
+// One line on standard error.
+void print_error(const std::string& line);
+
+}  // namespace zul

@@ -1,0 +1,1 @@
+// The game library: see the header of each module.
