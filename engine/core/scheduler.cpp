@@ -83,14 +83,21 @@ void Scheduler::add_timer(const WaitPtr& w, double seconds, bool pausable, uint6
     _timers.push_back(Timer{w, seconds, pausable, owner_id});
 }
 
-void Scheduler::add_next_frame(const WaitPtr& w) { _next_frame.push_back(w); }
+void Scheduler::add_next_frame(const WaitPtr& w, uint64_t owner_id) { _next_frame.push_back(FrameWait{w, owner_id}); }
 
 void Scheduler::add_frame_drawn(const WaitPtr& w) { _frame_drawn.push_back(w); }
 
 void Scheduler::run_next_frame_waits() {
-    std::vector<WaitPtr> ready;
+    std::vector<FrameWait> ready;
     ready.swap(_next_frame);
-    for (auto& w : ready) resume(w);
+    for (auto& f : ready) {
+        if (!f.wait->live) continue;
+        if (f.owner_id != 0 && !Object::find(f.owner_id)) {
+            cancel_root(f.wait->root);  // the owner is gone: end its chain instead of resuming
+            continue;
+        }
+        resume(f.wait);
+    }
 }
 
 void Scheduler::run_timers(double dt, bool paused) {

@@ -49,7 +49,7 @@ public:
     // owner_id 0: no owner; otherwise the wait stands still while that node cannot process
     // (paused) and cancels its root when the node no longer exists.
     void add_timer(const WaitPtr& w, double seconds, bool pausable, uint64_t owner_id);
-    void add_next_frame(const WaitPtr& w);
+    void add_next_frame(const WaitPtr& w, uint64_t owner_id = 0);
     void add_frame_drawn(const WaitPtr& w);
 
     // Driven by the scene tree once per frame.
@@ -67,7 +67,11 @@ private:
     std::unordered_map<uint64_t, std::coroutine_handle<>> _roots;
     std::unordered_map<uint64_t, std::vector<std::weak_ptr<WaitState>>> _root_waits;
     std::vector<Timer> _timers;
-    std::vector<WaitPtr> _next_frame;
+    struct FrameWait {
+        WaitPtr wait;
+        uint64_t owner_id = 0;
+    };
+    std::vector<FrameWait> _next_frame;
     std::vector<WaitPtr> _frame_drawn;
     uint64_t _next_root = 1;
     uint64_t _current_root = 0;

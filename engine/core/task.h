@@ -135,16 +135,19 @@ inline WaitSeconds wait(const Object* owner, double seconds) {
     return WaitSeconds{seconds, true, owner ? owner->object_id() : 0};
 }
 
-// Resumes at the start of the next frame's coroutine step.
+// Resumes at the start of the next frame's coroutine step (also while paused). With an owner,
+// the coroutine chain ends instead of resuming once the owner has been freed.
 struct NextFrame {
+    uint64_t owner_id = 0;
     bool await_ready() const noexcept { return Scheduler::current() == nullptr; }
     void await_suspend(std::coroutine_handle<> h) const {
         Scheduler* s = Scheduler::current();
-        s->add_next_frame(s->make_wait(h));
+        s->add_next_frame(s->make_wait(h), owner_id);
     }
     void await_resume() const noexcept {}
 };
 inline NextFrame next_frame() { return {}; }
+inline NextFrame next_frame(const Object* owner) { return NextFrame{owner ? owner->object_id() : 0}; }
 
 // Resumes once the next frame has been drawn (in headless mode: after the frame's draw step).
 struct FrameDrawn {

@@ -29,6 +29,11 @@ public:
     virtual double next_dt() = 0;
     // Presents the drawn frame (swap buffers); nothing headless.
     virtual void present() {}
+    // Writes the last drawn frame as an image: PNG when png is true, else JPEG at the quality
+    // (0..1). False when nothing can be captured (headless) or the file cannot be written.
+    virtual bool save_screenshot(const std::string& /*path*/, bool /*png*/, double /*jpeg_quality*/ = 0.88) {
+        return false;
+    }
     // Opens a web address in the user's browser; only http and https addresses are opened.
     virtual bool open_url(const std::string& /*url*/) { return false; }
 };

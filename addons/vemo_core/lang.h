@@ -1,0 +1,76 @@
+// Lang: the interface language ("en" or "vi") and the translation lookup of text keys.
+// Texts come from lang/<code>.json in the resources; a key missing in the current language
+// falls back to English, then to the key itself. Formats are printf-style and filled through
+// fmt::sprintf, which checks types at run time: a translation whose placeholders do not fit its
+// values falls back to the English format, and never crashes.
+#pragma once
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/printf.h>
+
+#include "engine/core/signal.h"
+
+namespace zul {
+
+class Language {
+public:
+    // settings_path: where the language choice is remembered ("" keeps it in memory only).
+    explicit Language(std::string settings_path = "");
+
+    std::string current = "en";
+    Signal<> changed;
+
+    // Switches between "en" and "vi", remembers the choice and emits changed.
+    void toggle();
+    // Sets a language directly (no signal when it does not change).
+    void set_language(const std::string& code);
+
+    // The text of a key in the current language (English, then the key, as fallbacks).
+    std::string tr(const std::string& key) const;
+    // The formatted text of a key; see the header comment for the fallbacks.
+    template <class... A>
+    std::string trf(const std::string& key, const A&... args) const {
+        std::string out;
+        if (_try_format(tr(key), out, args...)) return out;
+        if (_try_format(_lookup("en", key), out, args...)) return out;
+        return key;
+    }
+
+    // Loads (or reloads) the text tables from the resources.
+    void load_tables();
+
+private:
+    template <class... A>
+    static bool _try_format(const std::string& format, std::string& out, const A&... args) {
+        if (format.empty()) return false;
+        try {  // the formatting library reports a mismatch only by throwing; it stops here
+            out = fmt::sprintf(format, args...);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    std::string _lookup(const std::string& code, const std::string& key) const;
+    void _remember();
+
+    std::string _settings_path;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> _tables;
+};
+
+inline Language* Lang = nullptr;
+
+// Shorthands for the game: the translated text of a key, and a filled format.
+inline std::string tr(const std::string& key) { return Lang ? Lang->tr(key) : key; }
+template <class... A>
+std::string trf(const std::string& key, const A&... args) {
+    if (Lang) return Lang->trf(key, args...);
+    try {
+        return fmt::sprintf(key, args...);
+    } catch (...) {
+        return key;
+    }
+}
+
+}  // namespace zul

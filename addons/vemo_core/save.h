@@ -1,0 +1,51 @@
+// Save: the player's persistent save data, one ordered JSON document in the user folder.
+// mark_dirty() only sets a flag; tick() writes at most about once a second, and flush() writes
+// at once (before quitting or going to the background). Writes are atomic (temporary file, fsync,
+// rename, fsync of the folder) and the previous good file is kept as "<file>.bak". A file that
+// cannot be read is moved aside (never deleted) and the backup is tried.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/core/json_read.h"
+
+namespace zul {
+
+class SaveData {
+public:
+    // dir: the folder holding the file; file_name: "save.json" for the player's game.
+    SaveData(std::string dir, std::string file_name = "save.json");
+
+    Json data = Json::object();
+    // A read-only save is loaded but never written (developer modes that only look at a save).
+    bool read_only = false;
+    // Called right before every write, so that owners of records kept outside `data` (the
+    // player record) can store them into it.
+    std::function<void()> before_write;
+
+    // Loads the file (or its backup) into data; a missing file gives an empty document.
+    void load();
+    void mark_dirty() { _dirty = true; }
+    bool is_dirty() const { return _dirty; }
+    // Writes when dirty and at least min_interval_sec have passed since the last write.
+    void tick(double min_interval_sec = 1.0);
+    // Writes now when dirty; true when the data is on disk afterwards.
+    bool flush();
+    // Discards all saved content: data becomes empty (written out by the next flush).
+    void wipe();
+
+    std::string path() const;          // the full path of the save file
+    std::string last_error() const { return _error; }
+
+private:
+    bool _write();
+    std::string _dir;
+    std::string _file;
+    std::string _error;
+    bool _dirty = false;
+    double _last_write = -1e9;
+};
+
+inline SaveData* Save = nullptr;
+
+}  // namespace zul

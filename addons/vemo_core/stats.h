@@ -1,0 +1,35 @@
+// Stats: usage events, one JSON line per event appended to events.jsonl in the user folder.
+// The file is kept open and buffered (a fast autoplay sends thousands of events a second) and
+// rotates to events.jsonl.1 at a few megabytes so that it can never fill the disk. Setting
+// ZUL_EVENTS_FILE sends events to that file instead, without rotation (for balance reports).
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "engine/core/json_read.h"
+
+namespace zul {
+
+class UsageStats {
+public:
+    // path: the event file; max_bytes: rotation size (0: never rotate).
+    UsageStats(std::string path, long max_bytes = 4L * 1024 * 1024);
+    ~UsageStats();
+    UsageStats(const UsageStats&) = delete;
+    UsageStats& operator=(const UsageStats&) = delete;
+
+    // Hands over one event: {"ev": name, "t": unix time, ...fields}. No result, no waiting.
+    void ev(const std::string& name, const Json& fields);
+    void flush();
+
+private:
+    void _open();
+    std::string _path;
+    long _max_bytes = 0;
+    long _bytes = 0;
+    std::FILE* _file = nullptr;
+};
+
+inline UsageStats* Stats = nullptr;
+
+}  // namespace zul

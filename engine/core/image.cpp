@@ -1,0 +1,131 @@
+#include "engine/core/image.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+// The stb implementations are compiled here as file-local (static) functions so that no other
+// library that also carries stb can clash with them at link time.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace zul {
+
+Image::Rgba Image::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height || pixels.empty()) return {};
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+void Image::set(int x, int y, Rgba c) {
+    if (x < 0 || y < 0 || x >= width || y >= height || pixels.empty()) return;
+    uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+Image make_image(int width, int height, Image::Rgba fill) {
+    Image img;
+    if (width <= 0 || height <= 0) return img;
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        img.pixels[i] = fill.r;
+        img.pixels[i + 1] = fill.g;
+        img.pixels[i + 2] = fill.b;
+        img.pixels[i + 3] = fill.a;
+    }
+    return img;
+}
+
+namespace {
+
+Image from_stb(uint8_t* data, int w, int h) {
+    Image img;
+    if (!data) return img;
+    img.width = w;
+    img.height = h;
+    img.pixels.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+std::string lower_ext(const std::string& path) {
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos) return "";
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+}  // namespace
+
+Image load_image(const std::string& path) {
+    int w = 0, h = 0, n = 0;
+    uint8_t* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    return from_stb(data, w, h);
+}
+
+Image decode_image(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return {};
+    int w = 0, h = 0, n = 0;
+    uint8_t* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 4);
+    return from_stb(px, w, h);
+}
+
+void flip_rows(uint8_t* pixels, int width, int height, int channels) {
+    if (!pixels || width <= 0 || height <= 1) return;
+    size_t row = static_cast<size_t>(width) * channels;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = pixels + row * y;
+        uint8_t* b = pixels + row * (height - 1 - y);
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+}
+
+void flip_rows(Image& img) {
+    if (img.empty()) return;
+    flip_rows(img.pixels.data(), img.width, img.height, 4);
+}
+
+bool write_png(const Image& img, const std::string& path) {
+    if (img.empty()) return false;
+    return stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4) != 0;
+}
+
+bool write_jpeg(const Image& img, const std::string& path, double quality) {
+    if (img.empty()) return false;
+    int q = static_cast<int>(std::clamp(quality, 0.0, 1.0) * 100.0 + 0.5);
+    q = std::clamp(q, 1, 100);
+    // JPEG has no alpha: write RGB so viewers do not show garbage in the fourth channel.
+    std::vector<uint8_t> rgb(static_cast<size_t>(img.width) * img.height * 3);
+    for (size_t i = 0, j = 0; i < img.pixels.size(); i += 4, j += 3) {
+        rgb[j] = img.pixels[i];
+        rgb[j + 1] = img.pixels[i + 1];
+        rgb[j + 2] = img.pixels[i + 2];
+    }
+    return stbi_write_jpg(path.c_str(), img.width, img.height, 3, rgb.data(), q) != 0;
+}
+
+bool write_image(const Image& img, const std::string& path, double jpeg_quality) {
+    std::string ext = lower_ext(path);
+    if (ext == "jpg" || ext == "jpeg") return write_jpeg(img, path, jpeg_quality);
+    return write_png(img, path);
+}
+
+}  // namespace zul

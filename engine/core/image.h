@@ -1,0 +1,41 @@
+// RGBA8 images in memory: PNG loading, PNG and JPEG writing, and row flipping.
+// Rows are stored top row first; GL reads bottom row first, so captures flip once with
+// flip_rows before writing. Loading and writing never throw: they return false / empty.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zul {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes, RGBA, top row first
+
+    bool empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
+    // The RGBA of one pixel (x from the left, y from the top); zeros outside the image.
+    struct Rgba {
+        uint8_t r = 0, g = 0, b = 0, a = 0;
+    };
+    Rgba at(int x, int y) const;
+    void set(int x, int y, Rgba c);
+};
+
+// A blank image of that size filled with one colour.
+Image make_image(int width, int height, Image::Rgba fill = {});
+// Loads a PNG (or any format stb_image reads) from a file path as RGBA8; empty on failure.
+Image load_image(const std::string& path);
+// Decodes an image held in memory; empty on failure.
+Image decode_image(const uint8_t* data, size_t size);
+// Reverses the order of the rows in place (GL bottom-up <-> image top-down).
+void flip_rows(Image& img);
+void flip_rows(uint8_t* pixels, int width, int height, int channels);
+// Writes a PNG; false when the file cannot be written.
+bool write_png(const Image& img, const std::string& path);
+// Writes a JPEG; quality is a fraction from 0 to 1 (0.88 for screenshots). Alpha is dropped.
+bool write_jpeg(const Image& img, const std::string& path, double quality);
+// Writes PNG or JPEG by the file's extension (".jpg"/".jpeg" -> JPEG at quality, else PNG).
+bool write_image(const Image& img, const std::string& path, double jpeg_quality = 0.88);
+
+}  // namespace zul

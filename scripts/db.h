@@ -1,0 +1,91 @@
+// DB: the game data. Loads the seven data files at start-up (data/<name>.json), builds the stage
+// index, and answers every lookup into them read-only: stages and labels, waves, worlds, enemies,
+// player levels, rarities, factory levels, ranks, raid floors and balance values. It also makes
+// every gear item (gen_gear, make_gear) and rates stat blocks and items by combat power.
+// Lookups by stage, world, level, rarity, factory level and rank clamp their index into the table.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/json_read.h"
+#include "engine/core/rng.h"
+#include "scripts/gear.h"
+
+namespace zul {
+
+class GameData {
+public:
+    // Loads from the resource root. On a missing or malformed file or a missing required key,
+    // ok() is false and error() is one line naming the file (and the key where known).
+    bool load();
+    // Loads from documents already in memory (tests); same checks as load().
+    bool load_from(const Json& campaign, const Json& enemies, const Json& forge, const Json& levels,
+                   const Json& ranks, const Json& raid, const Json& balance);
+    bool ok() const { return _ok; }
+    const std::string& error() const { return _error; }
+
+    // The loaded data (read-only after loading).
+    Json campaign;  // the list of worlds
+    Json enemies;   // the whole enemies file
+    Json forge;     // the whole forge file
+    Json levels;    // the list of level rows
+    Json ranks;     // the list of ranks
+    Json raid;      // the whole raid file
+    Json bal;       // the whole balance file
+    int64_t stage_count = 0;
+    std::vector<std::pair<int64_t, int64_t>> _stage_index;  // (world, stage in world) per stage
+
+    static int64_t rhe(double x);
+
+    int64_t world_of(int64_t stage) const;
+    int64_t stage_in_world(int64_t stage) const;
+    std::string stage_label(int64_t stage) const;
+    int64_t stage_from_label(const std::string& label) const;
+    const Json& waves_of(int64_t stage) const;
+    std::string world_name(int64_t world) const;
+    int64_t world_biome(int64_t world) const;
+    std::string world_theme(int64_t world) const;
+    int64_t world_count() const;
+    // A new block from a row of "campaign" or "raid" (not clamped; the row must exist).
+    StatBlock enemy_row(const std::string& kind, int64_t row) const;
+    const Json& level_row(int64_t level) const;
+    int64_t exp_to_next(int64_t level) const;
+    int64_t max_level() const;
+    const Json& rarity(int64_t r) const;
+    int64_t rarity_count() const;
+    int64_t tier_of(int64_t r) const;
+    Color rarity_color(int64_t r) const;
+    std::string rarity_name(int64_t r) const;
+    std::string slot_name(int64_t slot) const;
+    std::string sub_name(const std::string& key) const;
+    int64_t forge_max() const;
+    const Json& forge_level_info(int64_t level) const;
+    const Json& forge_odds(int64_t level) const;
+    const Json& rank(int64_t r) const;
+    int64_t rank_count() const;
+    std::string rank_name(int64_t r) const;
+    const Json& raid_floors() const;
+
+    // Gear and combat power.
+    GearItem gen_gear(Rng& rng, int64_t forge_level, int64_t player_level, int64_t forge_count,
+                      bool first_after_up) const;
+    GearItem make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64_t level) const;
+    int64_t _roll_odds(Rng& rng, const Json& odds) const;
+    int64_t sell_price(int64_t level) const;
+    int64_t cp_of(const StatBlock& b) const;
+    int64_t gear_cp(const GearItem* item) const;  // 0 for none
+    std::map<int64_t, double> tier_odds(int64_t forge_level) const;
+    int64_t hammers_at(int64_t forge_level) const;
+
+private:
+    bool _fail(const std::string& file, const std::string& what);
+    bool _ok = false;
+    std::string _error;
+};
+
+inline GameData* DB = nullptr;
+
+}  // namespace zul

@@ -1,0 +1,172 @@
+// Game: the player's progression. Owns the persistent player record (PlayerState, kept in the
+// save data under "g") and every rule that changes it: currencies, experience and levels,
+// forging and equipment, the factory upgrade, campaign progress, ranks and quests, passive
+// income, raid keys, the daily crate and the gem shop.
+// Most operations end with touch(): the save is marked dirty, then `changed` is emitted.
+// `leveled` and `forge_upgraded` are always emitted before the `changed` of the same operation.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/json_read.h"
+#include "engine/core/rng.h"
+#include "engine/core/signal.h"
+#include "scripts/gear.h"
+
+namespace zul {
+
+// A map from currency key ("coins", "gems", "bolts", "turbo", "keys", "exp") to an amount,
+// applied in its key order.
+using RewardMap = std::vector<std::pair<std::string, int64_t>>;
+RewardMap reward_from_json(const Json& j);
+Json reward_to_json(const RewardMap& r);
+
+// The persistent player record, fields in the order in which reload() creates them.
+struct PlayerState {
+    int64_t coins = 0;
+    int64_t gems = 0;
+    int64_t bolts = 0;
+    int64_t turbo = 0;
+    int64_t level = 1;
+    int64_t exp = 0;
+    int64_t rank = 0;
+    std::vector<int64_t> claimed;
+    int64_t forge_lv = 1;
+    int64_t forge_paid = 0;
+    double forge_end = 0.0;
+    int64_t forges = 0;
+    bool first_after_up = false;
+    std::array<std::optional<GearItem>, 8> equip;
+    int64_t stage = 0;
+    int64_t best = -1;
+    int64_t raid_best = 0;
+    int64_t keys = 3;
+    double key_t = 0.0;
+    double passive_t = 0.0;
+    std::string crate_day;
+    std::string shop_day;
+    Json shop_n = Json::object();  // item id -> purchases on shop_day
+    bool auto_forge = false;       // stored under the key "auto"
+    int64_t speed = 1;
+    Json stats = Json::object();   // "wins", "losses", "sold", "kills"
+
+    // Keys of the stored map that the game does not know, kept and written back untouched.
+    Json extra = Json::object();
+};
+
+// One quest of the current rank as the game reports it.
+struct QuestStatus {
+    std::string t;
+    Json v;
+    RewardMap reward;
+    bool done = false;
+    bool claimed = false;
+};
+
+class Progression {
+public:
+    Progression();
+
+    PlayerState g;
+    Rng rng;
+    double time_offset = 0.0;
+    Signal<> changed;
+    Signal<int64_t> leveled;
+    Signal<int64_t> forge_upgraded;
+
+    static constexpr const char* RAID_UNLOCK_KEY = "raid";
+
+    // Clocks, replaceable in tests: Unix seconds, and the local date as "YYYY-MM-DD".
+    std::function<double()> unix_clock;
+    std::function<std::string()> date_clock;
+
+    // Binds the record to Save.data["g"]: reads what is stored, fills only missing fields (in
+    // field order) with their defaults; marks nothing. A stored value of the wrong type counts
+    // as missing.
+    void reload();
+    // Writes the record into Save.data["g"] (the kit calls this before every save write).
+    void store() const;
+
+    double now() const;
+    void touch();
+
+    int64_t coins() const { return g.coins; }
+    int64_t gems() const { return g.gems; }
+    int64_t bolts() const { return g.bolts; }
+    int64_t turbo() const { return g.turbo; }
+    int64_t level() const { return g.level; }
+    int64_t xp() const { return g.exp; }
+    int64_t rank() const { return g.rank; }
+    int64_t forge_lv() const { return g.forge_lv; }
+    int64_t stage() const { return g.stage; }
+    int64_t best() const { return g.best; }
+    int64_t level_cap() const;
+
+    void add(const std::string& key, int64_t amount);
+    void add_rewards(const RewardMap& reward, int64_t mult = 1);
+    bool spend(const std::string& key, int64_t amount);
+    const std::optional<GearItem>& gear(int64_t slot) const;
+    StatBlock stats() const;
+    int64_t cp() const;
+    int64_t cp_delta(const GearItem& item) const;
+    void add_exp(int64_t amount);
+    double exp_frac() const;
+
+    // Forging, equipment, factory.
+    int64_t hammers() const;
+    bool can_forge() const;
+    std::optional<GearItem> forge_one();  // nullopt when there was no bolt
+    GearItem forge_bonus();
+    void equip(const GearItem& item);
+    void sell(const GearItem& item);
+    bool forge_unlocked() const;
+    bool auto_unlocked() const;
+    bool forge_maxed() const;
+    const Json& forge_next() const;
+    bool forge_upgrading() const;
+    double forge_time_left() const;
+    bool forge_pay();
+    void forge_skip(double seconds);
+    int64_t turbo_needed() const;
+    bool forge_use_turbo(int64_t count);
+    void forge_tick();
+
+    // Campaign, ranks, quests.
+    void stage_won(int64_t stage);
+    void stage_lost(int64_t stage);
+    bool campaign_done() const;
+    std::vector<QuestStatus> quests() const;
+    bool claim_quest(int64_t index);
+    int64_t claimable_quests() const;
+    bool can_promote() const;
+    bool promote();
+
+    // Timed rewards.
+    bool passive_unlocked() const;
+    double passive_seconds() const;
+    RewardMap passive_reward() const;
+    RewardMap passive_rate_per_hour() const;  // "coins", "bolts"
+    RewardMap passive_claim(int64_t mult = 1);
+    bool raid_unlocked() const;
+    int64_t keys();
+    double key_time_left();
+    int64_t raid_best() const { return g.raid_best; }
+    bool crate_ready() const;
+    RewardMap claim_crate();
+    int64_t shop_left(const Json& item);
+    bool shop_buy(const Json& item);
+
+private:
+    void _level_loop();  // raises levels while the cap and the stored experience allow
+    void _keys_tick();
+    std::string _today() const;
+};
+
+inline Progression* Game = nullptr;
+
+}  // namespace zul

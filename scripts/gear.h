@@ -1,0 +1,77 @@
+// Plain records shared by the game data, the battle rules and the player progression:
+// StatBlock (the four integer stats and the twelve sub-stats) and GearItem (one forged item).
+// Each has JSON conversion with the game's key names; numbers read back are converted with the
+// tolerant rule (integers truncated toward zero, reals unchanged).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/json_read.h"
+
+namespace zul {
+
+// The twelve sub-stat keys: the six of SUBS followed by the six of RESS.
+inline constexpr std::array<const char*, 8> SLOTS = {"cannon", "plating", "tracks", "engine",
+                                                     "sight",  "ammo",    "radar",  "gadget"};
+inline constexpr std::array<const char*, 6> SUBS = {"stun", "crit", "combo", "dodge", "counter", "leech"};
+inline constexpr std::array<const char*, 6> RESS = {"stun_res",  "crit_res",    "combo_res",
+                                                    "dodge_res", "counter_res", "leech_res"};
+inline constexpr std::array<const char*, 12> ALL_SUBS = {
+    "stun",     "crit",     "combo",     "dodge",     "counter",     "leech",
+    "stun_res", "crit_res", "combo_res", "dodge_res", "counter_res", "leech_res"};
+inline constexpr std::array<const char*, 10> TIER_KEYS = {"rusty", "iron",  "steel", "cobalt", "titan",
+                                                          "plasma", "fusion", "nova", "astral", "mythic"};
+inline constexpr std::array<const char*, 10> TIER_COLORS = {"#a3a8ae", "#62d162", "#4fa8ff", "#b46bff",
+                                                            "#ff9b30", "#ff5050", "#2fe3d3", "#ff62c9",
+                                                            "#ffd23f", "#fff6e0"};
+
+// Index of a sub-stat key in ALL_SUBS, or -1.
+int sub_index(const std::string& key);
+
+struct StatBlock {
+    int64_t hp = 0;
+    int64_t atk = 0;
+    int64_t def = 0;
+    int64_t agl = 0;
+    std::array<double, 12> sub{};  // in ALL_SUBS order; a missing sub-stat is 0
+    int64_t idx = -1;              // enemy model index set by the run loop; -1: none
+
+    double get_sub(const std::string& key) const;
+    void set_sub(const std::string& key, double v);
+
+    Json to_json() const;  // all sixteen keys (and "idx" when set)
+    static StatBlock from_json(const Json& j);
+};
+
+// An item's extra sub-stats, in the order they were drawn.
+using SubMap = std::vector<std::pair<std::string, double>>;
+
+struct GearItem {
+    int64_t r = 0;    // rarity index
+    int64_t s = 0;    // slot 0..7
+    int64_t lv = 1;   // item level
+    int64_t hp = 0;
+    int64_t atk = 0;
+    int64_t def = 0;
+    int64_t agl = 0;
+    SubMap sub;
+    int64_t sell = 0;
+
+    Json to_json() const;  // keys r, s, lv, hp, atk, def, agl, sub, sell
+    // An item from a stored map; nullopt when j is not an object (an empty slot is null).
+    static std::optional<GearItem> from_json(const Json& j);
+    bool operator==(const GearItem&) const = default;
+};
+
+// A colour from "#rrggbb": r, g, b, a in 0..1.
+struct Color {
+    double r = 1, g = 1, b = 1, a = 1;
+    static Color from_hex(const std::string& hex);
+    bool operator==(const Color&) const = default;
+};
+
+}  // namespace zul
