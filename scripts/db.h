@@ -88,4 +88,9 @@ private:
 
 inline GameData* DB = nullptr;
 
+// The rarity that a unit draw u in [0, 1) selects from (rarity index, weight) pairs: u times the
+// total weight, walked down pair by pair; a draw on a boundary goes to the earlier pair. The
+// drawing part of _roll_odds, kept apart so that boundaries can be checked exactly.
+int64_t pick_from_odds(const Json& odds, double u);
+
 }  // namespace zul

@@ -1,0 +1,637 @@
+// GameData: loading and checking the seven data files, the stage index, the clamped lookups,
+// gear generation and combat power.
+#include "scripts/db.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "addons/vemo_core/lang.h"
+#include "engine/core/res.h"
+
+namespace zul {
+
+namespace {
+
+const Json& null_json() {
+    static const Json value;
+    return value;
+}
+
+// Entry i of a list; a null value when there is none.
+const Json& item_at(const Json& list, size_t i) {
+    if (!list.is_array() || i >= list.size()) return null_json();
+    return list[i];
+}
+
+std::string upper(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Clamps an index into a list of n entries (n > 0).
+size_t clamp_index(int64_t i, size_t n) {
+    if (i < 0) return 0;
+    if (uint64_t(i) >= n) return n - 1;
+    return size_t(i);
+}
+
+// Entry i of a list, clamped; a null value for an empty or missing list.
+const Json& clamped(const Json& list, int64_t i) {
+    if (!list.is_array() || list.empty()) return null_json();
+    return list[clamp_index(i, list.size())];
+}
+
+// The name map's entry for the current language, else its "en" entry.
+std::string name_in_language(const Json& row) {
+    const Json& names = json_at(row, "name");
+    std::string code = Lang ? Lang->current : std::string("en");
+    const Json& own = json_at(names, code);
+    if (own.is_string()) return own.get<std::string>();
+    return json_text_at(names, "en");
+}
+
+// Structural checks of one data file. Each check records the first problem as one line of text
+// ("missing key 'odds' in levels[3]") and returns false.
+class Checker {
+public:
+    std::string problem;
+
+    bool fail(const std::string& what) {
+        if (problem.empty()) problem = what;
+        return false;
+    }
+    static std::string where(const std::string& ctx) { return ctx.empty() ? "" : " in " + ctx; }
+
+    bool has(const Json& obj, const char* key, const std::string& ctx) {
+        if (!obj.is_object()) return fail((ctx.empty() ? std::string("the document") : ctx) + " is not a map");
+        if (!obj.contains(key)) return fail(std::string("missing key '") + key + "'" + where(ctx));
+        return true;
+    }
+    bool number(const Json& obj, const char* key, const std::string& ctx) {
+        if (!has(obj, key, ctx)) return false;
+        if (!obj[key].is_number()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a number");
+        return true;
+    }
+    bool boolean(const Json& obj, const char* key, const std::string& ctx) {
+        if (!has(obj, key, ctx)) return false;
+        if (!obj[key].is_boolean()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not true or false");
+        return true;
+    }
+    bool text(const Json& obj, const char* key, const std::string& ctx) {
+        if (!has(obj, key, ctx)) return false;
+        if (!obj[key].is_string()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a text");
+        return true;
+    }
+    bool list(const Json& obj, const char* key, const std::string& ctx, bool non_empty = false) {
+        if (!has(obj, key, ctx)) return false;
+        if (!obj[key].is_array()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a list");
+        if (non_empty && obj[key].empty()) return fail(std::string("key '") + key + "'" + where(ctx) + " is an empty list");
+        return true;
+    }
+    bool map(const Json& obj, const char* key, const std::string& ctx) {
+        if (!has(obj, key, ctx)) return false;
+        if (!obj[key].is_object()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a map");
+        return true;
+    }
+    // A list of exactly n numbers.
+    bool numbers(const Json& v, size_t n, const std::string& ctx) {
+        if (!v.is_array() || v.size() != n) return fail(ctx + " is not a list of " + std::to_string(n) + " numbers");
+        for (const Json& x : v) {
+            if (!x.is_number()) return fail(ctx + " is not a list of " + std::to_string(n) + " numbers");
+        }
+        return true;
+    }
+    // A map from language code to text with an "en" entry.
+    bool names(const Json& obj, const std::string& ctx) {
+        if (!map(obj, "name", ctx)) return false;
+        if (!obj["name"].contains("en") || !obj["name"]["en"].is_string()) {
+            return fail("missing key 'en' in " + ctx + ".name");
+        }
+        return true;
+    }
+    // A map from currency key to a number.
+    bool reward(const Json& obj, const char* key, const std::string& ctx) {
+        if (!map(obj, key, ctx)) return false;
+        for (auto it = obj[key].begin(); it != obj[key].end(); ++it) {
+            if (!it.value().is_number()) return fail("reward '" + it.key() + "' in " + ctx + "." + key + " is not a number");
+        }
+        return true;
+    }
+};
+
+std::string at(const std::string& base, size_t i) { return base + "[" + std::to_string(i) + "]"; }
+
+bool check_enemies(const Json& doc, Checker& c) {
+    for (const char* kind : {"campaign", "raid"}) {
+        if (!c.list(doc, kind, "", true)) return false;
+        for (size_t i = 0; i < doc[kind].size(); ++i) {
+            if (!c.numbers(doc[kind][i], 16, at(kind, i))) return false;
+        }
+    }
+    return true;
+}
+
+bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
+    if (!c.list(doc, "worlds", "", true)) return false;
+    const size_t enemy_rows = enemies["campaign"].size();
+    bool any_stage = false;
+    const Json& worlds = doc["worlds"];
+    for (size_t w = 0; w < worlds.size(); ++w) {
+        std::string wc = at("worlds", w);
+        const Json& world = worlds[w];
+        if (!c.names(world, wc) || !c.number(world, "biome", wc) || !c.text(world, "theme", wc) ||
+            !c.list(world, "stages", wc)) {
+            return false;
+        }
+        const std::string theme = world["theme"].get<std::string>();
+        if (!theme.empty() && sub_index(theme) < 0) return c.fail("theme '" + theme + "' of " + wc + " is not a sub-stat");
+        const Json& stages = world["stages"];
+        for (size_t s = 0; s < stages.size(); ++s) {
+            std::string sc = wc + "." + at("stages", s);
+            if (!stages[s].is_array() || stages[s].empty()) return c.fail(sc + " is not a list of waves");
+            any_stage = true;
+            for (size_t v = 0; v < stages[s].size(); ++v) {
+                std::string vc = at(sc, v);
+                const Json& wave = stages[s][v];
+                if (!c.list(wave, "e", vc, true) || !c.number(wave, "r", vc) || !c.number(wave, "sc", vc)) return false;
+                for (size_t p = 0; p < wave["e"].size(); ++p) {
+                    std::string pc = vc + "." + at("e", p);
+                    if (!c.numbers(wave["e"][p], 2, pc)) return false;
+                    int64_t row = json_int(wave["e"][p][0]);
+                    if (row < 0 || uint64_t(row) >= enemy_rows) {
+                        return c.fail(pc + " names enemy row " + std::to_string(row) + " but the enemy table has " +
+                                      std::to_string(enemy_rows));
+                    }
+                }
+            }
+        }
+    }
+    if (!any_stage) return c.fail("the campaign has no stage");
+    return true;
+}
+
+bool check_forge(const Json& doc, Checker& c) {
+    if (!c.list(doc, "rarities", "", true) || !c.list(doc, "levels", "", true) || !c.list(doc, "hammers", "") ||
+        !c.list(doc, "ftue", "") || !c.list(doc, "level_base", "", true) || !c.map(doc, "profiles", "")) {
+        return false;
+    }
+    const Json& profiles = doc["profiles"];
+    for (auto it = profiles.begin(); it != profiles.end(); ++it) {
+        std::string pc = "profiles." + it.key();
+        if (!it.value().is_array() || it.value().size() != SLOTS.size()) return c.fail(pc + " is not a list of 8 rows");
+        for (size_t s = 0; s < SLOTS.size(); ++s) {
+            if (!c.numbers(it.value()[s], 4, at(pc, s))) return false;
+        }
+    }
+    const Json& rarities = doc["rarities"];
+    for (size_t r = 0; r < rarities.size(); ++r) {
+        std::string rc = at("rarities", r);
+        const Json& row = rarities[r];
+        if (!c.number(row, "tier", rc) || !c.text(row, "key", rc) || !c.number(row, "plus", rc) ||
+            !c.text(row, "profile", rc) || !c.number(row, "mult", rc) || !c.number(row, "dev", rc) ||
+            !c.boolean(row, "has_sub", rc) || !c.number(row, "sub", rc) || !c.boolean(row, "has_res", rc) ||
+            !c.number(row, "res", rc) || !c.number(row, "sub_dev", rc)) {
+            return false;
+        }
+        int64_t tier = json_int(row["tier"]);
+        if (tier < 0 || tier >= int64_t(TIER_KEYS.size())) return c.fail("key 'tier' in " + rc + " is not 0 to 9");
+        if (!profiles.contains(row["profile"].get<std::string>())) {
+            return c.fail("profile '" + row["profile"].get<std::string>() + "' of " + rc + " is not in profiles");
+        }
+    }
+    const Json& levels = doc["levels"];
+    for (size_t l = 0; l < levels.size(); ++l) {
+        std::string lc = at("levels", l);
+        if (!c.list(levels[l], "odds", lc, true)) return false;
+        for (size_t p = 0; p < levels[l]["odds"].size(); ++p) {
+            if (!c.numbers(levels[l]["odds"][p], 2, lc + "." + at("odds", p))) return false;
+        }
+        // The first level is where the factory starts: it is never bought.
+        if (l > 0 && (!c.number(levels[l], "cost", lc) || !c.number(levels[l], "steps", lc) ||
+                      !c.number(levels[l], "sec", lc))) {
+            return false;
+        }
+    }
+    for (size_t h = 0; h < doc["hammers"].size(); ++h) {
+        if (!c.numbers(doc["hammers"][h], 2, at("hammers", h))) return false;
+    }
+    for (size_t i = 0; i < doc["level_base"].size(); ++i) {
+        if (!c.numbers(doc["level_base"][i], 2, at("level_base", i))) return false;
+    }
+    for (size_t f = 0; f < doc["ftue"].size(); ++f) {
+        std::string fc = at("ftue", f);
+        for (const char* key : {"n", "rarity", "slot", "level", "hp", "atk", "def", "agl"}) {
+            if (!c.number(doc["ftue"][f], key, fc)) return false;
+        }
+    }
+    return true;
+}
+
+bool check_levels(const Json& doc, Checker& c) {
+    if (!c.list(doc, "rows", "", true)) return false;
+    for (size_t i = 0; i < doc["rows"].size(); ++i) {
+        if (!c.numbers(doc["rows"][i], 5, at("rows", i))) return false;
+    }
+    return true;
+}
+
+bool check_ranks(const Json& doc, Checker& c) {
+    if (!c.list(doc, "ranks", "", true)) return false;
+    for (size_t r = 0; r < doc["ranks"].size(); ++r) {
+        std::string rc = at("ranks", r);
+        const Json& row = doc["ranks"][r];
+        if (!c.names(row, rc) || !c.number(row, "cap", rc) || !c.list(row, "quests", rc) ||
+            !c.number(row, "coin_every", rc) || !c.number(row, "coin_amt", rc) || !c.number(row, "bolt_every", rc) ||
+            !c.number(row, "bolt_amt", rc)) {
+            return false;
+        }
+        for (size_t q = 0; q < row["quests"].size(); ++q) {
+            std::string qc = rc + "." + at("quests", q);
+            if (!c.text(row["quests"][q], "t", qc) || !c.has(row["quests"][q], "v", qc) ||
+                !c.reward(row["quests"][q], "reward", qc)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
+    if (!c.list(doc, "floors", "") || !c.number(doc, "key_every_sec", "") || !c.number(doc, "key_cap", "")) return false;
+    const size_t boss_rows = enemies["raid"].size();
+    for (size_t f = 0; f < doc["floors"].size(); ++f) {
+        std::string fc = at("floors", f);
+        const Json& row = doc["floors"][f];
+        if (!c.number(row, "e", fc) || !c.number(row, "n", fc) || !c.number(row, "r", fc) ||
+            !c.reward(row, "first", fc) || !c.reward(row, "repeat", fc)) {
+            return false;
+        }
+        int64_t e = json_int(row["e"]);
+        if (e < 0 || uint64_t(e) >= boss_rows) {
+            return c.fail(fc + " names raid enemy row " + std::to_string(e) + " but the raid enemy table has " +
+                          std::to_string(boss_rows));
+        }
+    }
+    return true;
+}
+
+bool check_balance(const Json& doc, Checker& c) {
+    if (!c.map(doc, "start", "") || !c.number(doc["start"], "coins", "start") ||
+        !c.number(doc["start"], "gems", "start") || !c.number(doc["start"], "bolts", "start")) {
+        return false;
+    }
+    if (doc.contains("crit_mult") && !doc["crit_mult"].is_number()) return c.fail("key 'crit_mult' is not a number");
+    if (!c.map(doc, "cp", "")) return false;
+    for (const char* key : {"atk", "hp", "def", "agl", "sub"}) {
+        if (!c.number(doc["cp"], key, "cp")) return false;
+    }
+    for (const char* key : {"sell_base", "sell_coef", "lvl_dev_min", "lvl_dev_max", "exp_per_forge", "offline_first",
+                            "offline_max", "offline_popup_min", "turbo_sec", "ad_skip_sec", "max_rounds"}) {
+        if (!c.number(doc, key, "")) return false;
+    }
+    if (json_int(doc["lvl_dev_min"]) > json_int(doc["lvl_dev_max"])) return c.fail("lvl_dev_min is above lvl_dev_max");
+    if (!c.map(doc, "unlock", "")) return false;
+    for (const char* key : {"offline", "auto_forge", "raid", "shop"}) {
+        if (!c.number(doc["unlock"], key, "unlock")) return false;
+    }
+    if (!c.text(doc["unlock"], "forge_upgrade", "unlock")) return false;
+    if (!c.reward(doc, "daily_crate", "") || !c.list(doc, "gem_shop", "")) return false;
+    for (size_t i = 0; i < doc["gem_shop"].size(); ++i) {
+        std::string ic = at("gem_shop", i);
+        const Json& item = doc["gem_shop"][i];
+        if (!c.text(item, "id", ic) || !c.number(item, "price", ic) || !c.number(item, "daily", ic) ||
+            !c.reward(item, "reward", ic)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GameData::_fail(const std::string& file, const std::string& what) {
+    _ok = false;
+    std::string line = "data file " + file + ": " + what;
+    // One console line, whatever the parser's message holds.
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    _error = line;
+    return false;
+}
+
+bool GameData::load() {
+    static const char* NAMES[7] = {"campaign", "enemies", "forge", "levels", "ranks", "raid", "balance"};
+    Json docs[7];
+    for (size_t i = 0; i < 7; ++i) {
+        std::string rel = std::string("data/") + NAMES[i] + ".json";
+        std::string text;
+        if (!res_read_text(rel, text)) return _fail(rel, "cannot be read (missing file?) at " + res_path(rel));
+        std::string err;
+        if (!json_parse(text, docs[i], &err)) return _fail(rel, "malformed JSON: " + err);
+    }
+    return load_from(docs[0], docs[1], docs[2], docs[3], docs[4], docs[5], docs[6]);
+}
+
+bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, const Json& forge_doc,
+                         const Json& levels_doc, const Json& ranks_doc, const Json& raid_doc,
+                         const Json& balance_doc) {
+    _ok = false;
+    _error.clear();
+    Checker c;
+    // The enemy table comes first: the campaign and the raid name its rows.
+    if (!check_enemies(enemies_doc, c)) return _fail("data/enemies.json", c.problem);
+    if (!check_campaign(campaign_doc, enemies_doc, c)) return _fail("data/campaign.json", c.problem);
+    if (!check_forge(forge_doc, c)) return _fail("data/forge.json", c.problem);
+    if (!check_levels(levels_doc, c)) return _fail("data/levels.json", c.problem);
+    if (!check_ranks(ranks_doc, c)) return _fail("data/ranks.json", c.problem);
+    if (!check_raid(raid_doc, enemies_doc, c)) return _fail("data/raid.json", c.problem);
+    if (!check_balance(balance_doc, c)) return _fail("data/balance.json", c.problem);
+
+    campaign = campaign_doc["worlds"];
+    enemies = enemies_doc;
+    forge = forge_doc;
+    levels = levels_doc["rows"];
+    ranks = ranks_doc["ranks"];
+    raid = raid_doc;
+    bal = balance_doc;
+
+    _stage_index.clear();
+    for (size_t w = 0; w < campaign.size(); ++w) {
+        for (size_t s = 0; s < campaign[w]["stages"].size(); ++s) _stage_index.emplace_back(int64_t(w), int64_t(s));
+    }
+    stage_count = int64_t(_stage_index.size());
+    _ok = true;
+    return true;
+}
+
+int64_t GameData::rhe(double x) {
+    if (!std::isfinite(x)) return 0;
+    double f = std::floor(x);
+    double d = x - f;
+    int64_t fi = int64_t(f);
+    if (d > 0.5) return fi + 1;
+    if (d < 0.5) return fi;
+    return (fi % 2 == 0) ? fi : fi + 1;
+}
+
+int64_t GameData::world_of(int64_t stage) const {
+    if (_stage_index.empty()) return 0;
+    return _stage_index[clamp_index(stage, _stage_index.size())].first;
+}
+
+int64_t GameData::stage_in_world(int64_t stage) const {
+    if (_stage_index.empty()) return 0;
+    return _stage_index[clamp_index(stage, _stage_index.size())].second;
+}
+
+std::string GameData::stage_label(int64_t stage) const {
+    return std::to_string(world_of(stage) + 1) + "-" + std::to_string(stage_in_world(stage) + 1);
+}
+
+namespace {
+// The leading decimal digits of a piece as a number; no digits read as 0.
+int64_t leading_number(const std::string& piece) {
+    int64_t v = 0;
+    for (char ch : piece) {
+        if (ch < '0' || ch > '9') break;
+        if (v > 100000000000LL) break;  // far beyond any stage; keeps the value from overflowing
+        v = v * 10 + (ch - '0');
+    }
+    return v;
+}
+}  // namespace
+
+int64_t GameData::stage_from_label(const std::string& label) const {
+    size_t hyphen = label.find('-');
+    if (hyphen == std::string::npos || label.find('-', hyphen + 1) != std::string::npos) return -1;
+    int64_t world = leading_number(label.substr(0, hyphen)) - 1;
+    int64_t stage = leading_number(label.substr(hyphen + 1)) - 1;
+    for (size_t i = 0; i < _stage_index.size(); ++i) {
+        if (_stage_index[i].first == world && _stage_index[i].second == stage) return int64_t(i);
+    }
+    return stage_count + 1;
+}
+
+const Json& GameData::waves_of(int64_t stage) const {
+    if (_stage_index.empty()) return null_json();
+    auto [w, s] = _stage_index[clamp_index(stage, _stage_index.size())];
+    return campaign[size_t(w)]["stages"][size_t(s)];
+}
+
+std::string GameData::world_name(int64_t world) const { return name_in_language(clamped(campaign, world)); }
+
+int64_t GameData::world_biome(int64_t world) const { return json_int_at(clamped(campaign, world), "biome", 1); }
+
+std::string GameData::world_theme(int64_t world) const { return json_text_at(clamped(campaign, world), "theme"); }
+
+int64_t GameData::world_count() const { return int64_t(campaign.size()); }
+
+StatBlock GameData::enemy_row(const std::string& kind, int64_t row) const {
+    StatBlock b;
+    const Json& table = json_at(enemies, kind);
+    // Loading checked every row that the data names; a row outside the table (a caller's
+    // mistake) gives an empty block instead of reading past the list.
+    if (!table.is_array() || row < 0 || uint64_t(row) >= table.size()) return b;
+    const Json& r = table[size_t(row)];
+    if (!r.is_array() || r.size() < 16) return b;
+    b.hp = json_int(r[0]);
+    b.atk = json_int(r[1]);
+    b.def = json_int(r[2]);
+    b.agl = json_int(r[3]);
+    for (size_t i = 0; i < ALL_SUBS.size(); ++i) b.sub[i] = json_real(r[4 + i]);
+    return b;
+}
+
+const Json& GameData::level_row(int64_t level) const { return clamped(levels, level - 1); }
+
+int64_t GameData::exp_to_next(int64_t level) const {
+    const Json& row = level_row(level);
+    return row.is_array() && !row.empty() ? json_int(row[0]) : 0;
+}
+
+int64_t GameData::max_level() const { return int64_t(levels.size()); }
+
+const Json& GameData::rarity(int64_t r) const { return clamped(json_at(forge, "rarities"), r); }
+
+int64_t GameData::rarity_count() const { return int64_t(json_at(forge, "rarities").size()); }
+
+int64_t GameData::tier_of(int64_t r) const { return json_int_at(rarity(r), "tier"); }
+
+Color GameData::rarity_color(int64_t r) const {
+    int64_t tier = tier_of(r);
+    if (tier < 0 || tier >= int64_t(TIER_COLORS.size())) return Color{};
+    return Color::from_hex(TIER_COLORS[size_t(tier)]);
+}
+
+std::string GameData::rarity_name(int64_t r) const {
+    const Json& row = rarity(r);
+    std::string name = tr("R_" + upper(json_text_at(row, "key")));
+    int64_t plus = json_int_at(row, "plus");
+    if (plus > 0) name += " +" + std::to_string(plus);
+    return name;
+}
+
+std::string GameData::slot_name(int64_t slot) const {
+    if (slot < 0 || slot >= int64_t(SLOTS.size())) return "";
+    return tr(std::string("SLOT_") + upper(SLOTS[size_t(slot)]));
+}
+
+std::string GameData::sub_name(const std::string& key) const { return tr("SUB_" + upper(key)); }
+
+int64_t GameData::forge_max() const { return int64_t(json_at(forge, "levels").size()); }
+
+const Json& GameData::forge_level_info(int64_t level) const { return clamped(json_at(forge, "levels"), level - 1); }
+
+const Json& GameData::forge_odds(int64_t level) const { return json_at(forge_level_info(level), "odds"); }
+
+const Json& GameData::rank(int64_t r) const { return clamped(ranks, r); }
+
+int64_t GameData::rank_count() const { return int64_t(ranks.size()); }
+
+std::string GameData::rank_name(int64_t r) const { return name_in_language(rank(r)); }
+
+const Json& GameData::raid_floors() const {
+    const Json& floors = json_at(raid, "floors");
+    return floors;
+}
+
+// ---- gear and combat power ----
+
+GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level, int64_t forge_count,
+                            bool first_after_up) const {
+    const Json& ftue = json_at(forge, "ftue");
+    if (ftue.is_array()) {
+        for (const Json& row : ftue) {
+            int64_t n = json_int_at(row, "n");
+            if ((n == forge_count && forge_count < 5) || (n == -1 && first_after_up)) {
+                GearItem g;
+                g.r = json_int_at(row, "rarity");
+                g.s = json_int_at(row, "slot");
+                g.lv = json_int_at(row, "level");
+                g.hp = json_int_at(row, "hp");
+                g.atk = json_int_at(row, "atk");
+                g.def = json_int_at(row, "def");
+                g.agl = json_int_at(row, "agl");
+                g.sell = sell_price(g.lv);
+                return g;
+            }
+        }
+    }
+    int64_t r = _roll_odds(rng, forge_odds(forge_level));
+    int64_t slot = rng.randi_range(0, int64_t(SLOTS.size()) - 1);
+    int64_t offset = rng.randi_range(json_int_at(bal, "lvl_dev_min"), json_int_at(bal, "lvl_dev_max"));
+    int64_t lv = std::max<int64_t>(1, player_level + offset);
+    return make_gear(rng, r, slot, lv);
+}
+
+namespace {
+// An amount rounded to the nearest multiple of 0.0001, halves upward.
+double round_4(double x) { return std::floor(x * 10000.0 + 0.5) / 10000.0; }
+
+int64_t trunc_stat(double x) {
+    if (!std::isfinite(x)) return 0;
+    return int64_t(std::trunc(x));
+}
+}  // namespace
+
+GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64_t level) const {
+    const Json& rar = rarity(rarity_index);
+    const Json& base = clamped(json_at(forge, "level_base"), level - 1);
+    const Json& profile = json_at(json_at(forge, "profiles"), json_text_at(rar, "profile"));
+    // The slot is not clamped: a slot outside 0..7 has no profile row and reads multipliers 0.
+    const Json& prow = (profile.is_array() && slot >= 0 && uint64_t(slot) < profile.size())
+                           ? profile[size_t(slot)]
+                           : null_json();
+    auto num = [](const Json& list, size_t i) {
+        return (list.is_array() && i < list.size()) ? json_real(list[i]) : 0.0;
+    };
+    const double b1 = num(base, 0);
+    const double b2 = num(base, 1);
+    const double m = json_real_at(rar, "mult");
+    const double d = json_real_at(rar, "dev");
+
+    GearItem g;
+    g.r = rarity_index;
+    g.s = slot;
+    g.lv = level;
+    g.atk = trunc_stat(m * b1 * num(prow, 0) * rng.randf_range(1.0 - d, 1.0 + d));
+    g.hp = trunc_stat(m * b1 * num(prow, 1) * rng.randf_range(1.0 - d, 1.0 + d));
+    g.def = trunc_stat(m * b1 * num(prow, 2) * rng.randf_range(1.0 - d, 1.0 + d));
+    g.agl = trunc_stat(m * b2 * num(prow, 3) * rng.randf_range(1.0 - d, 1.0 + d));
+
+    const double spread = json_real_at(rar, "sub_dev");
+    // Each pair draws its key first, then its amount.
+    if (json_bool_at(rar, "has_sub")) {
+        const char* key = SUBS[size_t(rng.randi_range(0, int64_t(SUBS.size()) - 1))];
+        double amount = round_4(json_real_at(rar, "sub") * rng.randf_range(1.0 - spread, 1.0 + spread));
+        g.sub.emplace_back(key, amount);
+    }
+    if (json_bool_at(rar, "has_res")) {
+        const char* key = RESS[size_t(rng.randi_range(0, int64_t(RESS.size()) - 1))];
+        double amount = round_4(json_real_at(rar, "res") * rng.randf_range(1.0 - spread, 1.0 + spread));
+        g.sub.emplace_back(key, amount);
+    }
+    g.sell = sell_price(level);
+    return g;
+}
+
+int64_t pick_from_odds(const Json& odds, double u) {
+    if (!odds.is_array() || odds.empty()) return 0;
+    double total = 0.0;
+    for (const Json& pair : odds) total += json_real(item_at(pair, 1));
+    double x = u * total;
+    for (const Json& pair : odds) {
+        x -= json_real(item_at(pair, 1));
+        if (x <= 0.0) return json_int(item_at(pair, 0));
+    }
+    return json_int(item_at(odds.back(), 0));
+}
+
+int64_t GameData::_roll_odds(Rng& rng, const Json& odds) const { return pick_from_odds(odds, rng.randf()); }
+
+int64_t GameData::sell_price(int64_t level) const {
+    return rhe(json_real_at(bal, "sell_base") + json_real_at(bal, "sell_coef") * double(level));
+}
+
+int64_t GameData::cp_of(const StatBlock& b) const {
+    const Json& w = json_at(bal, "cp");
+    double subs = 0.0;
+    for (double v : b.sub) subs += v;
+    return json_int_at(w, "atk") * b.atk + json_int_at(w, "hp") * b.hp + json_int_at(w, "def") * b.def +
+           json_int_at(w, "agl") * b.agl + int64_t(std::round(json_real_at(w, "sub") * subs));
+}
+
+int64_t GameData::gear_cp(const GearItem* item) const {
+    if (!item) return 0;
+    StatBlock b;
+    b.hp = item->hp;
+    b.atk = item->atk;
+    b.def = item->def;
+    b.agl = item->agl;
+    for (const auto& [key, value] : item->sub) {
+        int i = sub_index(key);
+        if (i >= 0) b.sub[size_t(i)] += value;
+    }
+    return cp_of(b);
+}
+
+std::map<int64_t, double> GameData::tier_odds(int64_t forge_level) const {
+    std::map<int64_t, double> out;
+    const Json& odds = forge_odds(forge_level);
+    if (!odds.is_array()) return out;
+    for (const Json& pair : odds) out[tier_of(json_int(item_at(pair, 0)))] += json_real(item_at(pair, 1));
+    return out;
+}
+
+int64_t GameData::hammers_at(int64_t forge_level) const {
+    int64_t n = 1;
+    const Json& pairs = json_at(forge, "hammers");
+    if (!pairs.is_array()) return n;
+    for (const Json& pair : pairs) {
+        if (forge_level >= json_int(item_at(pair, 0))) n = json_int(item_at(pair, 1));
+    }
+    return n;
+}
+
+}  // namespace zul
