@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "scripts/gear.h"
 
 namespace zul {
+
+class SaveData;
 
 // A map from currency key ("coins", "gems", "bolts", "turbo", "keys", "exp") to an amount,
 // applied in its key order.
@@ -70,7 +73,13 @@ struct QuestStatus {
 
 class Progression {
 public:
+    // Seeds `rng` from entropy, installs the real clocks and binds the record (reload()).
     Progression();
+    // The same with given clocks (tests): Unix seconds and the local date text.
+    Progression(std::function<double()> unix_clock, std::function<std::string()> date_clock);
+    ~Progression();
+    Progression(const Progression&) = delete;
+    Progression& operator=(const Progression&) = delete;
 
     PlayerState g;
     Rng rng;
@@ -165,6 +174,13 @@ private:
     void _level_loop();  // raises levels while the cap and the stored experience allow
     void _keys_tick();
     std::string _today() const;
+    Json& _save_root() const;                 // Save->data, or the in-memory document
+    int64_t* _int_field(std::string_view key);  // the integer field of that name, or null
+    void _passive_unlock_test();
+    void _set_forge_end(double t);
+
+    mutable Json _memory = Json::object();  // stands in for the save data when Save is null
+    SaveData* _hooked = nullptr;            // the save whose before_write we installed
 };
 
 inline Progression* Game = nullptr;

@@ -1,0 +1,667 @@
+// Game: the player's progression. The record lives in the struct `g`; reload() reads it from the
+// save data and store() writes it back before every save write, keeping keys we do not know.
+#include "scripts/game.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "addons/vemo_core/save.h"
+#include "engine/core/clock.h"
+#include "scripts/db.h"
+
+namespace zul {
+
+namespace {
+
+// The stored keys of the record, in the order reload() creates them.
+constexpr std::array<const char*, 26> FIELD_KEYS = {
+    "coins",  "gems",      "bolts",   "turbo",     "level",          "exp",      "rank",
+    "claimed", "forge_lv", "forge_paid", "forge_end", "forges",      "first_after_up", "equip",
+    "stage",  "best",      "raid_best", "keys",    "key_t",          "passive_t", "crate_day",
+    "shop_day", "shop_n",  "auto",    "speed",     "stats"};
+
+constexpr std::array<const char*, 4> STAT_COUNTERS = {"wins", "losses", "sold", "kills"};
+
+const Json NULL_JSON;
+const std::optional<GearItem> NO_ITEM;
+
+bool is_known_key(const std::string& key) {
+    for (const char* k : FIELD_KEYS)
+        if (key == k) return true;
+    return false;
+}
+
+// Stored value of a key, or null when the key is absent.
+const Json& stored(const Json& m, const char* key) {
+    auto it = m.find(key);
+    return it == m.end() ? NULL_JSON : *it;
+}
+
+// Readers for one stored field: false when the key is absent or holds the wrong type, so that
+// the caller uses the default instead.
+bool read_int(const Json& m, const char* key, int64_t& out) {
+    const Json& v = stored(m, key);
+    if (!v.is_number()) return false;
+    out = json_int(v);
+    return true;
+}
+
+bool read_real(const Json& m, const char* key, double& out) {
+    const Json& v = stored(m, key);
+    if (!v.is_number()) return false;
+    out = json_real(v);
+    return true;
+}
+
+bool read_bool(const Json& m, const char* key, bool& out) {
+    const Json& v = stored(m, key);
+    if (!v.is_boolean()) return false;
+    out = v.get<bool>();
+    return true;
+}
+
+bool read_text(const Json& m, const char* key, std::string& out) {
+    const Json& v = stored(m, key);
+    if (!v.is_string()) return false;
+    out = v.get<std::string>();
+    return true;
+}
+
+bool read_map(const Json& m, const char* key, Json& out) {
+    const Json& v = stored(m, key);
+    if (!v.is_object()) return false;
+    out = v;
+    return true;
+}
+
+// Claimed quest indices; entries that are not numbers are skipped.
+bool read_claimed(const Json& m, std::vector<int64_t>& out) {
+    const Json& v = stored(m, "claimed");
+    if (!v.is_array()) return false;
+    out.clear();
+    for (const Json& e : v)
+        if (e.is_number()) out.push_back(json_int(e));
+    return true;
+}
+
+// The eight equipment slots; a shorter list leaves the remaining slots empty.
+bool read_equip(const Json& m, std::array<std::optional<GearItem>, 8>& out) {
+    const Json& v = stored(m, "equip");
+    if (!v.is_array()) return false;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = i < v.size() ? GearItem::from_json(v[i]) : std::nullopt;
+    return true;
+}
+
+// One integer of a data row held as a list; 0 when the row is shorter.
+int64_t row_int(const Json& row, size_t i) {
+    if (!row.is_array() || i >= row.size()) return 0;
+    return json_int(row[i]);
+}
+
+// Adds one to a lifetime counter; a missing counter counts 0 and is created.
+void bump_counter(Json& counters, const char* key) {
+    if (!counters.is_object()) counters = Json::object();
+    Json& c = counters[key];
+    c = json_int(c) + 1;
+}
+
+const Json& unlock_map() { return json_at(DB->bal, "unlock"); }
+
+}  // namespace
+
+RewardMap reward_from_json(const Json& j) {
+    RewardMap out;
+    if (!j.is_object()) return out;
+    out.reserve(j.size());
+    for (auto it = j.begin(); it != j.end(); ++it) out.emplace_back(it.key(), json_int(it.value()));
+    return out;
+}
+
+Json reward_to_json(const RewardMap& r) {
+    Json out = Json::object();
+    for (const auto& [key, amount] : r) out[key] = amount;
+    return out;
+}
+
+// ---------------------------------------------------------------- record, clocks, notification
+
+Progression::Progression() : Progression(unix_time, local_date_text) {}
+
+Progression::Progression(std::function<double()> unix_clock_fn, std::function<std::string()> date_clock_fn)
+    : unix_clock(std::move(unix_clock_fn)), date_clock(std::move(date_clock_fn)) {
+    rng.seed_from_entropy();
+    reload();
+}
+
+Progression::~Progression() {
+    // Leave no hook behind that points at a destroyed record.
+    if (_hooked != nullptr && _hooked == Save) _hooked->before_write = nullptr;
+}
+
+Json& Progression::_save_root() const {
+    Json& root = Save != nullptr ? Save->data : _memory;
+    // The save document is always a map; anything else cannot hold the record.
+    if (!root.is_object()) root = Json::object();
+    return root;
+}
+
+void Progression::reload() {
+    Json& root = _save_root();
+    auto it = root.find("g");
+    if (it == root.end() || !it->is_object()) root["g"] = Json::object();
+    const Json& m = root["g"];
+
+    const Json& start = DB != nullptr ? json_at(DB->bal, "start") : NULL_JSON;
+    PlayerState d;  // built-in defaults; the balance data supplies the starting currencies
+    if (!read_int(m, "coins", g.coins)) g.coins = json_int_at(start, "coins");
+    if (!read_int(m, "gems", g.gems)) g.gems = json_int_at(start, "gems");
+    if (!read_int(m, "bolts", g.bolts)) g.bolts = json_int_at(start, "bolts");
+    if (!read_int(m, "turbo", g.turbo)) g.turbo = d.turbo;
+    if (!read_int(m, "level", g.level)) g.level = d.level;
+    if (!read_int(m, "exp", g.exp)) g.exp = d.exp;
+    if (!read_int(m, "rank", g.rank)) g.rank = d.rank;
+    if (!read_claimed(m, g.claimed)) g.claimed = d.claimed;
+    if (!read_int(m, "forge_lv", g.forge_lv)) g.forge_lv = d.forge_lv;
+    if (!read_int(m, "forge_paid", g.forge_paid)) g.forge_paid = d.forge_paid;
+    if (!read_real(m, "forge_end", g.forge_end)) g.forge_end = d.forge_end;
+    if (!read_int(m, "forges", g.forges)) g.forges = d.forges;
+    if (!read_bool(m, "first_after_up", g.first_after_up)) g.first_after_up = d.first_after_up;
+    if (!read_equip(m, g.equip)) g.equip = d.equip;
+    if (!read_int(m, "stage", g.stage)) g.stage = d.stage;
+    if (!read_int(m, "best", g.best)) g.best = d.best;
+    if (!read_int(m, "raid_best", g.raid_best)) g.raid_best = d.raid_best;
+    if (!read_int(m, "keys", g.keys)) g.keys = d.keys;
+    if (!read_real(m, "key_t", g.key_t)) g.key_t = now();
+    if (!read_real(m, "passive_t", g.passive_t)) g.passive_t = d.passive_t;
+    if (!read_text(m, "crate_day", g.crate_day)) g.crate_day = d.crate_day;
+    if (!read_text(m, "shop_day", g.shop_day)) g.shop_day = d.shop_day;
+    if (!read_map(m, "shop_n", g.shop_n)) g.shop_n = Json::object();
+    if (!read_bool(m, "auto", g.auto_forge)) g.auto_forge = d.auto_forge;
+    if (!read_int(m, "speed", g.speed)) g.speed = d.speed;
+    if (!read_map(m, "stats", g.stats)) {
+        g.stats = Json::object();
+        for (const char* c : STAT_COUNTERS) g.stats[c] = 0;
+    }
+
+    g.extra = Json::object();
+    for (auto e = m.begin(); e != m.end(); ++e)
+        if (!is_known_key(e.key())) g.extra[e.key()] = e.value();
+
+    // The save data holds the whole record from now on; it reaches storage with the next write.
+    store();
+    if (Save != nullptr) {
+        Save->before_write = [this] { store(); };
+        _hooked = Save;
+    }
+}
+
+void Progression::store() const {
+    Json out = Json::object();
+    out["coins"] = g.coins;
+    out["gems"] = g.gems;
+    out["bolts"] = g.bolts;
+    out["turbo"] = g.turbo;
+    out["level"] = g.level;
+    out["exp"] = g.exp;
+    out["rank"] = g.rank;
+    out["claimed"] = g.claimed;
+    out["forge_lv"] = g.forge_lv;
+    out["forge_paid"] = g.forge_paid;
+    out["forge_end"] = g.forge_end;
+    out["forges"] = g.forges;
+    out["first_after_up"] = g.first_after_up;
+    Json equip = Json::array();
+    for (const auto& item : g.equip) equip.push_back(item ? item->to_json() : Json());
+    out["equip"] = std::move(equip);
+    out["stage"] = g.stage;
+    out["best"] = g.best;
+    out["raid_best"] = g.raid_best;
+    out["keys"] = g.keys;
+    out["key_t"] = g.key_t;
+    out["passive_t"] = g.passive_t;
+    out["crate_day"] = g.crate_day;
+    out["shop_day"] = g.shop_day;
+    out["shop_n"] = g.shop_n;
+    out["auto"] = g.auto_forge;
+    out["speed"] = g.speed;
+    out["stats"] = g.stats;
+    for (auto e = g.extra.begin(); e != g.extra.end(); ++e)
+        if (!out.contains(e.key())) out[e.key()] = e.value();
+    _save_root()["g"] = std::move(out);
+}
+
+double Progression::now() const { return (unix_clock ? unix_clock() : unix_time()) + time_offset; }
+
+std::string Progression::_today() const { return date_clock ? date_clock() : local_date_text(); }
+
+void Progression::touch() {
+    if (Save != nullptr) Save->mark_dirty();
+    changed.emit();
+}
+
+// ---------------------------------------------------------------- currencies, stats, levels
+
+int64_t* Progression::_int_field(std::string_view key) {
+    if (key == "coins") return &g.coins;
+    if (key == "gems") return &g.gems;
+    if (key == "bolts") return &g.bolts;
+    if (key == "turbo") return &g.turbo;
+    if (key == "keys") return &g.keys;
+    if (key == "level") return &g.level;
+    if (key == "exp") return &g.exp;
+    if (key == "rank") return &g.rank;
+    if (key == "forge_lv") return &g.forge_lv;
+    if (key == "forge_paid") return &g.forge_paid;
+    if (key == "forges") return &g.forges;
+    if (key == "stage") return &g.stage;
+    if (key == "best") return &g.best;
+    if (key == "raid_best") return &g.raid_best;
+    if (key == "speed") return &g.speed;
+    return nullptr;
+}
+
+int64_t Progression::level_cap() const {
+    int64_t cap = json_int_at(DB->rank(g.rank), "cap");
+    return std::min(cap, DB->max_level());
+}
+
+void Progression::add(const std::string& key, int64_t amount) {
+    if (key == "exp") {
+        add_exp(amount);
+        return;
+    }
+    if (int64_t* field = _int_field(key)) {
+        *field += amount;
+    } else if (!is_known_key(key)) {
+        // A currency the record does not know yet is kept beside it, starting from 0.
+        Json& v = g.extra[key];
+        v = json_int(v) + amount;
+    } else {
+        return;  // a field that is not a number (a list, a text, a map) cannot take an amount
+    }
+    touch();
+}
+
+void Progression::add_rewards(const RewardMap& reward, int64_t mult) {
+    for (const auto& [key, amount] : reward) add(key, amount * mult);
+}
+
+bool Progression::spend(const std::string& key, int64_t amount) {
+    int64_t* field = _int_field(key);
+    int64_t have = 0;
+    if (field != nullptr) {
+        have = *field;
+    } else if (!is_known_key(key)) {
+        have = json_int(json_at(g.extra, key));
+    } else {
+        return false;
+    }
+    if (have < amount) return false;
+    if (field != nullptr) *field -= amount;
+    else g.extra[key] = have - amount;
+    touch();
+    return true;
+}
+
+const std::optional<GearItem>& Progression::gear(int64_t slot) const {
+    if (slot < 0 || slot >= int64_t(g.equip.size())) return NO_ITEM;
+    return g.equip[size_t(slot)];
+}
+
+StatBlock Progression::stats() const {
+    StatBlock b;
+    const Json& row = DB->level_row(g.level);
+    b.hp = row_int(row, 1);
+    b.atk = row_int(row, 2);
+    b.def = row_int(row, 3);
+    b.agl = row_int(row, 4);
+    for (const auto& item : g.equip) {
+        if (!item) continue;
+        b.hp += item->hp;
+        b.atk += item->atk;
+        b.def += item->def;
+        b.agl += item->agl;
+        for (const auto& [key, value] : item->sub) {
+            int i = sub_index(key);
+            if (i >= 0) b.sub[size_t(i)] += value;
+        }
+    }
+    return b;
+}
+
+int64_t Progression::cp() const { return DB->cp_of(stats()); }
+
+int64_t Progression::cp_delta(const GearItem& item) const {
+    const std::optional<GearItem>& current = gear(item.s);
+    return DB->gear_cp(&item) - DB->gear_cp(current ? &*current : nullptr);
+}
+
+void Progression::_passive_unlock_test() {
+    if (g.passive_t > 0.0) return;
+    if (g.level < json_int_at(unlock_map(), "offline")) return;
+    g.passive_t = now() - json_real_at(DB->bal, "offline_first");
+}
+
+void Progression::_level_loop() {
+    bool gained = false;
+    const int64_t cap = level_cap();
+    while (g.level < cap && g.exp >= DB->exp_to_next(g.level)) {
+        g.exp -= DB->exp_to_next(g.level);
+        g.level += 1;
+        gained = true;
+        _passive_unlock_test();
+    }
+    if (gained) leveled.emit(g.level);
+}
+
+void Progression::add_exp(int64_t amount) {
+    g.exp += amount;
+    _level_loop();
+    touch();
+}
+
+double Progression::exp_frac() const {
+    double need = double(std::max<int64_t>(1, DB->exp_to_next(g.level)));
+    return std::clamp(double(g.exp) / need, 0.0, 1.0);
+}
+
+// ---------------------------------------------------------------- forging, equipment, factory
+
+int64_t Progression::hammers() const { return DB->hammers_at(g.forge_lv); }
+
+bool Progression::can_forge() const { return g.bolts >= 1; }
+
+std::optional<GearItem> Progression::forge_one() {
+    if (!spend("bolts", 1)) return std::nullopt;
+    GearItem item = DB->gen_gear(rng, g.forge_lv, g.level, g.forges, g.first_after_up);
+    g.first_after_up = false;
+    g.forges += 1;
+    add_exp(json_int_at(DB->bal, "exp_per_forge"));
+    return item;
+}
+
+GearItem Progression::forge_bonus() {
+    int64_t lv = std::min(g.forge_lv + 3, DB->forge_max());
+    GearItem item = DB->gen_gear(rng, lv, g.level, 999, false);
+    g.forges += 1;
+    add_exp(json_int_at(DB->bal, "exp_per_forge"));
+    return item;
+}
+
+void Progression::equip(const GearItem& item) {
+    if (item.s < 0 || item.s >= int64_t(g.equip.size())) return;  // no such slot: refuse
+    std::optional<GearItem>& slot = g.equip[size_t(item.s)];
+    if (slot) {
+        GearItem old = *slot;
+        sell(old);
+    }
+    slot = item;
+    touch();
+}
+
+void Progression::sell(const GearItem& item) {
+    g.coins += item.sell;
+    bump_counter(g.stats, "sold");
+    touch();
+}
+
+bool Progression::forge_unlocked() const {
+    return g.best >= DB->stage_from_label(json_text_at(unlock_map(), "forge_upgrade"));
+}
+
+bool Progression::auto_unlocked() const { return g.forge_lv >= json_int_at(unlock_map(), "auto_forge"); }
+
+bool Progression::forge_maxed() const { return g.forge_lv >= DB->forge_max(); }
+
+const Json& Progression::forge_next() const { return DB->forge_level_info(g.forge_lv + 1); }
+
+bool Progression::forge_upgrading() const { return g.forge_end > 0.0; }
+
+double Progression::forge_time_left() const {
+    if (!forge_upgrading()) return 0.0;
+    return std::max(0.0, g.forge_end - now());
+}
+
+// A running timer is marked by a positive end time; a clock near zero (tests, a wildly negative
+// offset) must not turn a timer that is due into "no timer", which would lose the paid level.
+void Progression::_set_forge_end(double t) { g.forge_end = std::max(t, 1e-6); }
+
+bool Progression::forge_pay() {
+    if (forge_maxed() || forge_upgrading() || !forge_unlocked()) return false;
+    const Json& row = forge_next();
+    if (!spend("coins", json_int_at(row, "cost"))) return false;
+    g.forge_paid += 1;
+    if (g.forge_paid >= json_int_at(row, "steps")) {
+        _set_forge_end(now() + json_real_at(row, "sec"));
+        g.forge_paid = 0;
+    }
+    touch();
+    forge_tick();
+    return true;
+}
+
+void Progression::forge_skip(double seconds) {
+    if (!forge_upgrading()) return;
+    _set_forge_end(g.forge_end - seconds);
+    forge_tick();
+    touch();
+}
+
+int64_t Progression::turbo_needed() const {
+    double per = json_real_at(DB->bal, "turbo_sec");
+    if (!forge_upgrading() || per <= 0.0) return 0;
+    return int64_t(std::ceil(forge_time_left() / per));
+}
+
+bool Progression::forge_use_turbo(int64_t count) {
+    count = std::min(count, turbo_needed());
+    if (count <= 0 || !spend("turbo", count)) return false;
+    forge_skip(double(count) * json_real_at(DB->bal, "turbo_sec"));
+    return true;
+}
+
+void Progression::forge_tick() {
+    if (!forge_upgrading() || forge_time_left() > 0.0) return;
+    g.forge_end = 0.0;
+    g.forge_lv += 1;
+    if (g.forge_lv == 2) g.first_after_up = true;
+    // The listeners learn of the new level before the change notification that redraws.
+    forge_upgraded.emit(g.forge_lv);
+    touch();
+}
+
+// ---------------------------------------------------------------- campaign, ranks, quests
+
+void Progression::stage_won(int64_t stage) {
+    if (stage > g.best) g.best = stage;
+    g.stage = std::min(stage + 1, DB->stage_count - 1);
+    bump_counter(g.stats, "wins");
+    touch();
+}
+
+void Progression::stage_lost(int64_t stage) {
+    g.stage = std::max<int64_t>(stage - 1, 0);
+    bump_counter(g.stats, "losses");
+    touch();
+}
+
+bool Progression::campaign_done() const { return g.best >= DB->stage_count - 1; }
+
+std::vector<QuestStatus> Progression::quests() const {
+    std::vector<QuestStatus> out;
+    const Json& rows = json_at(DB->rank(g.rank), "quests");
+    if (!rows.is_array()) return out;
+    out.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Json& row = rows[i];
+        QuestStatus q;
+        q.t = json_text_at(row, "t");
+        q.v = json_at(row, "v");
+        q.reward = reward_from_json(json_at(row, "reward"));
+        if (q.t == "level") q.done = g.level >= json_int(q.v);
+        else if (q.t == "stage") q.done = g.best >= DB->stage_from_label(json_text(q.v));
+        else if (q.t == "forge") q.done = g.forge_lv >= json_int(q.v);
+        else q.done = false;
+        q.claimed = std::find(g.claimed.begin(), g.claimed.end(), int64_t(i)) != g.claimed.end();
+        out.push_back(std::move(q));
+    }
+    return out;
+}
+
+bool Progression::claim_quest(int64_t index) {
+    std::vector<QuestStatus> list = quests();
+    if (index < 0 || index >= int64_t(list.size())) return false;
+    const QuestStatus& q = list[size_t(index)];
+    if (!q.done || q.claimed) return false;
+    g.claimed.push_back(index);
+    add_rewards(q.reward, 1);
+    return true;
+}
+
+int64_t Progression::claimable_quests() const {
+    int64_t n = 0;
+    for (const QuestStatus& q : quests())
+        if (q.done && !q.claimed) ++n;
+    return n;
+}
+
+bool Progression::can_promote() const {
+    if (g.rank >= DB->rank_count() - 1) return false;
+    for (const QuestStatus& q : quests())
+        if (!q.claimed) return false;
+    return true;
+}
+
+bool Progression::promote() {
+    if (!can_promote()) return false;
+    g.rank += 1;
+    g.claimed.clear();
+    _level_loop();
+    touch();
+    return true;
+}
+
+// ---------------------------------------------------------------- timed rewards
+
+bool Progression::passive_unlocked() const { return g.passive_t > 0.0; }
+
+double Progression::passive_seconds() const {
+    if (!passive_unlocked()) return 0.0;
+    double max_sec = json_real_at(DB->bal, "offline_max");
+    return std::clamp(now() - g.passive_t, 0.0, std::max(0.0, max_sec));
+}
+
+namespace {
+
+// Whole intervals of `every` seconds in `sec`, times the amount; no income for a bad interval.
+int64_t pay_for(double sec, double every, int64_t amount) {
+    if (every <= 0.0) return 0;
+    return int64_t(std::floor(sec / every)) * amount;
+}
+
+// Per-hour rate in reals, truncated; 0 for a bad interval.
+int64_t rate_for(double every, int64_t amount) {
+    if (every <= 0.0) return 0;
+    return int64_t(3600.0 / every * double(amount));
+}
+
+}  // namespace
+
+RewardMap Progression::passive_reward() const {
+    const Json& row = DB->rank(g.rank);
+    double sec = passive_seconds();
+    return {{"coins", pay_for(sec, json_real_at(row, "coin_every"), json_int_at(row, "coin_amt"))},
+            {"bolts", pay_for(sec, json_real_at(row, "bolt_every"), json_int_at(row, "bolt_amt"))}};
+}
+
+RewardMap Progression::passive_rate_per_hour() const {
+    const Json& row = DB->rank(g.rank);
+    return {{"coins", rate_for(json_real_at(row, "coin_every"), json_int_at(row, "coin_amt"))},
+            {"bolts", rate_for(json_real_at(row, "bolt_every"), json_int_at(row, "bolt_amt"))}};
+}
+
+RewardMap Progression::passive_claim(int64_t mult) {
+    RewardMap reward = passive_reward();
+    // Claiming while locked must not start the accrual clock: that would unlock the income early.
+    if (!passive_unlocked()) return reward;
+    g.passive_t = now();
+    add_rewards(reward, mult);
+    return reward;
+}
+
+bool Progression::raid_unlocked() const { return g.level >= json_int_at(unlock_map(), RAID_UNLOCK_KEY); }
+
+void Progression::_keys_tick() {
+    const int64_t cap = json_int_at(DB->raid, "key_cap");
+    const double every = json_real_at(DB->raid, "key_every_sec");
+    const double t = now();
+    if (g.keys >= cap) {
+        g.key_t = t;  // held at the present while full; nothing to save or redraw
+        return;
+    }
+    if (every <= 0.0) return;
+    double n = std::floor((t - g.key_t) / every);
+    if (!(n > 0.0)) return;
+    int64_t missing = cap - g.keys;
+    g.keys += n >= double(missing) ? missing : int64_t(n);
+    g.key_t += n * every;
+    if (g.keys >= cap) g.key_t = t;
+    if (Save != nullptr) Save->mark_dirty();
+}
+
+int64_t Progression::keys() {
+    _keys_tick();
+    return g.keys;
+}
+
+double Progression::key_time_left() {
+    _keys_tick();
+    if (g.keys >= json_int_at(DB->raid, "key_cap")) return 0.0;
+    return g.key_t + json_real_at(DB->raid, "key_every_sec") - now();
+}
+
+bool Progression::crate_ready() const { return g.crate_day != _today(); }
+
+RewardMap Progression::claim_crate() {
+    std::string today = _today();
+    if (g.crate_day == today) return {};
+    g.crate_day = today;
+    RewardMap reward = reward_from_json(json_at(DB->bal, "daily_crate"));
+    add_rewards(reward, 1);
+    return reward;
+}
+
+namespace {
+
+// The purchase-count key of a shop item: its id as text (a numeric id is written in decimal).
+std::string shop_id(const Json& item) {
+    const Json& id = json_at(item, "id");
+    if (id.is_string()) return id.get<std::string>();
+    if (id.is_number()) return std::to_string(json_int(id));
+    return "";
+}
+
+}  // namespace
+
+int64_t Progression::shop_left(const Json& item) {
+    std::string today = _today();
+    if (g.shop_day != today) {
+        // A new day: the counts start over. Nothing is marked; the next purchase saves it.
+        g.shop_day = today;
+        g.shop_n = Json::object();
+    }
+    int64_t daily = json_int_at(item, "daily");
+    if (daily < 0) return 9999;
+    return daily - json_int(json_at(g.shop_n, shop_id(item)));
+}
+
+bool Progression::shop_buy(const Json& item) {
+    if (shop_left(item) <= 0) return false;
+    if (!spend("gems", json_int_at(item, "price"))) return false;
+    Json& count = g.shop_n[shop_id(item)];
+    count = json_int(count) + 1;
+    add_rewards(reward_from_json(json_at(item, "reward")), 1);
+    return true;
+}
+
+}  // namespace zul
