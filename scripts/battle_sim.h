@@ -4,7 +4,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -84,8 +83,16 @@ private:
     };
     void _play_round();
     void _resolve(const Action& act);
-    std::deque<Action> _queue;
+    // The pending actions of the round with the front of the queue at the back of the vector, so
+    // that putting an action in front (combo, counter) and taking the next one are both cheap
+    // and allocation-free once the round's first fill has reserved room.
+    std::vector<Action> _queue;
+    std::vector<size_t> _order;  // turn-order scratch, kept between rounds to avoid allocations
 };
+
+// The combo chance of an attack from the attacker's combo (base), the defender's combo_res (res)
+// and the attacker's previous chance in this round (prev); each link of a chain decays it.
+double combo_chance(double base, double res, double prev);
 
 // The developer fight mode: reads a fight description file and prints the result as JSON lines.
 // {"player":[StatBlock...], "enemies":[StatBlock...], "hp":[...optional], "rounds":N, "seed":S}
