@@ -2,7 +2,8 @@
 // "bonus_forge", "double_coins"). Availability, cooldowns and amounts come from the kit's
 // config (addons/vemo_core/ads.json). Showing is delegated to a presenter that the interface
 // installs (a full-screen sponsor card with a countdown); without a presenter (headless runs)
-// show_rewarded completes at once with false. The completion is called exactly once.
+// show_rewarded completes at once with false. The completion is called exactly once, and the
+// cooldown starts only when the reward was earned.
 #pragma once
 #include <functional>
 #include <map>
@@ -31,6 +32,13 @@ public:
     // earned. A placement that cannot be shown now completes with false.
     void show_rewarded(const std::string& placement, Done done);
 
+    // The kit config read by the constructor (a resource path).
+    static constexpr const char* CONFIG_PATH = "addons/vemo_core/ads.json";
+
+    // True while the presenter shows an advertisement; another show is refused meanwhile.
+    bool showing() const { return _showing; }
+
+    // Shows the advertisement and calls done once (extra calls are ignored).
     Presenter presenter;
     // The clock used for cooldowns (Unix seconds); replaceable in tests.
     std::function<double()> clock;
@@ -43,6 +51,7 @@ private:
         double ready_at = 0.0;
     };
     std::map<std::string, Placement> _placements;
+    bool _showing = false;
 };
 
 inline RewardedAds* Ads = nullptr;

@@ -10,6 +10,7 @@
 
 #include <fmt/printf.h>
 
+#include "engine/core/json_read.h"
 #include "engine/core/signal.h"
 
 namespace zul {
@@ -38,13 +39,24 @@ public:
         return key;
     }
 
-    // Loads (or reloads) the text tables from the resources.
+    // Loads (or reloads) the text tables from the resources (lang/en.json, lang/vi.json).
     void load_tables();
+    // Replaces one language's table with the texts of a document {key: text}; entries that are
+    // not text are skipped. Returns the number of texts taken.
+    size_t set_table(const std::string& code, const Json& texts);
+    // True when the language has a text of its own for the key (no fallback).
+    bool has_text(const std::string& code, const std::string& key) const;
+
+    // The number of values a printf-style format consumes ("%%" consumes none; with positional
+    // placeholders such as "%2$s" the highest position).
+    static int count_placeholders(const std::string& format);
 
 private:
     template <class... A>
     static bool _try_format(const std::string& format, std::string& out, const A&... args) {
         if (format.empty()) return false;
+        // fmt accepts surplus values silently; a translation that drops a value is wrong too
+        if (count_placeholders(format) != static_cast<int>(sizeof...(A))) return false;
         try {  // the formatting library reports a mismatch only by throwing; it stops here
             out = fmt::sprintf(format, args...);
             return true;

@@ -2,10 +2,12 @@
 // mark_dirty() only sets a flag; tick() writes at most about once a second, and flush() writes
 // at once (before quitting or going to the background). Writes are atomic (temporary file, fsync,
 // rename, fsync of the folder) and the previous good file is kept as "<file>.bak". A file that
-// cannot be read is moved aside (never deleted) and the backup is tried.
+// cannot be read is moved aside as "<file>.corrupt-<unix time>" (never deleted) and the backup
+// is tried; the backup is also used when the main file is missing.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/json_read.h"
 
@@ -35,13 +37,26 @@ public:
     void wipe();
 
     std::string path() const;          // the full path of the save file
+    std::string backup_path() const;   // "<file>.bak"
     std::string last_error() const { return _error; }
+    // True when the last load() had to take its content from the backup.
+    bool loaded_from_backup() const { return _loaded_from_backup; }
+    // Where the last load() moved unreadable files to.
+    const std::vector<std::string>& moved_aside() const { return _moved_aside; }
 
 private:
+    // What is known about the file at path(): GOOD was read or written by us; BAD is damaged and
+    // still in place (it could not be moved aside), so it must not become the backup.
+    enum class MainState { UNKNOWN, ABSENT, GOOD, BAD };
+
     bool _write();
+    bool _move_aside(const std::string& file);
     std::string _dir;
     std::string _file;
     std::string _error;
+    std::vector<std::string> _moved_aside;
+    MainState _main_state = MainState::UNKNOWN;
+    bool _loaded_from_backup = false;
     bool _dirty = false;
     double _last_write = -1e9;
 };

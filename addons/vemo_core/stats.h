@@ -1,7 +1,8 @@
 // Stats: usage events, one JSON line per event appended to events.jsonl in the user folder.
 // The file is kept open and buffered (a fast autoplay sends thousands of events a second) and
-// rotates to events.jsonl.1 at a few megabytes so that it can never fill the disk. Setting
-// ZUL_EVENTS_FILE sends events to that file instead, without rotation (for balance reports).
+// rotates to events.jsonl.1 at max_bytes (one older file is kept) so that it can never fill the
+// disk. Setting ZUL_EVENTS_FILE sends events to that file instead, without rotation (for balance
+// reports). Lines reach the disk when the buffer fills, on flush() and on destruction.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -22,12 +23,17 @@ public:
     void ev(const std::string& name, const Json& fields);
     void flush();
 
+    // The file events go to (after the ZUL_EVENTS_FILE override).
+    const std::string& path() const { return _path; }
+
 private:
     void _open();
+    void _rotate();
     std::string _path;
     long _max_bytes = 0;
     long _bytes = 0;
     std::FILE* _file = nullptr;
+    bool _open_failed = false;
 };
 
 inline UsageStats* Stats = nullptr;

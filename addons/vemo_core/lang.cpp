@@ -1,0 +1,151 @@
+// Lang: the language choice, remembered in a small settings file, and the text tables.
+#include "addons/vemo_core/lang.h"
+
+#include <cstdio>
+
+#include "engine/core/res.h"
+#include "engine/os/os.h"
+
+namespace zul {
+
+namespace {
+
+const char* const LANGS[] = {"en", "vi"};
+
+bool known_language(const std::string& code) {
+    for (const char* l : LANGS)
+        if (code == l) return true;
+    return false;
+}
+
+std::string parent_dir(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+Language::Language(std::string settings_path) : _settings_path(std::move(settings_path)) {
+    if (!_settings_path.empty()) {
+        Json settings;
+        if (json_read_file(_settings_path, settings, nullptr)) {
+            const std::string code = json_text_at(settings, "lang", "en");
+            if (known_language(code)) current = code;
+        }
+    }
+    load_tables();
+}
+
+void Language::toggle() {
+    current = (current == "vi") ? "en" : "vi";
+    _remember();
+    changed.emit();
+}
+
+void Language::set_language(const std::string& code) {
+    if (!known_language(code) || code == current) return;
+    current = code;
+    _remember();
+    changed.emit();
+}
+
+std::string Language::tr(const std::string& key) const {
+    std::string text = _lookup(current, key);
+    if (!text.empty()) return text;
+    if (current != "en") {
+        text = _lookup("en", key);
+        if (!text.empty()) return text;
+    }
+    return key;
+}
+
+void Language::load_tables() {
+    for (const char* code : LANGS) {
+        Json doc;
+        if (res_read_json(std::string("lang/") + code + ".json", doc, nullptr))
+            set_table(code, doc);
+        else
+            _tables[code].clear();
+    }
+}
+
+size_t Language::set_table(const std::string& code, const Json& texts) {
+    auto& table = _tables[code];
+    table.clear();
+    if (!texts.is_object()) return 0;
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        if (it.value().is_string()) table[it.key()] = it.value().get<std::string>();
+    return table.size();
+}
+
+bool Language::has_text(const std::string& code, const std::string& key) const {
+    return !_lookup(code, key).empty();
+}
+
+int Language::count_placeholders(const std::string& format) {
+    int sequential = 0;
+    int highest_position = 0;
+    const size_t n = format.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (format[i] != '%') continue;
+        ++i;
+        if (i < n && format[i] == '%') continue;
+        // optional position "N$"
+        size_t j = i;
+        int number = 0;
+        while (j < n && format[j] >= '0' && format[j] <= '9') {
+            if (number < 1000) number = number * 10 + (format[j] - '0');
+            ++j;
+        }
+        if (j < n && format[j] == '$' && j > i) {
+            if (number > highest_position) highest_position = number;
+            i = j + 1;
+        } else {
+            ++sequential;
+        }
+        // flags, width, precision and length; a '*' takes a value of its own
+        while (i < n) {
+            const char c = format[i];
+            const bool part = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == ' ' || c == '#' || c == '.' ||
+                              c == '\'' || c == 'h' || c == 'l' || c == 'L' || c == 'j' || c == 'z' || c == 't' ||
+                              c == '*' || c == '$';
+            if (!part) break;
+            if (c == '*') ++sequential;
+            ++i;
+        }
+        // format[i] is the conversion letter (the loop's ++i steps over it)
+    }
+    return highest_position > 0 ? highest_position : sequential;
+}
+
+std::string Language::_lookup(const std::string& code, const std::string& key) const {
+    auto t = _tables.find(code);
+    if (t == _tables.end()) return "";
+    auto it = t->second.find(key);
+    if (it == t->second.end()) return "";
+    return it->second;
+}
+
+// Writes the choice into the settings file, keeping whatever else the file holds.
+void Language::_remember() {
+    if (_settings_path.empty()) return;
+    Json settings = Json::object();
+    Json old;
+    if (json_read_file(_settings_path, old, nullptr) && old.is_object()) settings = std::move(old);
+    settings["lang"] = current;
+    make_dirs(parent_dir(_settings_path));
+    const std::string tmp = _settings_path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return;
+    const std::string text = settings.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    if (ok && closed)
+        std::rename(tmp.c_str(), _settings_path.c_str());
+    else
+        std::remove(tmp.c_str());
+}
+
+}  // namespace zul

@@ -1,0 +1,227 @@
+// Save: atomic writes with a kept backup, and recovery from a damaged file.
+#include "addons/vemo_core/save.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/core/clock.h"
+#include "engine/os/os.h"
+
+namespace zul {
+
+namespace {
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Reads a whole file; false when it cannot be opened or read.
+bool read_whole(const std::string& path, std::string& out) {
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    size_t n = 0;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
+// Writes all bytes to a descriptor, going on after partial writes and interruptions.
+bool write_all(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename inside the folder durable.
+void sync_dir(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies a file through a temporary name so that the target is replaced whole or not at all.
+bool copy_file_atomic(const std::string& from, const std::string& to) {
+    std::string bytes;
+    if (!read_whole(from, bytes)) return false;
+    const std::string tmp = to + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), to.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+// Parses a save document; only a JSON object counts as a readable save.
+bool parse_save(const std::string& path, Json& out) {
+    std::string text;
+    if (!read_whole(path, text)) return false;
+    Json doc;
+    if (!json_parse(text, doc, nullptr)) return false;
+    if (!doc.is_object()) return false;
+    out = std::move(doc);
+    return true;
+}
+
+}  // namespace
+
+SaveData::SaveData(std::string dir, std::string file_name) : _dir(std::move(dir)), _file(std::move(file_name)) {
+    while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
+}
+
+std::string SaveData::path() const { return _dir + "/" + _file; }
+
+std::string SaveData::backup_path() const { return path() + ".bak"; }
+
+// Moves an unreadable file to "<file>.corrupt-<unix time>" (a free name), so nothing is lost.
+bool SaveData::_move_aside(const std::string& file) {
+    const std::string base = file + ".corrupt-" + std::to_string(static_cast<long long>(unix_time()));
+    std::string target = base;
+    for (int i = 1; file_exists(target) && i < 1000; ++i) target = base + "-" + std::to_string(i);
+    if (file_exists(target)) return false;
+    if (::rename(file.c_str(), target.c_str()) != 0) return false;
+    sync_dir(_dir);
+    _moved_aside.push_back(target);
+    return true;
+}
+
+void SaveData::load() {
+    _error.clear();
+    _moved_aside.clear();
+    _loaded_from_backup = false;
+    data = Json::object();
+    _dirty = false;
+    const std::string main_path = path();
+    const std::string bak_path = backup_path();
+
+    if (file_exists(main_path)) {
+        Json doc;
+        if (parse_save(main_path, doc)) {
+            data = std::move(doc);
+            _main_state = MainState::GOOD;
+            return;
+        }
+        _error = "unreadable save file " + main_path;
+        _main_state = _move_aside(main_path) ? MainState::ABSENT : MainState::BAD;
+    } else {
+        _main_state = MainState::ABSENT;
+    }
+
+    // No usable main file: the backup holds the last good state (also after a recovery that
+    // was never written out because the game stopped first).
+    if (file_exists(bak_path)) {
+        Json doc;
+        if (parse_save(bak_path, doc)) {
+            data = std::move(doc);
+            _loaded_from_backup = true;
+            _dirty = true;  // puts a good main file back at the next write
+            return;
+        }
+        if (!_error.empty()) _error += "; ";
+        _error += "unreadable backup " + bak_path;
+        _move_aside(bak_path);
+    }
+}
+
+void SaveData::tick(double min_interval_sec) {
+    if (!_dirty) return;
+    const double now = monotonic_sec();
+    if (now - _last_write < min_interval_sec) return;
+    _last_write = now;  // also after a failed write, so a full disk is retried once per interval
+    _write();
+}
+
+bool SaveData::flush() {
+    if (!_dirty) return true;
+    _last_write = monotonic_sec();
+    return _write();
+}
+
+void SaveData::wipe() {
+    data = Json::object();
+    _dirty = true;
+}
+
+bool SaveData::_write() {
+    if (before_write) before_write();
+    _dirty = false;  // changes made from here on are new changes
+    if (!data.is_object()) data = Json::object();
+    const std::string text = data.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+
+    if (!make_dirs(_dir)) {
+        _error = "cannot create folder " + _dir;
+        _dirty = true;
+        return false;
+    }
+    const std::string main_path = path();
+    const std::string tmp_path = main_path + ".tmp";
+
+    // A damaged main file that could not be moved aside at load is never overwritten.
+    if (_main_state == MainState::BAD && file_exists(main_path) && !_move_aside(main_path)) {
+        _error = "cannot move the damaged save file aside: " + main_path;
+        _dirty = true;
+        return false;
+    }
+
+    int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        _error = "cannot write " + tmp_path + ": " + std::strerror(errno);
+        _dirty = true;
+        return false;
+    }
+    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        _error = "cannot write " + tmp_path + ": " + std::strerror(errno);
+        ::unlink(tmp_path.c_str());
+        _dirty = true;
+        return false;
+    }
+
+    // The file being replaced becomes the backup. A hard link keeps the main file in place the
+    // whole time; where links are not possible the file is copied instead.
+    if (_main_state != MainState::BAD && file_exists(main_path)) {
+        const std::string bak_path = backup_path();
+        const std::string bak_tmp = bak_path + ".tmp";
+        ::unlink(bak_tmp.c_str());
+        bool kept = ::link(main_path.c_str(), bak_tmp.c_str()) == 0 && ::rename(bak_tmp.c_str(), bak_path.c_str()) == 0;
+        if (!kept) {
+            ::unlink(bak_tmp.c_str());
+            kept = copy_file_atomic(main_path, bak_path);
+        }
+        (void)kept;  // a missing backup must not stop the save itself
+    }
+
+    if (::rename(tmp_path.c_str(), main_path.c_str()) != 0) {
+        _error = "cannot replace " + main_path + ": " + std::strerror(errno);
+        ::unlink(tmp_path.c_str());
+        _dirty = true;
+        return false;
+    }
+    sync_dir(_dir);
+    _main_state = MainState::GOOD;
+    _error.clear();
+    return true;
+}
+
+}  // namespace zul

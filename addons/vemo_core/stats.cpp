@@ -1,0 +1,114 @@
+// Stats: the event log. One JSON line per event, written through a large stdio buffer.
+#include "addons/vemo_core/stats.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "engine/core/clock.h"
+#include "engine/os/os.h"
+
+namespace zul {
+
+namespace {
+
+constexpr size_t BUFFER_BYTES = 64 * 1024;
+
+std::string parent_dir(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+UsageStats::UsageStats(std::string path, long max_bytes) : _path(std::move(path)), _max_bytes(max_bytes) {
+    const char* over = std::getenv("ZUL_EVENTS_FILE");
+    if (over && *over) {
+        _path = over;
+        _max_bytes = 0;  // a file asked for by name is the caller's to manage
+    }
+}
+
+UsageStats::~UsageStats() {
+    if (_file) std::fclose(_file);  // fclose flushes the buffer
+}
+
+// Opens the file for appending (the file is created on the first event, not before).
+void UsageStats::_open() {
+    if (_file) return;
+    make_dirs(parent_dir(_path));
+    _file = std::fopen(_path.c_str(), "ab");
+    if (!_file) return;
+    std::setvbuf(_file, nullptr, _IOFBF, BUFFER_BYTES);
+    struct stat st {};
+    _bytes = (::stat(_path.c_str(), &st) == 0) ? static_cast<long>(st.st_size) : 0;
+}
+
+// Moves the full file to "<path>.1" (replacing the older one) and starts a new one.
+void UsageStats::_rotate() {
+    std::fclose(_file);
+    _file = nullptr;
+    const std::string old = _path + ".1";
+    std::rename(_path.c_str(), old.c_str());
+    _open();
+}
+
+void UsageStats::ev(const std::string& name, const Json& fields) {
+    if (!_file) {
+        if (_open_failed) return;
+        _open();
+        if (!_file) {
+            _open_failed = true;  // tried again at the next flush(), not at every event
+            return;
+        }
+    }
+    // The head is written by hand and the fields dumped once: no copy of the fields is made.
+    std::string line;
+    line.reserve(96);
+    line += "{\"ev\":";
+    line += Json(name).dump(-1, ' ', false, Json::error_handler_t::replace);
+    char t[40] = {};
+    std::snprintf(t, sizeof t, ",\"t\":%.3f", unix_time());
+    line += t;
+    if (fields.is_object() && !fields.empty()) {
+        if (fields.contains("ev") || fields.contains("t")) {
+            Json rest = Json::object();  // the head's own keys are not repeated
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                if (it.key() != "ev" && it.key() != "t") rest[it.key()] = it.value();
+            if (!rest.empty()) {
+                const std::string body = rest.dump(-1, ' ', false, Json::error_handler_t::replace);
+                line += ',';
+                line.append(body, 1, std::string::npos);
+            } else {
+                line += '}';
+            }
+        } else {
+            const std::string body = fields.dump(-1, ' ', false, Json::error_handler_t::replace);
+            line += ',';
+            line.append(body, 1, std::string::npos);  // the fields' text without its '{'
+        }
+    } else {
+        line += '}';
+    }
+    line += '\n';
+
+    const long size = static_cast<long>(line.size());
+    if (_max_bytes > 0 && _bytes > 0 && _bytes + size > _max_bytes) {
+        _rotate();
+        if (!_file) return;
+    }
+    if (std::fwrite(line.data(), 1, line.size(), _file) == line.size()) _bytes += size;
+}
+
+void UsageStats::flush() {
+    if (!_file && _open_failed) {
+        _open_failed = false;
+        _open();
+        if (!_file) _open_failed = true;
+    }
+    if (_file) std::fflush(_file);
+}
+
+}  // namespace zul
