@@ -102,7 +102,7 @@ class Mesh:
                                     matrix=_matrix(loc, rot, scale))
         return self._tag(ret["verts"], mat)
 
-    def ball(self, r, loc, mat, subdiv=1, scale=(1, 1, 1), rot=(0, 0, 0), jitter=0.0, seed=0):
+    def ball(self, r, loc, mat, subdiv=2, scale=(1, 1, 1), rot=(0, 0, 0), jitter=0.0, seed=0):
         """Icosphere, optionally squashed and jittered for rocks and leaf clumps."""
         ret = bmesh.ops.create_icosphere(self.bm, subdivisions=subdiv, radius=r,
                                          matrix=_matrix((0, 0, 0), (0, 0, 0), 1.0))
@@ -114,8 +114,31 @@ class Mesh:
         bmesh.ops.transform(self.bm, matrix=_matrix(loc, rot, scale), verts=verts)
         return self._tag(verts, mat)
 
+    def prism(self, points, depth, loc, mat, rot=(0, 0, 0)):
+        """Flat polygon (x, z pairs, counter-clockwise seen from -y) extruded along y."""
+        verts = [self.bm.verts.new((x, -depth / 2, z)) for x, z in points]
+        back = [self.bm.verts.new((x, depth / 2, z)) for x, z in points]
+        self.bm.faces.new(verts)
+        self.bm.faces.new(list(reversed(back)))
+        n = len(points)
+        for i in range(n):
+            j = (i + 1) % n
+            self.bm.faces.new((verts[j], verts[i], back[i], back[j]))
+        allv = verts + back
+        bmesh.ops.recalc_face_normals(self.bm, faces=list({f for v in allv for f in v.link_faces}))
+        bmesh.ops.transform(self.bm, matrix=_matrix(loc, rot, 1.0), verts=allv)
+        return self._tag(allv, mat)
+
+    def floor(self, z=0.0):
+        """Flattens everything below z onto it: props stand exactly on their origin."""
+        for v in self.bm.verts:
+            if v.co.z < z:
+                v.co.z = z
+
     def build(self, name, parent=None, loc=(0, 0, 0)):
         """Makes the mesh object; loc is the object's pivot, given in the parent's frame."""
+        bmesh.ops.remove_doubles(self.bm, verts=self.bm.verts, dist=1e-5)
+        bmesh.ops.dissolve_degenerate(self.bm, edges=self.bm.edges, dist=1e-6)
         me = bpy.data.meshes.new(name)
         self.bm.to_mesh(me)
         self.bm.free()
