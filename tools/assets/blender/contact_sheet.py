@@ -11,7 +11,12 @@ import os
 import sys
 
 import bpy
+import numpy
 from mathutils import Vector
+
+# Blender 3.4's glTF importer still uses numpy's removed alias np.bool.
+if "bool" not in numpy.__dict__:
+    numpy.bool = bool
 
 
 def import_file(path):
