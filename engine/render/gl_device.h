@@ -1,0 +1,37 @@
+// The GL device: the few calls that touch OpenGL directly (through libepoxy), written to the
+// GLES 3.0 subset so that the same code runs on GL 3.3 core and GLES 3.0 contexts.
+// GPU copies of meshes and textures carry the id of the context that made them; when that
+// context is gone the handles are simply forgotten, so nothing here calls GL without a context
+// (headless runs never reach any of it).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+
+namespace zul {
+
+// Marks a GL context as current and live (called by the window code once the context is
+// made current); returns its id. gl_context_lost() forgets it before the context is deleted.
+uint64_t gl_context_created(bool is_gles);
+void gl_context_lost();
+// The live context's id, 0 when none.
+uint64_t gl_context_id();
+bool gl_is_gles();
+
+// Uploads a surface (once per context) and returns its vertex array; 0 without a context.
+unsigned gl_surface_vao(Surface& s);
+// Uploads or refreshes a texture and returns its GL name; 0 without a context.
+unsigned gl_texture_id(Texture& t);
+void gl_release_surface(Surface::Gpu& g);
+void gl_release_texture(Texture::Gpu& g);
+
+// Compiles and links a program from GLSL bodies; the version line and precision lines are
+// added for the context (330 core or 300 es). Returns 0 and fills `log` on failure.
+unsigned gl_make_program(const std::string& vs_body, const std::string& fs_body, std::string* log);
+
+// Total draw calls since start (counted by the renderer's drawing helpers).
+uint64_t& gl_draw_call_counter();
+
+}  // namespace zul

@@ -1,0 +1,700 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
+#include "engine/os/sdl_display.h"
+#include "engine/render/camera.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_device.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/shaders.h"
+#include "engine/render/sub_viewport.h"
+
+namespace zul {
+
+namespace {
+
+Renderer* the_renderer = nullptr;
+glm::ivec2 the_main_size{0, 0};
+
+constexpr int MAX_OMNI = 8;
+
+// Per-instance data streamed to the GPU: albedo colour and model matrix.
+struct InstanceData {
+    float color[4];
+    float model[16];
+};
+
+// One surface to draw with one material.
+struct DrawItem {
+    Surface* surf = nullptr;
+    const Material* mat = nullptr;
+    glm::mat4 model{1.0f};
+    Color color;
+    bool toon = false;
+    float toon_strength = 1.0f;
+    bool cast_shadow = true;
+    bool overlay = false;
+    float depth = 0.0f;   // distance from the camera, for ordering blended surfaces
+    uint64_t sig = 0;     // material state that must match to share an instanced draw
+};
+
+struct Omni {
+    glm::vec3 pos;
+    float range;
+    glm::vec3 color;
+};
+
+struct WorldScene {
+    Camera3D* camera = nullptr;
+    const Environment* env = nullptr;
+    DirectionalLight3D* sun = nullptr;
+    std::vector<Omni> omnis;
+    std::vector<DrawItem> items;
+};
+
+// FNV-1a over the material fields that become uniforms (the albedo colour is per instance).
+uint64_t material_signature(const Material& m, bool toon, float toon_strength) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    int flags = (m.shading == Shading::UNSHADED ? 1 : 0) | (toon ? 2 : 0) | (m.transparent ? 4 : 0) |
+                (m.no_depth_test ? 8 : 0) | (m.billboard ? 16 : 0) | (m.cull_back ? 32 : 0) | (m.emission_enabled ? 64 : 0);
+    mix(&flags, sizeof(flags));
+    const Texture* tex = m.albedo_texture.get();
+    mix(&tex, sizeof(tex));
+    uint64_t ver = tex ? tex->version() : 0;
+    mix(&ver, sizeof(ver));
+    float f[] = {m.uv_scale.x, m.uv_scale.y, m.uv_offset.x, m.uv_offset.y, m.roughness, m.metalness, m.emission.r,
+                 m.emission.g, m.emission.b, m.emission_energy, toon ? toon_strength : 0.0f, toon ? m.rim : 0.0f};
+    mix(f, sizeof(f));
+    mix(&m.render_priority, sizeof(m.render_priority));
+    return h;
+}
+
+bool is_blended(const Material& m) { return m.transparent || m.no_depth_test; }
+
+}  // namespace
+
+glm::ivec2 main_view_size() { return the_main_size; }
+Renderer* current_renderer() { return the_renderer; }
+
+struct Renderer::Impl {
+    unsigned mesh_prog = 0, depth_prog = 0, sky_prog = 0;
+    unsigned instance_vbo = 0;
+    size_t instance_capacity = 0;
+    unsigned sky_vao = 0;
+    unsigned shadow_fbo = 0, shadow_tex = 0, dummy_shadow_tex = 0;
+    int shadow_size = 0;
+    int shadow_size_wanted = 2048;
+    uint64_t context = 0;
+    std::vector<InstanceData> instances;
+
+    struct MeshUniforms {
+        int view, proj, light_vp, billboard, uv_scale, uv_offset, unshaded, toon, toon_strength, rim, has_tex, tex,
+            emission, roughness, metalness, ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_map,
+            omni_count, omni_pos, omni_color, cam_pos, exposure;
+    } mu{};
+    struct SkyUniforms {
+        int inv_vp, top, horizon, ground_horizon, ground_bottom, sky_curve, ground_curve, exposure;
+    } su{};
+    int depth_light_vp = -1;
+
+    bool init(std::string* error);
+    void release();
+    void ensure_shadow(int size);
+    void collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene);
+    void render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats);
+    void upload_instances();
+    void bind_instances(unsigned vao, size_t first);
+    void draw_batches(std::vector<DrawItem*>& list, bool blended, RenderStats& stats, bool overlay_pass);
+};
+
+bool Renderer::Impl::init(std::string* error) {
+    context = gl_context_id();
+    if (context == 0) {
+        if (error) *error = "no GL context";
+        return false;
+    }
+    std::string log;
+    mesh_prog = gl_make_program(shaders::MESH_VS, shaders::MESH_FS, &log);
+    depth_prog = gl_make_program(shaders::DEPTH_VS, shaders::DEPTH_FS, &log);
+    sky_prog = gl_make_program(shaders::SKY_VS, shaders::SKY_FS, &log);
+    if (!mesh_prog || !depth_prog || !sky_prog) {
+        if (error) *error = "shader build failed: " + log;
+        return false;
+    }
+    auto u = [this](const char* n) { return glGetUniformLocation(mesh_prog, n); };
+    mu = MeshUniforms{u("u_view"), u("u_proj"), u("u_light_vp"), u("u_billboard"), u("u_uv_scale"), u("u_uv_offset"),
+                      u("u_unshaded"), u("u_toon"), u("u_toon_strength"), u("u_rim"), u("u_has_tex"), u("u_tex"),
+                      u("u_emission"), u("u_roughness"), u("u_metalness"), u("u_ambient"), u("u_sun_dir"),
+                      u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_map"),
+                      u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure")};
+    auto s = [this](const char* n) { return glGetUniformLocation(sky_prog, n); };
+    su = SkyUniforms{s("u_inv_vp"), s("u_top"), s("u_horizon"), s("u_ground_horizon"), s("u_ground_bottom"),
+                     s("u_sky_curve"), s("u_ground_curve"), s("u_exposure")};
+    depth_light_vp = glGetUniformLocation(depth_prog, "u_light_vp");
+    glGenBuffers(1, &instance_vbo);
+    glGenVertexArrays(1, &sky_vao);
+    // A 1x1 depth texture stands in for the shadow map when there is none, so that the shadow
+    // sampler always has a depth texture with comparison bound (required by GLES).
+    glGenTextures(1, &dummy_shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, dummy_shadow_tex);
+    float one = 1.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    return true;
+}
+
+void Renderer::Impl::release() {
+    if (context == 0 || context != gl_context_id()) return;  // the context is gone with its objects
+    if (mesh_prog) glDeleteProgram(mesh_prog);
+    if (depth_prog) glDeleteProgram(depth_prog);
+    if (sky_prog) glDeleteProgram(sky_prog);
+    if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
+    if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    if (dummy_shadow_tex) glDeleteTextures(1, &dummy_shadow_tex);
+}
+
+void Renderer::Impl::ensure_shadow(int size) {
+    if (shadow_fbo && shadow_size == size) return;
+    if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
+    if (shadow_tex) glDeleteTextures(1, &shadow_tex);
+    shadow_size = size;
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Walks one world, gathering camera, environment, lights and surfaces; off-screen views below
+// the top are other worlds and are skipped; invisible branches are skipped whole.
+void Renderer::Impl::collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene) {
+    if (!top && dynamic_cast<SubViewport*>(n)) return;
+    if (n->has_mark("no_toon")) no_toon = true;
+    glm::mat4 world = parent_world;
+    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (!n3->visible) return;
+        world = parent_world * n3->transform();
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(n); mi && mi->mesh) {
+            bool toon_inst = mi->toon_strength > 0.0f && !no_toon;
+            for (size_t i = 0; i < mi->mesh->surfaces.size(); ++i) {
+                Surface& s = mi->mesh->surfaces[i];
+                MaterialPtr mp = mi->active_material(i);
+                static const Material default_material;
+                const Material* m = mp ? mp.get() : &default_material;
+                DrawItem it;
+                it.surf = &s;
+                it.mat = m;
+                it.model = world;
+                it.color = m->albedo;
+                it.toon = m->is_standard() && (m->toon || toon_inst);
+                it.toon_strength = m->toon ? m->toon_strength : mi->toon_strength;
+                it.cast_shadow = mi->cast_shadow && m->cast_shadow && !is_blended(*m);
+                scene.items.push_back(it);
+                if (mi->material_overlay) {
+                    const Material* om = mi->material_overlay.get();
+                    DrawItem ov = it;
+                    ov.mat = om;
+                    ov.color = om->albedo;
+                    ov.toon = om->is_standard() && (om->toon || toon_inst);
+                    ov.cast_shadow = false;
+                    ov.overlay = true;
+                    scene.items.push_back(ov);
+                }
+            }
+        } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n); mm && mm->mesh) {
+            for (size_t k = 0; k < mm->transforms.size(); ++k) {
+                Color c = k < mm->colors.size() ? mm->colors[k] : Color();
+                for (Surface& s : mm->mesh->surfaces) {
+                    static const Material default_material;
+                    const Material* m = mm->material ? mm->material.get() : (s.material ? s.material.get() : &default_material);
+                    DrawItem it;
+                    it.surf = &s;
+                    it.mat = m;
+                    it.model = world * mm->transforms[k];
+                    it.color = m->albedo * c;
+                    it.toon = m->is_standard() && m->toon;
+                    it.toon_strength = m->toon_strength;
+                    it.cast_shadow = mm->cast_shadow && !is_blended(*m);
+                    scene.items.push_back(it);
+                }
+            }
+        } else if (auto* cam = dynamic_cast<Camera3D*>(n)) {
+            if (cam->current && (!scene.camera || !scene.camera->current)) scene.camera = cam;
+            if (!scene.camera) scene.camera = cam;
+        } else if (auto* sun = dynamic_cast<DirectionalLight3D*>(n)) {
+            if (!scene.sun) scene.sun = sun;
+        } else if (auto* omni = dynamic_cast<OmniLight3D*>(n)) {
+            if (omni->energy > 0.0f && omni->range > 0.0f && scene.omnis.size() < MAX_OMNI)
+                scene.omnis.push_back({glm::vec3(world[3]), omni->range,
+                                       glm::vec3(omni->color.r, omni->color.g, omni->color.b) * omni->energy});
+        }
+    } else if (auto* we = dynamic_cast<WorldEnvironment*>(n)) {
+        if (!scene.env && we->environment) scene.env = we->environment.get();
+        world = glm::mat4(1.0f);
+    } else {
+        world = glm::mat4(1.0f);  // a plain node starts a new 3D branch, as global_transform() does
+    }
+    for (const auto& c : n->children()) collect(c.get(), false, no_toon, world, scene);
+}
+
+void Renderer::Impl::upload_instances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    size_t bytes = instances.size() * sizeof(InstanceData);
+    if (bytes > instance_capacity) {
+        instance_capacity = std::max(bytes, instance_capacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);  // orphan
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
+
+void Renderer::Impl::bind_instances(unsigned vao, size_t first) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    size_t base = first * sizeof(InstanceData);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base));
+    glVertexAttribDivisor(3, 1);
+    for (int c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(4 + c);
+        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+        glVertexAttribDivisor(4 + c, 1);
+    }
+}
+
+namespace {
+
+void push_instance(std::vector<InstanceData>& out, const DrawItem& it) {
+    InstanceData d{};
+    d.color[0] = it.color.r;
+    d.color[1] = it.color.g;
+    d.color[2] = it.color.b;
+    d.color[3] = it.color.a;
+    std::memcpy(d.model, glm::value_ptr(it.model), sizeof(d.model));
+    out.push_back(d);
+}
+
+// True when the box lies wholly outside one plane of the clip volume.
+bool outside_clip(const Aabb& box, const glm::mat4& model, const glm::mat4& vp) {
+    if (box.empty) return true;
+    glm::mat4 m = vp * model;
+    int out[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        glm::vec3 c = box.position + glm::vec3((i & 1) ? box.size.x : 0.0f, (i & 2) ? box.size.y : 0.0f, (i & 4) ? box.size.z : 0.0f);
+        glm::vec4 p = m * glm::vec4(c, 1.0f);
+        if (p.x < -p.w) ++out[0];
+        if (p.x > p.w) ++out[1];
+        if (p.y < -p.w) ++out[2];
+        if (p.y > p.w) ++out[3];
+        if (p.z < -p.w) ++out[4];
+        if (p.z > p.w) ++out[5];
+    }
+    for (int k = 0; k < 6; ++k)
+        if (out[k] == 8) return true;
+    return false;
+}
+
+}  // namespace
+
+// Draws a sorted list, merging runs of the same surface and material state into one instanced
+// draw. The instance data of the whole list is uploaded once.
+void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, RenderStats& stats, bool overlay_pass) {
+    if (list.empty()) return;
+    instances.clear();
+    struct Batch {
+        DrawItem* first;
+        size_t start;
+        size_t count;
+    };
+    std::vector<Batch> batches;
+    for (DrawItem* it : list) {
+        if (!batches.empty() && batches.back().first->surf == it->surf && batches.back().first->sig == it->sig) {
+            ++batches.back().count;
+        } else {
+            batches.push_back({it, instances.size(), 1});
+        }
+        push_instance(instances, *it);
+    }
+    upload_instances();
+    for (const Batch& b : batches) {
+        const DrawItem& it = *b.first;
+        const Material& m = *it.mat;
+        unsigned vao = gl_surface_vao(*it.surf);
+        if (!vao || it.surf->indices.empty()) continue;
+        glUniform1i(mu.billboard, m.billboard ? 1 : 0);
+        glUniform2f(mu.uv_scale, m.uv_scale.x, m.uv_scale.y);
+        glUniform2f(mu.uv_offset, m.uv_offset.x, m.uv_offset.y);
+        glUniform1i(mu.unshaded, m.shading == Shading::UNSHADED ? 1 : 0);
+        glUniform1i(mu.toon, it.toon ? 1 : 0);
+        glUniform1f(mu.toon_strength, it.toon_strength);
+        glUniform1f(mu.rim, m.rim);
+        glUniform1f(mu.roughness, m.roughness);
+        glUniform1f(mu.metalness, m.metalness);
+        glm::vec3 em = m.emission_enabled ? glm::vec3(m.emission.r, m.emission.g, m.emission.b) * m.emission_energy : glm::vec3(0.0f);
+        glUniform3f(mu.emission, em.x, em.y, em.z);
+        unsigned tex = m.albedo_texture ? gl_texture_id(*m.albedo_texture) : 0;
+        glUniform1i(mu.has_tex, tex ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        if (m.cull_back && !m.billboard)
+            glEnable(GL_CULL_FACE);
+        else
+            glDisable(GL_CULL_FACE);
+        if (blended || overlay_pass) {
+            if (m.no_depth_test)
+                glDisable(GL_DEPTH_TEST);
+            else
+                glEnable(GL_DEPTH_TEST);
+        }
+        bind_instances(vao, b.start);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.surf->indices.size()), GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(b.count));
+        ++stats.draw_calls;
+        ++gl_draw_call_counter();
+        stats.instances += static_cast<int>(b.count);
+    }
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats) {
+    ++stats.views;
+    WorldScene scene;
+    collect(world_root, true, false, glm::mat4(1.0f), scene);
+    static const Environment default_env;
+    const Environment& env = scene.env ? *scene.env : default_env;
+
+    GLint target_fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target_fbo);
+
+    glm::mat4 view(1.0f), proj(1.0f);
+    glm::vec3 cam_pos(0.0f), cam_fwd(0, 0, -1);
+    if (scene.camera) {
+        view = scene.camera->view_matrix();
+        proj = scene.camera->projection_matrix(static_cast<float>(w) / static_cast<float>(std::max(h, 1)));
+        glm::mat4 inv = glm::inverse(view);
+        cam_pos = glm::vec3(inv[3]);
+        cam_fwd = -glm::normalize(glm::vec3(inv[2]));
+    }
+    glm::mat4 vp = proj * view;
+
+    // Shadow pass.
+    bool shadows = scene.camera && scene.sun && scene.sun->shadow_enabled && scene.sun->energy > 0.0f;
+    glm::mat4 light_vp(1.0f);
+    float shadow_texel = 0.0f;
+    glm::vec3 sun_dir = scene.sun ? scene.sun->direction() : glm::vec3(0, -1, 0);
+    if (shadows) {
+        ensure_shadow(std::max(256, std::min(shadow_size_wanted, 8192)));
+        float dist = std::max(scene.sun->shadow_max_distance, 1.0f);
+        float radius = dist * 0.5f;
+        glm::vec3 centre = cam_pos + cam_fwd * radius;
+        glm::vec3 up = std::abs(sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 lview = glm::lookAt(glm::vec3(0.0f), sun_dir, up);
+        // Snap the centre to whole texels in light space so that shadows do not crawl as the
+        // camera moves.
+        float texel_world = radius * 2.0f / static_cast<float>(shadow_size);
+        glm::vec3 lc = glm::vec3(lview * glm::vec4(centre, 1.0f));
+        lc.x = std::floor(lc.x / texel_world) * texel_world;
+        lc.y = std::floor(lc.y / texel_world) * texel_world;
+        float depth_range = radius * 2.0f + 60.0f;
+        glm::mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth_range,
+                                     -lc.z + depth_range);
+        light_vp = lproj * lview;
+        shadow_texel = texel_world;
+        std::vector<DrawItem*> casters;
+        for (DrawItem& it : scene.items) {
+            if (!it.cast_shadow || it.overlay || it.mat->billboard) continue;
+            if (outside_clip(it.surf->aabb, it.model, light_vp)) continue;
+            casters.push_back(&it);
+        }
+        std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) { return a->surf < b->surf; });
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+        glViewport(0, 0, shadow_size, shadow_size);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUseProgram(depth_prog);
+        glUniformMatrix4fv(depth_light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
+        instances.clear();
+        for (DrawItem* it : casters) push_instance(instances, *it);
+        upload_instances();
+        for (size_t i = 0; i < casters.size();) {
+            size_t j = i + 1;
+            while (j < casters.size() && casters[j]->surf == casters[i]->surf) ++j;
+            unsigned vao = gl_surface_vao(*casters[i]->surf);
+            if (vao && !casters[i]->surf->indices.empty()) {
+                bind_instances(vao, i);
+                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(casters[i]->surf->indices.size()),
+                                        GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+                ++stats.draw_calls;
+                ++stats.shadow_draw_calls;
+                ++gl_draw_call_counter();
+            }
+            i = j;
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target_fbo));
+    }
+
+    // Background.
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearDepthf(1.0f);
+    bool transparent = transparent_bg || env.background == Background::TRANSPARENT;
+    if (transparent) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (env.background == Background::KEEP) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        const Color& bg = env.background_color;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (!scene.camera) return;
+    if (!transparent && env.background == Background::SKY) {
+        static const ProceduralSkyMaterial default_sky;
+        const ProceduralSkyMaterial& sky = env.sky ? *env.sky : default_sky;
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky_prog);
+        glm::mat4 inv_vp = glm::inverse(vp);
+        glUniformMatrix4fv(su.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
+        glUniform3f(su.top, sky.sky_top_color.r, sky.sky_top_color.g, sky.sky_top_color.b);
+        glUniform3f(su.horizon, sky.sky_horizon_color.r, sky.sky_horizon_color.g, sky.sky_horizon_color.b);
+        glUniform3f(su.ground_horizon, sky.ground_horizon_color.r, sky.ground_horizon_color.g, sky.ground_horizon_color.b);
+        glUniform3f(su.ground_bottom, sky.ground_bottom_color.r, sky.ground_bottom_color.g, sky.ground_bottom_color.b);
+        glUniform1f(su.sky_curve, sky.sky_curve);
+        glUniform1f(su.ground_curve, sky.ground_curve);
+        glUniform1f(su.exposure, env.exposure);
+        glBindVertexArray(sky_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++stats.draw_calls;
+        ++gl_draw_call_counter();
+        glDepthMask(GL_TRUE);
+    }
+
+    // Sort the visible surfaces into the opaque, overlay and blended lists.
+    std::vector<DrawItem*> opaque, overlays, blended;
+    for (DrawItem& it : scene.items) {
+        if (outside_clip(it.surf->aabb, it.model, vp)) continue;
+        it.sig = material_signature(*it.mat, it.toon, it.toon_strength);
+        if (it.overlay)
+            overlays.push_back(&it);
+        else if (is_blended(*it.mat))
+            blended.push_back(&it);
+        else
+            opaque.push_back(&it);
+        if (it.overlay || is_blended(*it.mat)) it.depth = glm::dot(glm::vec3(it.model[3]) - cam_pos, cam_fwd);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->sig != b->sig) return a->sig < b->sig;
+        return a->surf < b->surf;
+    });
+    std::stable_sort(overlays.begin(), overlays.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->sig != b->sig) return a->sig < b->sig;
+        return a->surf < b->surf;
+    });
+    // Blended: depth-tested ones first (far to near), then the no-depth ones, each by priority.
+    std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->mat->no_depth_test != b->mat->no_depth_test) return !a->mat->no_depth_test;
+        if (a->mat->render_priority != b->mat->render_priority) return a->mat->render_priority < b->mat->render_priority;
+        return a->depth > b->depth;
+    });
+
+    glUseProgram(mesh_prog);
+    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(view));
+    glUniformMatrix4fv(mu.proj, 1, GL_FALSE, glm::value_ptr(proj));
+    glUniformMatrix4fv(mu.light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
+    glUniform3f(mu.cam_pos, cam_pos.x, cam_pos.y, cam_pos.z);
+    glm::vec3 amb = glm::vec3(env.ambient_color.r, env.ambient_color.g, env.ambient_color.b) * env.ambient_energy;
+    glUniform3f(mu.ambient, amb.x, amb.y, amb.z);
+    glUniform1f(mu.exposure, env.exposure);
+    glm::vec3 sun_col(0.0f);
+    if (scene.sun) sun_col = glm::vec3(scene.sun->color.r, scene.sun->color.g, scene.sun->color.b) * scene.sun->energy;
+    glUniform3f(mu.sun_dir, sun_dir.x, sun_dir.y, sun_dir.z);
+    glUniform3f(mu.sun_color, sun_col.x, sun_col.y, sun_col.z);
+    glUniform1i(mu.shadow, shadows ? 1 : 0);
+    glUniform1f(mu.shadow_opacity, scene.sun ? scene.sun->shadow_opacity : 1.0f);
+    glUniform1f(mu.shadow_texel, shadow_texel);
+    glUniform1i(mu.tex, 0);
+    glUniform1i(mu.shadow_map, 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadow_tex : dummy_shadow_tex);
+    glActiveTexture(GL_TEXTURE0);
+    float opos[MAX_OMNI * 4] = {};
+    float ocol[MAX_OMNI * 4] = {};
+    for (size_t i = 0; i < scene.omnis.size(); ++i) {
+        opos[i * 4] = scene.omnis[i].pos.x;
+        opos[i * 4 + 1] = scene.omnis[i].pos.y;
+        opos[i * 4 + 2] = scene.omnis[i].pos.z;
+        opos[i * 4 + 3] = scene.omnis[i].range;
+        ocol[i * 4] = scene.omnis[i].color.x;
+        ocol[i * 4 + 1] = scene.omnis[i].color.y;
+        ocol[i * 4 + 2] = scene.omnis[i].color.z;
+    }
+    glUniform1i(mu.omni_count, static_cast<int>(scene.omnis.size()));
+    glUniform4fv(mu.omni_pos, MAX_OMNI, opos);
+    glUniform4fv(mu.omni_color, MAX_OMNI, ocol);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    draw_batches(opaque, false, stats, false);
+
+    // Blending keeps the target's alpha meaningful for transparent captures.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    draw_batches(overlays, true, stats, true);
+    draw_batches(blended, true, stats, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(0);
+}
+
+std::unique_ptr<Renderer> Renderer::create(std::string* error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->_impl = std::make_unique<Impl>();
+    if (!r->_impl->init(error)) {
+        r->_impl->release();
+        return nullptr;
+    }
+    the_renderer = r.get();
+    return r;
+}
+
+Renderer::~Renderer() {
+    target_release(_frame);
+    if (_impl) _impl->release();
+    if (the_renderer == this) the_renderer = nullptr;
+}
+
+namespace {
+
+// Every off-screen view under n, deepest first, so a view that shows another is drawn after it.
+void find_views(Node* n, std::vector<SubViewport*>& out) {
+    for (const auto& c : n->children()) find_views(c.get(), out);
+    if (auto* v = dynamic_cast<SubViewport*>(n)) out.push_back(v);
+}
+
+}  // namespace
+
+void Renderer::render_frame(Node* root, int w, int h) {
+    _stats = RenderStats{};
+    if (!root || !_impl || _impl->context != gl_context_id()) return;
+    _impl->shadow_size_wanted = shadow_map_size;
+    std::vector<SubViewport*> views;
+    find_views(root, views);
+    for (SubViewport* v : views) {
+        if (!v->active || v == root) continue;
+        if (!target_ensure(v->target, std::max(1, v->width), std::max(1, v->height), v->msaa_4x)) continue;
+        target_bind_draw(v->target);
+        if (v->draw_background) {
+            glClearColor(0, 0, 0, v->transparent_bg ? 0.0f : 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            v->draw_background(v->width, v->height);
+            glViewport(0, 0, v->target.w, v->target.h);
+        }
+        _impl->render_world(v, v->target.w, v->target.h, v->transparent_bg, _stats);
+        if (v->draw_overlay) v->draw_overlay(v->width, v->height);
+        target_resolve(v->target);
+        ++v->_frames;
+    }
+    if (!target_ensure(_frame, std::max(1, w), std::max(1, h), msaa_4x)) return;
+    target_bind_draw(_frame);
+    _impl->render_world(root, _frame.w, _frame.h, false, _stats);
+    the_main_size = {_frame.w, _frame.h};
+    if (draw_overlay) {
+        glViewport(0, 0, _frame.w, _frame.h);
+        draw_overlay(_frame.w, _frame.h);
+    }
+    target_resolve(_frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::blit_to_window(int window_w, int window_h) {
+    if (!_frame.fbo || window_w <= 0 || window_h <= 0) return;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, window_w, window_h);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Fit the frame inside the window keeping its aspect ratio, centred.
+    double sx = static_cast<double>(window_w) / _frame.w, sy = static_cast<double>(window_h) / _frame.h;
+    double s = std::min(sx, sy);
+    int dw = static_cast<int>(_frame.w * s), dh = static_cast<int>(_frame.h * s);
+    int dx = (window_w - dw) / 2, dy = (window_h - dh) / 2;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _frame.fbo);
+    glBlitFramebuffer(0, 0, _frame.w, _frame.h, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
+                      (dw == _frame.w && dh == _frame.h) ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image Renderer::capture_frame() const { return target_read(_frame); }
+
+void Renderer::attach(SceneTree& tree, Display& display) {
+    SceneTree* t = &tree;
+    Display* d = &display;
+    tree.draw = [this, t, d]() {
+        int w = d->width(), h = d->height();
+        int cw = 0, ch = 0;
+        if (auto* sdl = dynamic_cast<SdlDisplay*>(d); sdl && sdl->capture_size(cw, ch)) {
+            w = cw;
+            h = ch;
+        }
+        render_frame(t->root(), w, h);
+        blit_to_window(d->width(), d->height());
+    };
+}
+
+}  // namespace zul
