@@ -20,6 +20,9 @@ constexpr std::array<const char*, 26> FIELD_KEYS = {
     "stage",  "best",      "raid_best", "keys",    "key_t",          "passive_t", "crate_day",
     "shop_day", "shop_n",  "auto",    "speed",     "stats"};
 
+// The end time of a factory timer that is due whatever the clock says (see _set_forge_end).
+constexpr double FORGE_DUE_AT_ONCE = 1e-9;
+
 constexpr std::array<const char*, 4> STAT_COUNTERS = {"wins", "losses", "sold", "kills"};
 
 const Json NULL_JSON;
@@ -418,13 +421,14 @@ const Json& Progression::forge_next() const { return DB->forge_level_info(g.forg
 bool Progression::forge_upgrading() const { return g.forge_end > 0.0; }
 
 double Progression::forge_time_left() const {
-    if (!forge_upgrading()) return 0.0;
+    if (!forge_upgrading() || g.forge_end <= FORGE_DUE_AT_ONCE) return 0.0;
     return std::max(0.0, g.forge_end - now());
 }
 
-// A running timer is marked by a positive end time; a clock near zero (tests, a wildly negative
-// offset) must not turn a timer that is due into "no timer", which would lose the paid level.
-void Progression::_set_forge_end(double t) { g.forge_end = std::max(t, 1e-6); }
+// A running timer is marked by a positive end time. An end at or below zero (a skip longer than
+// the clock's value, a clock at zero in tests) must not turn a due timer into "no timer", which
+// would lose the paid level: it is stored as the smallest end, which is always due.
+void Progression::_set_forge_end(double t) { g.forge_end = t > FORGE_DUE_AT_ONCE ? t : FORGE_DUE_AT_ONCE; }
 
 bool Progression::forge_pay() {
     if (forge_maxed() || forge_upgrading() || !forge_unlocked()) return false;
