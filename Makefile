@@ -30,7 +30,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean
+.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean content
 
 deps:
 	$(call install_missing,$(DEPS))
@@ -63,6 +63,10 @@ assets: assets-deps
 
 balance: balance-deps build
 	python3 tools/balance/report.py --binary ./$(BUILD_DIR)/zultanks
+
+# Regenerates the seven data files (data/*.json) from the content generator.
+content:
+	python3 tools/content/gen_content.py
 
 clean:
 	rm -rf build build-san
