@@ -1,0 +1,237 @@
+// Translations: fallbacks, safe formats, the remembered choice, and the shipped text tables.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "addons/vemo_core/lang.h"
+#include "engine/core/json_read.h"
+
+namespace zul {
+namespace {
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/zul_kit_lang_XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        path = made ? made : "";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+class KitLang : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lang.set_table("en", Json{{"HELLO", "Hello"}, {"ONLY_EN", "English only"}, {"COUNT", "%d tanks"},
+                                  {"PAIR", "%s of %s"}, {"BAD_EN", "%d"}});
+        lang.set_table("vi", Json{{"HELLO", "Xin chào"}, {"COUNT", "%s xe tăng"}, {"PAIR", "%2$s của %1$s"},
+                                  {"DROPS", "thiếu"}, {"BAD_EN", "%s %s"}});
+        lang.current = "vi";
+    }
+    Language lang{""};
+};
+
+TEST_F(KitLang, LookupFallsBackToEnglishThenKey) {
+    EXPECT_EQ(lang.tr("HELLO"), "Xin chào");
+    EXPECT_EQ(lang.tr("ONLY_EN"), "English only");
+    EXPECT_EQ(lang.tr("NOWHERE"), "NOWHERE");
+    lang.current = "en";
+    EXPECT_EQ(lang.tr("HELLO"), "Hello");
+}
+
+TEST_F(KitLang, FormatWithWrongPlaceholdersFallsBackToEnglish) {
+    // vi "COUNT" wants text where an integer is given
+    EXPECT_EQ(lang.trf("COUNT", 3), "3 tanks");
+    // positional placeholders may reorder the values
+    EXPECT_EQ(lang.trf("PAIR", std::string("A"), std::string("B")), "B của A");
+    // too few values for vi, too many for en: nothing fits, the key comes back
+    EXPECT_EQ(lang.trf("BAD_EN", std::string("x")), "BAD_EN");
+    // a format that drops a value is refused as well (fmt itself would accept it)
+    lang.set_table("en", Json{{"DROPS", "%d left"}});
+    EXPECT_EQ(lang.trf("DROPS", 7), "7 left");
+    EXPECT_EQ(lang.trf("MISSING", 1), "MISSING");
+}
+
+TEST(KitLangPlaceholders, Counts) {
+    struct Case {
+        const char* format;
+        int count;
+    };
+    const Case cases[] = {
+        {"", 0},          {"plain", 0},      {"100%%", 0},       {"%d", 1},        {"%s and %s", 2},
+        {"%5.1f%%", 1},   {"%-3d|%03d", 2},  {"%2$s %1$s", 2},   {"%1$s %1$s", 1}, {"%ld %lld", 2},
+        {"%*d", 2},       {"%%d", 0},        {"tail %", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Language::count_placeholders(c.format), c.count) << c.format;
+}
+
+TEST(KitLangSetting, ToggleEmitsRemembersAndKeepsOtherSettings) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    const std::string settings = tmp.path + "/sub/settings.json";
+    std::filesystem::create_directories(tmp.path + "/sub");
+    {
+        std::FILE* f = std::fopen(settings.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{\"sfx\": false}", f);
+        std::fclose(f);
+    }
+    int emitted = 0;
+    {
+        Language lang(settings);
+        EXPECT_EQ(lang.current, "en");
+        lang.changed.connect([&] { ++emitted; });
+        lang.toggle();
+        EXPECT_EQ(lang.current, "vi");
+        EXPECT_EQ(emitted, 1);
+        lang.set_language("vi");  // no change, no signal
+        lang.set_language("fr");  // unknown, ignored
+        EXPECT_EQ(lang.current, "vi");
+        EXPECT_EQ(emitted, 1);
+    }
+    Json doc;
+    ASSERT_TRUE(json_read_file(settings, doc));
+    EXPECT_EQ(json_text_at(doc, "lang"), "vi");
+    EXPECT_EQ(json_bool_at(doc, "sfx", true), false);
+
+    Language again(settings);
+    EXPECT_EQ(again.current, "vi");
+    again.toggle();
+    EXPECT_EQ(again.current, "en");
+    EXPECT_EQ(Language(settings).current, "en");
+}
+
+TEST(KitLangSetting, BrokenSettingsFileStartsInEnglish) {
+    TempDir tmp;
+    const std::string settings = tmp.path + "/settings.json";
+    std::FILE* f = std::fopen(settings.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"lang\": \"vi\"", f);  // cut short
+    std::fclose(f);
+    EXPECT_EQ(Language(settings).current, "en");
+}
+
+// The value types that each format key is filled with, in order: d integer, s text.
+const std::map<std::string, std::string> FORMAT_KEYS = {
+    {"AD_FREE_BOLTS", "d"}, {"AD_SKIP", "s"},       {"AD_WAIT", "s"},       {"AUTO_EQUIPPED", "ss"},
+    {"AUTO_LOCKED", "d"},   {"BOSS_POWER", "ss"},   {"FACTORY_LOCKED", "s"}, {"FACTORY_UP", "d"},
+    {"FALL_BACK", "s"},     {"FLOOR", "d"},         {"INCOME_LOCKED", "d"}, {"INCOME_RATE", "ss"},
+    {"INCOME_TIME", "ss"},  {"LEFT_TODAY", "d"},    {"LEVEL_UP", "d"},      {"LV_SHORT", "d"},
+    {"MENU_INFO", "ssds"},  {"NEXT_RANK", "sd"},    {"PAY", "sdd"},         {"PROMOTED", "s"},
+    {"Q_FORGE", "d"},       {"Q_LEVEL", "d"},       {"Q_STAGE", "s"},       {"RAID_LOCKED", "d"},
+    {"RANK_CAP", "dd"},     {"RANK_INCOME", "ss"},  {"RANK_LINE", "sdd"},   {"RECORD", "dddd"},
+    {"SHOP_LOCKED", "d"},   {"SKIPPED", "s"},       {"SOLD_OLD", "s"},      {"STAGE_CLEARED", "s"},
+    {"SWEEP_INFO", "d"},    {"THEME", "s"},         {"UPGRADE_INFO", "ds"}, {"UPGRADING", "s"},
+    {"USE_TURBO", "d"},     {"WAVE_LINE", "dddd"},  {"WORLD_N", "ds"},
+};
+
+const char* const PLAIN_KEYS[] = {
+    "SETTINGS", "POWER", "ON", "OFF", "CLAIM", "NOT_ENOUGH", "CUR_BOLTS", "TITLE", "SUBTITLE", "UPDATE_AVAIL",
+    "PLAY", "MAP", "FORGE", "FACTORY", "LOCKED_SHORT", "AUTO", "STAGE", "RAID_TITLE", "NAV_RAID", "NAV_SHOP",
+    "NAV_STATS", "NAV_MAP", "VICTORY", "DEFEAT", "DRAW", "TIP_FORGE", "NO_BOLTS", "NEW", "EQUIPPED", "EMPTY",
+    "SELL", "SELL_CONFIRM", "EQUIP", "SLOT_HINT", "ODDS", "FACTORY_MAX", "PROMOTE", "RAID_DESC", "BOSS",
+    "FIRST_REWARD", "RAID_DONE", "ENTER", "RAID_NEXT", "SWEEP", "SWEPT", "DAILY_CRATE", "TOMORROW",
+    "AD_BONUS_FORGE", "INCOME", "COLLECT", "COLLECT_X2", "STATS_HINT", "MAP_HINT", "SOUND", "LANGUAGE",
+    "MORE_GAMES", "MAIN_MENU", "CREDITS", "PAUSED", "RESUME", "FX_STUNNED", "FX_COMBO", "FX_COUNTER", "FX_MISS",
+    "FX_CRIT",
+    // names built from the game's tables
+    "SLOT_CANNON", "SLOT_PLATING", "SLOT_TRACKS", "SLOT_ENGINE", "SLOT_SIGHT", "SLOT_AMMO", "SLOT_RADAR",
+    "SLOT_GADGET", "SUB_STUN", "SUB_CRIT", "SUB_COMBO", "SUB_DODGE", "SUB_COUNTER", "SUB_LEECH", "SUB_STUN_RES",
+    "SUB_CRIT_RES", "SUB_COMBO_RES", "SUB_DODGE_RES", "SUB_COUNTER_RES", "SUB_LEECH_RES", "R_RUSTY", "R_IRON",
+    "R_STEEL", "R_COBALT", "R_TITAN", "R_PLASMA", "R_FUSION", "R_NOVA", "R_ASTRAL", "R_MYTHIC", "ST_HP",
+    "ST_ATK", "ST_DEF", "ST_AGL",
+};
+
+// The conversion letters of a format in the order of the values they take ("%2$s %1$d" -> "ds").
+// Written independently of the kit's own counter, to check the shipped texts against it.
+std::string value_types(const std::string& f) {
+    std::map<int, char> by_position;
+    int next = 1;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') continue;
+        if (i + 1 < f.size() && f[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        int pos = 0;
+        while (j < f.size() && isdigit(static_cast<unsigned char>(f[j]))) pos = pos * 10 + (f[j++] - '0');
+        if (j < f.size() && f[j] == '$' && pos > 0) {
+            ++j;
+        } else {
+            j = i + 1;
+            pos = next++;
+        }
+        while (j < f.size() && std::string("-+ #0123456789.l").find(f[j]) != std::string::npos) ++j;
+        by_position[pos] = j < f.size() ? f[j] : '?';
+        i = j;
+    }
+    std::string out;
+    for (const auto& [pos, c] : by_position) out += c;
+    return out;
+}
+
+Json read_table(const std::string& code) {
+    Json doc;
+    std::string error;
+    EXPECT_TRUE(json_read_file(std::string(ZUL_SOURCE_DIR) + "/lang/" + code + ".json", doc, &error)) << error;
+    return doc;
+}
+
+TEST(KitLangTables, EveryKeyInBothLanguagesWithMatchingPlaceholders) {
+    for (const char* code : {"en", "vi"}) {
+        const Json table = read_table(code);
+        ASSERT_TRUE(table.is_object()) << code;
+        size_t expected = 0;
+        for (const auto& [key, types] : FORMAT_KEYS) {
+            ++expected;
+            ASSERT_TRUE(table.contains(key) && table[key].is_string()) << code << " lacks " << key;
+            const std::string text = table[key].get<std::string>();
+            EXPECT_EQ(value_types(text), types) << code << " " << key << ": " << text;
+            EXPECT_EQ(Language::count_placeholders(text), static_cast<int>(types.size())) << code << " " << key;
+        }
+        for (const char* key : PLAIN_KEYS) {
+            ++expected;
+            ASSERT_TRUE(table.contains(key) && table[key].is_string()) << code << " lacks " << key;
+            const std::string text = table[key].get<std::string>();
+            EXPECT_FALSE(text.empty()) << code << " " << key;
+            EXPECT_EQ(text.find('%'), std::string::npos) << code << " " << key << " is not a format";
+        }
+        EXPECT_EQ(table.size(), expected) << code << " holds keys that nothing looks up";
+    }
+}
+
+TEST(KitLangTables, LoadedTablesFormatRealValues) {
+    Language lang("");
+    lang.load_tables();
+    lang.set_language("en");
+    EXPECT_EQ(lang.trf("WAVE_LINE", 1, 3, 0, 30), "Wave 1/3  ·  Round 0/30");
+    EXPECT_EQ(lang.trf("MENU_INFO", std::string("Dust Flats"), std::string("1-5"), 12, std::string("4.56K")),
+              "Dust Flats  ·  Stage 1-5  ·  Lv 12  ·  Power 4.56K");
+    lang.set_language("vi");
+    EXPECT_EQ(lang.tr("VICTORY"), "Chiến thắng!");
+    EXPECT_EQ(lang.trf("AUTO_EQUIPPED", std::string("Thép +1"), std::string("Pháo")), "Tự động trang bị: Pháo Thép +1");
+    EXPECT_EQ(lang.trf("WAVE_LINE", 2, 3, 7, 30), "Đợt 2/3  ·  Hiệp 7/30");
+}
+
+TEST(KitLangGlobal, ShorthandsWithoutLanguage) {
+    Language* saved = Lang;
+    Lang = nullptr;
+    EXPECT_EQ(tr("VICTORY"), "VICTORY");
+    EXPECT_EQ(trf("+%d %s", 30, std::string("bolts")), "+30 bolts");
+    EXPECT_EQ(trf("%d", std::string("x")), "%d");
+    Lang = saved;
+}
+
+}  // namespace
+}  // namespace zul

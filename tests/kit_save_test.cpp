@@ -1,0 +1,268 @@
+// Save file: atomic writes, the kept backup, recovery from damaged files, wipe and the write hook.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "addons/vemo_core/save.h"
+
+namespace zul {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+Json read_json(const std::string& path) {
+    Json doc;
+    EXPECT_TRUE(json_read_file(path, doc)) << path;
+    return doc;
+}
+
+class KitSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zul_kit_save_XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        ASSERT_NE(made, nullptr);
+        dir = made;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Writes a save with the given coins through a fresh SaveData.
+    void save_coins(int coins) {
+        SaveData s(dir, "save.json");
+        s.load();
+        s.data["g"]["coins"] = coins;
+        s.mark_dirty();
+        ASSERT_TRUE(s.flush()) << s.last_error();
+    }
+    int corrupt_files() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++n;
+        return n;
+    }
+    std::string dir;
+};
+
+TEST_F(KitSave, WriteAndReadBackKeepsKeyOrderAndLeavesNoTemporaryFile) {
+    SaveData s(dir, "save.json");
+    s.load();
+    EXPECT_TRUE(s.data.is_object());
+    EXPECT_TRUE(s.data.empty());
+    s.data["zeta"] = 1;
+    s.data["alpha"] = Json::array({1.5, "x"});
+    s.data["g"] = Json{{"coins", 12}, {"name", "Tiếng Việt"}};
+    EXPECT_TRUE(s.flush()) << s.last_error();  // not dirty yet: nothing to write, still true
+    EXPECT_FALSE(fs::exists(s.path()));
+    s.mark_dirty();
+    ASSERT_TRUE(s.flush()) << s.last_error();
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_TRUE(fs::exists(s.path()));
+    EXPECT_FALSE(fs::exists(s.path() + ".tmp"));
+
+    SaveData again(dir, "save.json");
+    again.load();
+    EXPECT_EQ(again.data, s.data);
+    EXPECT_EQ(again.data.begin().key(), "zeta");
+    EXPECT_FALSE(again.loaded_from_backup());
+}
+
+TEST_F(KitSave, PreviousGoodFileBecomesTheBackup) {
+    save_coins(1);
+    EXPECT_FALSE(fs::exists(dir + "/save.json.bak"));
+    save_coins(2);
+    save_coins(3);
+    EXPECT_EQ(read_json(dir + "/save.json")["g"]["coins"], 3);
+    EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 2);
+}
+
+TEST_F(KitSave, DamagedFileIsMovedAsideAndTheBackupIsUsed) {
+    struct Damage {
+        const char* name;
+        std::string text;
+    };
+    const Damage damages[] = {
+        {"empty", ""},
+        {"cut short", "{\"g\": {\"coins\": 3"},
+        {"not an object", "[1, 2, 3]"},
+        {"garbage", std::string("\x00\xff\x13zz", 5)},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        TearDown();
+        SetUp();
+        save_coins(1);
+        save_coins(2);
+        write_text(dir + "/save.json", d.text);
+
+        SaveData s(dir, "save.json");
+        s.load();
+        EXPECT_TRUE(s.loaded_from_backup());
+        EXPECT_EQ(s.data["g"]["coins"], 1);
+        EXPECT_FALSE(s.last_error().empty());
+        ASSERT_EQ(s.moved_aside().size(), 1u);
+        EXPECT_NE(s.moved_aside()[0].find("save.json.corrupt-"), std::string::npos);
+        EXPECT_EQ(read_text(s.moved_aside()[0]), d.text);  // kept byte for byte
+        EXPECT_FALSE(fs::exists(dir + "/save.json"));
+
+        // the recovered content is written back as the main file; the backup stays the good one
+        EXPECT_TRUE(s.is_dirty());
+        ASSERT_TRUE(s.flush()) << s.last_error();
+        EXPECT_EQ(read_json(dir + "/save.json")["g"]["coins"], 1);
+        EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 1);
+        EXPECT_EQ(corrupt_files(), 1);
+    }
+}
+
+TEST_F(KitSave, RecoveryThatWasNeverWrittenSurvivesARestart) {
+    save_coins(1);
+    save_coins(2);
+    write_text(dir + "/save.json", "{broken");
+    {
+        SaveData s(dir, "save.json");
+        s.load();
+        EXPECT_EQ(s.data["g"]["coins"], 1);
+    }  // stopped before any write
+    SaveData s(dir, "save.json");
+    s.load();
+    EXPECT_EQ(s.data["g"]["coins"], 1);
+    EXPECT_EQ(corrupt_files(), 1);
+}
+
+TEST_F(KitSave, DamagedFileWithoutBackupGivesAnEmptySave) {
+    write_text(dir + "/save.json", "{oops");
+    SaveData s(dir, "save.json");
+    s.load();
+    EXPECT_TRUE(s.data.is_object());
+    EXPECT_TRUE(s.data.empty());
+    EXPECT_EQ(corrupt_files(), 1);
+}
+
+TEST_F(KitSave, BothDamagedAreBothKeptAside) {
+    write_text(dir + "/save.json", "{oops");
+    write_text(dir + "/save.json.bak", "also bad");
+    SaveData s(dir, "save.json");
+    s.load();
+    EXPECT_TRUE(s.data.empty());
+    EXPECT_EQ(s.moved_aside().size(), 2u);
+    EXPECT_EQ(corrupt_files(), 2);
+    s.data["g"] = Json::object();
+    s.mark_dirty();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(corrupt_files(), 2);
+}
+
+TEST_F(KitSave, LeftoverTemporaryFileFromACrashIsHarmless) {
+    save_coins(5);
+    write_text(dir + "/save.json.tmp", "{half a wri");
+    SaveData s(dir, "save.json");
+    s.load();
+    EXPECT_EQ(s.data["g"]["coins"], 5);
+    s.data["g"]["coins"] = 6;
+    s.mark_dirty();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(read_json(dir + "/save.json")["g"]["coins"], 6);
+    EXPECT_FALSE(fs::exists(dir + "/save.json.tmp"));
+}
+
+TEST_F(KitSave, BeforeWriteRunsBeforeEveryWriteAndItsChangesAreSaved) {
+    SaveData s(dir, "save.json");
+    s.load();
+    int calls = 0;
+    s.before_write = [&] {
+        ++calls;
+        s.data["g"]["writes"] = calls;
+        s.mark_dirty();  // what an owner's touch would do; must not leave the save dirty
+    };
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(calls, 0);  // nothing changed, nothing written
+    s.mark_dirty();
+    ASSERT_TRUE(s.flush());
+    s.mark_dirty();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["g"]["writes"], 2);
+}
+
+TEST_F(KitSave, TickWritesAtMostOncePerInterval) {
+    SaveData s(dir, "save.json");
+    s.load();
+    s.data["n"] = 1;
+    s.mark_dirty();
+    s.tick(1000.0);  // the first write is not held back
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["n"], 1);
+
+    s.data["n"] = 2;
+    s.mark_dirty();
+    s.tick(1000.0);  // too soon
+    EXPECT_TRUE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["n"], 1);
+    s.tick(0.0);
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["n"], 2);
+    s.tick(0.0);  // clean: nothing happens
+    EXPECT_FALSE(s.is_dirty());
+}
+
+TEST_F(KitSave, WipeEmptiesTheSaveAndKeepsTheOldFileAsBackup) {
+    save_coins(9);
+    SaveData s(dir, "save.json");
+    s.load();
+    s.wipe();
+    EXPECT_TRUE(s.data.is_object());
+    EXPECT_TRUE(s.data.empty());
+    EXPECT_TRUE(s.is_dirty());
+    ASSERT_TRUE(s.flush());
+    SaveData again(dir, "save.json");
+    again.load();
+    EXPECT_TRUE(again.data.empty());
+    EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 9);
+}
+
+TEST_F(KitSave, FailedWriteIsReportedAndRetried) {
+    write_text(dir + "/blocker", "a file where a folder should be");
+    SaveData s(dir + "/blocker/inner", "save.json");
+    s.load();
+    s.data["x"] = 1;
+    s.mark_dirty();
+    EXPECT_FALSE(s.flush());
+    EXPECT_FALSE(s.last_error().empty());
+    EXPECT_TRUE(s.is_dirty());  // the change is not forgotten
+}
+
+TEST_F(KitSave, SeparateFileNamesDoNotTouchEachOther) {
+    save_coins(4);
+    SaveData dev(dir, "autotest_save.json");
+    dev.load();
+    EXPECT_TRUE(dev.data.empty());
+    dev.data["g"]["coins"] = 100;
+    dev.mark_dirty();
+    ASSERT_TRUE(dev.flush());
+    dev.wipe();
+    ASSERT_TRUE(dev.flush());
+    EXPECT_EQ(read_json(dir + "/save.json")["g"]["coins"], 4);
+    EXPECT_FALSE(fs::exists(dir + "/save.json.bak"));
+}
+
+}  // namespace
+}  // namespace zul

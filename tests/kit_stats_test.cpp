@@ -1,0 +1,142 @@
+// Event log: line format, buffering until flush, size rotation and the file override.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "addons/vemo_core/stats.h"
+
+namespace zul {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Json> read_lines(const std::string& path) {
+    std::vector<Json> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        Json doc;
+        EXPECT_TRUE(json_parse(line, doc)) << line;
+        out.push_back(doc);
+    }
+    return out;
+}
+
+class KitStats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(std::getenv("ZUL_EVENTS_FILE"), nullptr) << "tests expect no event file override";
+        char tmpl[] = "/tmp/zul_kit_stats_XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        ASSERT_NE(made, nullptr);
+        dir = made;
+        path = dir + "/events.jsonl";
+    }
+    void TearDown() override {
+        unsetenv("ZUL_EVENTS_FILE");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(KitStats, OneJsonLinePerEventWithNameTimeAndFieldsInOrder) {
+    {
+        UsageStats stats(path);
+        EXPECT_FALSE(fs::exists(path));  // nothing is created before the first event
+        stats.ev("run", Json{{"stage", "1-3"}, {"win", true}, {"rounds", 7}, {"cp", 1234.5}});
+        stats.ev("run", Json::object());
+        stats.ev("odd", Json{{"ev", "spoof"}, {"t", 1}, {"x", "ü"}});
+        stats.flush();
+        const std::vector<Json> lines = read_lines(path);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0]["ev"], "run");
+        EXPECT_GT(json_real_at(lines[0], "t"), 1.6e9);
+        std::vector<std::string> keys;
+        for (auto it = lines[0].begin(); it != lines[0].end(); ++it) keys.push_back(it.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"ev", "t", "stage", "win", "rounds", "cp"}));
+        EXPECT_EQ(lines[0]["rounds"], 7);
+        EXPECT_EQ(lines[1].size(), 2u);
+        EXPECT_EQ(lines[2]["ev"], "odd");  // fields cannot overwrite the head
+        EXPECT_EQ(lines[2]["x"], "ü");
+        EXPECT_EQ(lines[2].size(), 3u);
+    }
+}
+
+TEST_F(KitStats, DestructorWritesOutTheBuffer) {
+    {
+        UsageStats stats(path);
+        for (int i = 0; i < 10; ++i) stats.ev("run", Json{{"i", i}});
+    }
+    EXPECT_EQ(read_lines(path).size(), 10u);
+}
+
+TEST_F(KitStats, RotatesAtTheSizeLimitKeepingOneOlderFile) {
+    const long limit = 2000;
+    int written = 0;
+    {
+        UsageStats stats(path, limit);
+        for (; written < 400; ++written) stats.ev("run", Json{{"i", written}});
+    }
+    ASSERT_TRUE(fs::exists(path));
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_FALSE(fs::exists(path + ".2"));
+    EXPECT_LE(static_cast<long>(fs::file_size(path)), limit);
+    EXPECT_LE(static_cast<long>(fs::file_size(path + ".1")), limit);
+
+    // the older file ends where the current one starts, and the newest event is last
+    const std::vector<Json> old = read_lines(path + ".1");
+    const std::vector<Json> cur = read_lines(path);
+    ASSERT_FALSE(old.empty());
+    ASSERT_FALSE(cur.empty());
+    EXPECT_EQ(json_int_at(old.back(), "i") + 1, json_int_at(cur.front(), "i"));
+    EXPECT_EQ(json_int_at(cur.back(), "i"), written - 1);
+}
+
+TEST_F(KitStats, ExistingFileSizeCountsTowardsRotation) {
+    {
+        std::ofstream out(path);
+        out << std::string(1990, 'x') << "\n";
+    }
+    {
+        UsageStats stats(path, 2000);
+        stats.ev("run", Json{{"i", 1}});
+    }
+    ASSERT_TRUE(fs::exists(path + ".1"));
+    EXPECT_EQ(fs::file_size(path + ".1"), 1991u);
+    EXPECT_EQ(read_lines(path).size(), 1u);
+}
+
+TEST_F(KitStats, OverrideFileGetsEverythingWithoutRotation) {
+    const std::string over = dir + "/report/balance.jsonl";
+    setenv("ZUL_EVENTS_FILE", over.c_str(), 1);
+    {
+        UsageStats stats(path, 500);
+        EXPECT_EQ(stats.path(), over);
+        for (int i = 0; i < 200; ++i) stats.ev("run", Json{{"i", i}});
+    }
+    unsetenv("ZUL_EVENTS_FILE");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(over + ".1"));
+    EXPECT_EQ(read_lines(over).size(), 200u);
+}
+
+TEST_F(KitStats, UnwritableFileDropsEventsQuietly) {
+    {
+        std::ofstream out(dir + "/blocker");
+        out << "x";
+    }
+    UsageStats stats(dir + "/blocker/events.jsonl");
+    for (int i = 0; i < 5; ++i) stats.ev("run", Json{{"i", i}});
+    stats.flush();
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace zul
