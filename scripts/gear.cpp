@@ -1,4 +1,4 @@
-// StatBlock, GearItem and Color: key lookups and JSON conversion with the game's key names.
+// StatBlock and GearItem: key lookups and JSON conversion with the game's key names.
 #include "scripts/gear.h"
 
 namespace zul {
@@ -76,35 +76,6 @@ std::optional<GearItem> GearItem::from_json(const Json& j) {
     }
     g.sell = json_int_at(j, "sell");
     return g;
-}
-
-namespace {
-// Value of one hexadecimal digit, or -1.
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
-Color Color::from_hex(const std::string& hex) {
-    // "#rrggbb" (the number sign is optional); anything else reads as opaque white.
-    std::string h = (!hex.empty() && hex[0] == '#') ? hex.substr(1) : hex;
-    Color c;
-    if (h.size() != 6) return c;
-    double ch[3] = {0.0, 0.0, 0.0};
-    for (size_t i = 0; i < 3; ++i) {
-        int hi = hex_digit(h[i * 2]);
-        int lo = hex_digit(h[i * 2 + 1]);
-        if (hi < 0 || lo < 0) return Color{};
-        ch[i] = double(hi * 16 + lo) / 255.0;
-    }
-    c.r = ch[0];
-    c.g = ch[1];
-    c.b = ch[2];
-    c.a = 1.0;
-    return c;
 }
 
 }  // namespace zul

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/json_read.h"
+#include "engine/render/color.h"
 
 namespace zul {
 
@@ -65,13 +66,6 @@ struct GearItem {
     // An item from a stored map; nullopt when j is not an object (an empty slot is null).
     static std::optional<GearItem> from_json(const Json& j);
     bool operator==(const GearItem&) const = default;
-};
-
-// A colour from "#rrggbb": r, g, b, a in 0..1.
-struct Color {
-    double r = 1, g = 1, b = 1, a = 1;
-    static Color from_hex(const std::string& hex);
-    bool operator==(const Color&) const = default;
 };
 
 }  // namespace zul

@@ -1,2 +1,102 @@
-// Program entry of the game (replaced as the game grows).
-int main() { return 0; }
+// The program entry of Zul Tanks: reads the engine's own options, opens the display (or runs
+// headless), creates the kit's singletons, then DB, then Game, then the main scene's controller,
+// and runs frames until something quits.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addons/vemo_core/kit.h"
+#include "engine/core/res.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
+#include "engine/os/os.h"
+#include "scripts/battle_sim.h"
+#include "scripts/db.h"
+#include "scripts/game.h"
+#include "scripts/main.h"
+
+using namespace zul;
+
+namespace {
+
+bool has_prefix(const std::vector<std::string>& args, const char* prefix) {
+    for (const std::string& a : args)
+        if (a.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+std::string value_of(const std::vector<std::string>& args, const char* prefix) {
+    for (const std::string& a : args)
+        if (a.rfind(prefix, 0) == 0) return a.substr(std::string(prefix).size());
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    LaunchOptions opt = parse_launch_options(argc, argv);
+    if (!opt.res_dir.empty()) set_res_root(opt.res_dir);
+    set_user_args(opt.user_args);
+    const std::vector<std::string>& args = user_args();
+    // Headless runs make no sound: the kit's sound player gets the silent audio driver.
+    if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    // Developer modes never write the player's own save: the autoplay driver plays on a save of
+    // its own (its start wipes it), and the other modes only read.
+    KitOptions kit_opt;
+    kit_opt.user_dir = user_dir();
+    if (has_prefix(args, "--autotest"))
+        kit_opt.save_file = "autotest_save.json";
+    else if (has_prefix(args, "--simtest") || has_prefix(args, "--menushot=") || has_prefix(args, "--fight="))
+        kit_opt.save_read_only = true;
+    Kit kit(kit_opt);
+
+    GameData db;
+    if (!db.load()) {
+        print_error(db.error());
+        return 1;
+    }
+    DB = &db;
+
+    if (has_prefix(args, "--fight=")) return run_fight_file(value_of(args, "--fight="));
+
+    Progression game;
+    Game = &game;
+    const std::string seed = value_of(args, "--seed=");
+    if (!seed.empty()) {
+        char* end = nullptr;
+        unsigned long long n = std::strtoull(seed.c_str(), &end, 10);
+        if (end == seed.c_str() || *end != '\0') {
+            print_error("--seed= needs a whole number, got '" + seed + "'");
+            return 2;
+        }
+        game.rng.seed(n);
+    }
+    game.reload();
+
+    std::unique_ptr<Display> display;
+    if (!opt.headless) display = make_window_display();
+    if (!display) display = make_headless_display();
+    set_current_display(display.get());
+
+    int code = 0;
+    {
+        SceneTree tree;
+        // The save is written soon after a change (at most about once a second).
+        tree.frame_drawn.connect([] {
+            if (Save) Save->tick();
+        });
+        auto main_node = std::make_unique<Main>();
+        main_node->args = args;
+        main_node->headless_display = display->is_headless();
+        main_node->window_w = display->width();
+        main_node->window_h = display->height();
+        tree.root()->add_child(std::move(main_node));
+        code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
+    }
+    set_current_display(nullptr);
+    Game = nullptr;
+    DB = nullptr;
+    return code;
+}

@@ -1,1 +1,40 @@
-// The studio kit library: see the header of each singleton.
+#include "addons/vemo_core/kit.h"
+
+#include "engine/core/res.h"
+
+namespace zul {
+
+Kit::Kit(const KitOptions& opt) {
+    const std::string settings = opt.user_dir + "/settings.json";
+    save = std::make_unique<SaveData>(opt.user_dir, opt.save_file);
+    save->read_only = opt.save_read_only;
+    save->load();
+    lang = std::make_unique<Language>(settings);
+    remote = std::make_unique<RemoteConfig>(opt.version);
+    remote->refresh(RemoteConfig::default_path());
+    stats = std::make_unique<UsageStats>(opt.user_dir + "/events.jsonl");
+    ads = std::make_unique<RewardedAds>();
+    Json ads_cfg;
+    if (res_read_json("addons/vemo_core/ads.json", ads_cfg)) ads->configure(ads_cfg);
+    sfx = std::make_unique<SoundFx>(settings);
+
+    Save = save.get();
+    Lang = lang.get();
+    Remote = remote.get();
+    Stats = stats.get();
+    Ads = ads.get();
+    Sfx = sfx.get();
+}
+
+Kit::~Kit() {
+    if (save) save->flush();
+    if (stats) stats->flush();
+    Save = nullptr;
+    Lang = nullptr;
+    Remote = nullptr;
+    Stats = nullptr;
+    Ads = nullptr;
+    Sfx = nullptr;
+}
+
+}  // namespace zul

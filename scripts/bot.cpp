@@ -1,0 +1,218 @@
+#include "scripts/bot.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/save.h"
+#include "engine/core/clock.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
+#include "engine/os/os.h"
+#include "scripts/db.h"
+#include "scripts/game.h"
+#include "scripts/main.h"
+#include "scripts/ui.h"
+
+namespace zul {
+
+namespace {
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+}  // namespace
+
+bool ZulBot::_fast() const { return main && main->fast; }
+
+void ZulBot::enter_tree() {
+    if (Save) Save->wipe();
+    Game->reload();
+    Game->time_offset = 0.0;
+    _start_ms = monotonic_ms();
+    if (media)
+        _media_setup();
+    else if (_fast())
+        _spend();
+    if (main) main->start_play();
+}
+
+void ZulBot::_media_setup() {
+    PlayerState& g = Game->g;
+    g.level = 62;
+    g.rank = 9;
+    g.forge_lv = 10;
+    g.stage = DB->stage_from_label("5-8");
+    g.best = g.stage - 1;
+    g.coins = 48250;
+    g.gems = 340;
+    g.bolts = 186;
+    g.passive_t = Game->now() - 3600.0;
+    Rng rng(42);
+    for (int64_t slot = 0; slot < 8; ++slot) g.equip[size_t(slot)] = DB->make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
+    g.speed = 1;
+    g.forges = 900;
+}
+
+double ZulBot::game_hours() const {
+    if (_fast()) return _sim_clock / 3600.0;
+    return double(monotonic_ms() - _start_ms) / 1000.0 / 3600.0;
+}
+
+std::string ZulBot::progress_line(const std::string& result) const {
+    const int64_t best = std::max<int64_t>(0, Game->best());
+    std::string res = result == "win" ? "WIN" : upper(result);
+    return fmt::sprintf("  stage %d: at %s best=%s %s lvl=%d rank=%d forge=%d cp=%s bolts=%d coins=%s game_h=%.1f W/L/D=%d/%d/%d",
+                        _stages, DB->stage_label(Game->stage()), DB->stage_label(best), res, Game->level(),
+                        Game->rank(), Game->forge_lv(), Fmt::big(double(Game->cp())), Game->bolts(),
+                        Fmt::big(double(Game->coins())), game_hours(), _won, _lost, _draws);
+}
+
+std::string ZulBot::raid_line(int64_t floor, bool won) const {
+    return fmt::sprintf("  raid floor %d %s (lvl %d cp %s)", floor + 1, won ? "WIN" : "LOSE", Game->level(),
+                        Fmt::big(double(Game->cp())));
+}
+
+std::string ZulBot::summary_line() const {
+    const int64_t best = std::max<int64_t>(0, Game->best());
+    return fmt::sprintf(
+        "AUTOTEST sim_sec=%d stages=%d won=%d lost=%d draw=%d best=%s level=%d rank=%d forge_lv=%d cp=%s forged=%d "
+        "raids=%d/%d game_hours=%.1f",
+        int64_t(_t), _stages, _won, _lost, _draws, DB->stage_label(best), Game->level(), Game->rank(),
+        Game->forge_lv(), Fmt::big(double(Game->cp())), _forged, _raids.first, _raids.first + _raids.second,
+        game_hours());
+}
+
+void ZulBot::stage_done(int64_t /*stage*/, bool won, const std::string& result, double sim_sec) {
+    ++_stages;
+    if (won)
+        ++_won;
+    else if (result == "draw")
+        ++_draws;
+    else
+        ++_lost;
+    if (_fast()) {
+        _sim_clock += sim_sec + 2.0;
+        Game->time_offset = _sim_clock;
+    }
+    const int64_t world = DB->world_of(Game->best() + 1);
+    if (world != _last_world || _stages % 25 == 0) {
+        _last_world = world;
+        print_line(progress_line(result));
+    }
+    _spend();
+}
+
+void ZulBot::raid_done(int64_t floor, bool won) {
+    if (won)
+        ++_raids.first;
+    else
+        ++_raids.second;
+    print_line(raid_line(floor, won));
+}
+
+void ZulBot::_spend() {
+    if (media) return;
+    // 1. Passive income, once at least ten minutes have accrued.
+    if (Game->passive_unlocked() && Game->passive_seconds() >= 600.0) Game->passive_claim(1);
+    // 2. The daily crate.
+    if (Game->crate_ready()) Game->claim_crate();
+    // 3. Bolts from the gem shop.
+    for (const Json& item : json_at(DB->bal, "gem_shop")) {
+        if (json_text_at(item, "id") != "bolts0") continue;
+        const int64_t price = json_int_at(item, "price");
+        while (Game->gems() >= price && Game->shop_left(item) > 0 && Game->bolts() < 50)
+            if (!Game->shop_buy(item)) break;
+    }
+    // 4. Forging: keep what is better, sell the rest.
+    int64_t forged = 0;
+    while (Game->can_forge() && forged < 400) {
+        std::optional<GearItem> item = Game->forge_one();
+        if (!item) break;
+        ++forged;
+        ++_forged;
+        if (Game->cp_delta(*item) > 0)
+            Game->equip(*item);
+        else
+            Game->sell(*item);
+    }
+    // 5. The tank shows the new gear.
+    if (forged > 0 && main) main->gear_changed();
+    // 6. The factory: pay what the coins cover, then spend turbo on a running timer.
+    if (Game->forge_unlocked() && !Game->forge_maxed()) {
+        while (!Game->forge_upgrading() && Game->coins() >= json_int_at(Game->forge_next(), "cost"))
+            if (!Game->forge_pay()) break;
+        if (Game->forge_upgrading() && Game->turbo() > 0) Game->forge_use_turbo(Game->turbo());
+    }
+    // 7. Quests, 8. promotion.
+    for (int64_t q = 0; q < 4; ++q) Game->claim_quest(q);
+    Game->promote();
+    // 9. Raids: fight the next floor when strong enough, otherwise sweep the last one cleared.
+    if (Game->raid_unlocked() && Game->keys() >= 1 && main && !main->raid_request) {
+        const Json& floors = DB->raid_floors();
+        const int64_t f = Game->raid_best();
+        if (f < int64_t(floors.size())) {
+            const int64_t boss_cp = DB->cp_of(DB->enemy_row("raid", json_int_at(floors[size_t(f)], "e")));
+            if (double(Game->cp()) >= 0.9 * double(boss_cp))
+                main->enter_raid();
+            else if (f >= 1)
+                main->sweep_raid();
+        }
+    }
+}
+
+void ZulBot::process(double dt) {
+    // 1. Driver time.
+    if (_fast())
+        _t = double(monotonic_ms() - _start_ms) / 1000.0;
+    else
+        _t += dt;
+    // 2. Actions once per second outside fast mode.
+    _act_t -= dt;
+    if (!_fast() && _act_t <= 0.0) {
+        _act_t = 1.0;
+        _spend();
+    }
+    // 3. Screenshots, at most one per frame.
+    if (!shot_dir.empty() && _shot_i < int64_t(shot_times.size()) && _t >= shot_times[size_t(_shot_i)]) {
+        const bool png = shot_ext == "png";
+        const std::string name = fmt::sprintf("%s%02d", shot_prefix, _shot_i) + (png ? ".png" : ".jpg");
+        make_dirs(shot_dir);
+        if (Display* d = current_display())
+            d->save_screenshot((std::filesystem::path(shot_dir) / name).string(), png, 0.88);
+        ++_shot_i;
+    }
+    // 4. Media footage: open the comparison at 20 s, close it at 26 s.
+    if (media && main && !main->ui->hide_all) {
+        if (_media_pop == 0 && _t >= 20.0) {
+            Game->g.bolts += 1;
+            main->ui->forge_tap();
+            _media_pop = 1;
+        } else if (_media_pop == 1 && _t >= 26.0) {
+            main->ui->close_modal();
+            _media_pop = 2;
+        }
+    }
+    // 5. A popup asked for on the command line, 3 s into the run.
+    if (!open_ui.empty() && _t >= 3.0 && main) {
+        std::string name = open_ui;
+        open_ui.clear();
+        if (name == "compare") {
+            Game->g.bolts += 1;
+            main->ui->forge_tap();
+        } else {
+            main->ui->show_by_name(name);
+        }
+    }
+    // 6. The time limit.
+    if (_t >= limit_sec) {
+        print_line(summary_line());
+        if (tree()) tree()->quit(0);
+        processing = false;
+    }
+}
+
+}  // namespace zul

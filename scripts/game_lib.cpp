@@ -1,1 +1,0 @@
-// The game library: see the header of each module.

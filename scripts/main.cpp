@@ -1,0 +1,473 @@
+#include "scripts/main.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/save.h"
+#include "addons/vemo_core/sfx.h"
+#include "addons/vemo_core/stats.h"
+#include "engine/core/clock.h"
+#include "engine/core/res.h"
+#include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
+#include "engine/os/os.h"
+#include "scripts/arena.h"
+#include "scripts/battle_sim.h"
+#include "scripts/bot.h"
+#include "scripts/db.h"
+#include "scripts/ui.h"
+
+namespace zul {
+
+namespace {
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The value of "--opt=value": the text after the first "=" up to any further "=".
+std::string value_between(const std::string& arg) {
+    size_t eq = arg.find('=');
+    if (eq == std::string::npos) return "";
+    size_t next = arg.find('=', eq + 1);
+    return arg.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
+}
+
+// The value of "--opt=value": everything after the first "=".
+std::string value_after(const std::string& arg) {
+    size_t eq = arg.find('=');
+    return eq == std::string::npos ? "" : arg.substr(eq + 1);
+}
+
+// A number read from the start of the text; text that is not a number counts as 0.
+double to_real(const std::string& text) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0.0 : v;
+}
+
+const Color LEVEL_UP_GREEN(0.55f, 1.0f, 0.55f);
+const Color FACTORY_GOLD(1.0f, 0.85f, 0.3f);
+
+}  // namespace
+
+const std::vector<std::string>& Main::SOUNDS() {
+    static const std::vector<std::string> names = {"boom", "cannon", "coin",    "crit", "drive", "equip", "forge",
+                                                   "hit",  "levelup", "lose", "miss", "rare",  "sell",  "win"};
+    return names;
+}
+
+Main::Main() : Node("Main") {}
+
+void Main::enter_tree() { _startup(); }
+
+void Main::_startup() {
+    // Sounds: a missing file is skipped without a message.
+    if (Sfx)
+        for (const std::string& name : SOUNDS()) {
+            std::string path = "assets/sfx/" + name + ".ogg";
+            if (res_exists(path)) Sfx->register_sound(name, path);
+        }
+
+    arena = make_child<Arena>();
+    auto ui_node = std::make_unique<ZulUI>();
+    ui_node->main = this;
+    ui = add_child(std::move(ui_node));
+    arena->bars = WeakRef<Node>(ui->bars);
+
+    arena->round_changed.connect(this, [this](int64_t n) { ui->set_round(n); });
+    if (Game) {
+        Game->leveled.connect(this, [this](int64_t level) {
+            if (Sfx) Sfx->play("levelup");
+            ui->toast(trf("LEVEL_UP", level), LEVEL_UP_GREEN);
+        });
+        Game->forge_upgraded.connect(this, [this](int64_t level) {
+            if (Sfx) Sfx->play("rare");
+            ui->toast(trf("FACTORY_UP", level), FACTORY_GOLD);
+        });
+    }
+    if (tree()) tree()->went_to_background.connect(this, [this] { _on_background(); });
+
+    _handle_command_line();
+}
+
+bool Main::_handle_command_line() {
+    // 1. Camera and capture size.
+    bool capture_given = false;
+    for (const std::string& a : args) {
+        if (!starts_with(a, "--capture-size=")) continue;
+        capture_given = true;
+        std::string v = value_after(a);
+        size_t x = v.find('x');
+        if (x == std::string::npos) continue;
+        char* end1 = nullptr;
+        char* end2 = nullptr;
+        std::string ws = v.substr(0, x), hs = v.substr(x + 1);
+        long w = std::strtol(ws.c_str(), &end1, 10);
+        long h = std::strtol(hs.c_str(), &end2, 10);
+        // Only two whole numbers joined by "x" count; anything else is ignored.
+        if (ws.empty() || hs.empty() || *end1 != '\0' || *end2 != '\0' || w <= 0 || h <= 0) continue;
+        if (Display* d = current_display()) d->set_capture_size(int(w), int(h));
+        arena->set_camera_portrait(h >= w);
+    }
+    if (!capture_given && window_w > window_h) arena->set_camera_portrait(false);
+
+    // 2. The battle rules' self-check.
+    for (const std::string& a : args)
+        if (a == "--simtest") {
+            int fails = BattleSim::self_test();
+            print_line("SIMTEST fails=" + std::to_string(fails));
+            if (tree()) tree()->quit(fails);
+            return true;
+        }
+
+    // 3. Developer modes: the first one named decides.
+    for (const std::string& a : args) {
+        if (starts_with(a, "--menushot=")) {
+            std::string path = value_after(a);
+            to_menu();
+            spawn([](Main* self, std::string out) -> Task<void> {
+                co_await wait(self, 1.8);
+                co_await frame_drawn();
+                if (Display* d = current_display()) d->save_screenshot(out, true);
+                if (self->tree()) self->tree()->quit(0);
+            }(this, path));
+            return true;
+        }
+        if (starts_with(a, "--autotest")) {
+            auto driver = std::make_unique<ZulBot>();
+            driver->main = this;
+            if (a.find('=') != std::string::npos) driver->limit_sec = to_real(value_between(a));
+            bool nohud = false;
+            for (const std::string& o : args) {
+                if (starts_with(o, "--shots="))
+                    driver->shot_dir = value_between(o);
+                else if (starts_with(o, "--shot-times=")) {
+                    driver->shot_times.clear();
+                    std::string list = value_between(o);
+                    size_t start = 0;
+                    while (start <= list.size()) {
+                        size_t comma = list.find(',', start);
+                        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                        if (!item.empty()) driver->shot_times.push_back(to_real(item));
+                        if (comma == std::string::npos) break;
+                        start = comma + 1;
+                    }
+                } else if (starts_with(o, "--shot-ext="))
+                    driver->shot_ext = value_between(o);
+                else if (starts_with(o, "--shot-prefix="))
+                    driver->shot_prefix = value_between(o);
+                else if (o == "--nohud")
+                    nohud = true;
+                else if (o == "--media")
+                    driver->media = true;
+                else if (starts_with(o, "--open="))
+                    driver->open_ui = value_after(o);
+            }
+            if (nohud) {
+                ui->hide_all = true;
+                arena->centered = true;
+                arena->set_camera_portrait(arena->portrait_cam);
+            }
+            fast = headless_display && !driver->media && driver->shot_dir.empty();
+            arena->fast = fast;
+            bot = add_child(std::move(driver));
+            return true;
+        }
+    }
+
+    // 4. The menu.
+    to_menu();
+    return false;
+}
+
+void Main::to_menu() {
+    state = State::MENU;
+    ++run_id;
+    if (tree()) tree()->paused = false;
+    arena->clear_enemies();
+    arena->reset_bars();
+    if (Game && DB) arena->set_biome(DB->world_biome(DB->world_of(Game->stage())));
+    arena->spawn_player(gear_tiers());
+    _player_dirty = false;
+    arena->set_menu_camera(true);
+    ui->show_menu();
+}
+
+void Main::start_play() {
+    state = State::PLAY;
+    if (tree()) tree()->paused = false;
+    arena->set_menu_camera(false);
+    ui->show_hud();
+    if (!bot && Game && DB && Game->passive_unlocked() &&
+        Game->passive_seconds() >= json_real_at(DB->bal, "offline_popup_min", 0.0))
+        ui->show_income();
+    ++run_id;
+    spawn(_loop(run_id));
+}
+
+bool Main::alive(int64_t id) const { return id == run_id && state == State::PLAY && is_inside_tree(); }
+
+Task<void> Main::_loop(int64_t id) {
+    while (alive(id)) {
+        uint64_t frame_before = tree() ? tree()->frame_count() : 0;
+        if (raid_request) {
+            raid_request = false;
+            co_await _raid_fight(id);
+        } else {
+            co_await _stage(id);
+        }
+        // Fast mode yields one frame between stages. A stage that could not wait at all (nothing
+        // to fight) also yields, so that the loop can never hold the frame forever.
+        bool waited = tree() && tree()->frame_count() != frame_before;
+        if (fast || !waited) co_await next_frame(this);
+    }
+}
+
+Task<void> Main::_stage(int64_t id) {
+    const int64_t s = Game->stage();
+    const int64_t world = DB->world_of(s);
+    arena->set_biome(DB->world_biome(world));
+    _ensure_player();
+    const Json& waves = DB->waves_of(s);
+    wave_n = int64_t(waves.size());
+    ui->stage_started(s);
+    const StatBlock stats = Game->stats();
+    int64_t hp = stats.hp;
+
+    std::string result = "win";
+    int64_t coins = 0, kills = 0, rounds = 0;
+    double sim_sec = 0.0;
+    const int64_t start_ms = monotonic_ms();
+
+    for (size_t wi = 0; wi < waves.size(); ++wi) {
+        const Json& wave = waves[wi];
+        wave_i = int64_t(wi);
+        std::vector<StatBlock> enemies;
+        for (const Json& pair : json_at(wave, "e")) {
+            int64_t idx = json_int(pair[0]);
+            int64_t count = json_int(pair[1]);
+            for (int64_t c = 0; c < count; ++c) {
+                StatBlock b = DB->enemy_row("campaign", idx);
+                b.idx = idx;
+                enemies.push_back(b);
+            }
+        }
+        const bool boss = wi + 1 == waves.size() && waves.size() >= 2;
+        const size_t enemy_count = enemies.size();
+        std::optional<FightResult> fr =
+            co_await _fight(id, stats, hp, std::move(enemies), json_int_at(wave, "r"), world, boss, 1.0);
+        if (!fr) co_return;  // the run ended during the fight: nothing is recorded
+
+        hp = fr->hp;
+        rounds += fr->rounds;
+        kills += fr->kills;
+        sim_sec += 1.3 + double(fr->rounds) * double(enemy_count + 1) * 0.55;
+        if (fr->result != "win") {
+            result = fr->result;
+            break;
+        }
+        int64_t sc = json_int_at(wave, "sc");
+        coins += sc;
+        Game->add("coins", sc);
+        if (!fast && Sfx) Sfx->play("coin", -4.0);
+    }
+
+    const bool won = result == "win";
+    if (won)
+        Game->stage_won(s);
+    else
+        Game->stage_lost(s);
+    // The kill counter is written directly, without a change notification.
+    Game->g.stats["kills"] = json_int_at(Game->g.stats, "kills") + kills;
+
+    if (Stats) {
+        Json ev = Json::object();
+        ev["stage"] = DB->stage_label(s);
+        ev["win"] = won;
+        ev["rounds"] = rounds;
+        ev["sec"] = fast ? int64_t(sim_sec) : (monotonic_ms() - start_ms) / 1000;
+        ev["level"] = Game->level();
+        ev["cp"] = Game->cp();
+        Stats->ev("run", ev);
+    }
+    if (bot) bot->stage_done(s, won, result, sim_sec);
+
+    if (!alive(id)) co_return;
+    co_await ui->stage_result(s, won, result, coins);
+    if (!alive(id)) co_return;
+    if (!won)
+        _player_dirty = true;
+    else if (!fast)
+        co_await arena->advance(1.0 / std::max(1.0, arena->speed_mult));
+}
+
+Task<void> Main::_raid_fight(int64_t id) {
+    const Json& floors = DB->raid_floors();
+    const int64_t f = Game->raid_best();
+    if (f >= int64_t(floors.size())) co_return;
+    _ensure_player();
+    arena->set_biome(7);
+    ui->raid_started(f);
+    wave_i = 0;
+    wave_n = 1;
+    const StatBlock stats = Game->stats();
+
+    const Json& floor = floors[size_t(f)];
+    const int64_t e = json_int_at(floor, "e");
+    std::vector<StatBlock> enemies;
+    for (int64_t i = 0, n = json_int_at(floor, "n"); i < n; ++i) {
+        StatBlock b = DB->enemy_row("raid", e);
+        b.idx = e + 5000;
+        enemies.push_back(b);
+    }
+    std::optional<FightResult> fr = co_await _fight(id, stats, stats.hp, std::move(enemies), json_int_at(floor, "r"),
+                                                    DB->world_of(Game->stage()), true, 1.4);
+    if (!fr) co_return;
+
+    const bool won = fr->result == "win";
+    const RewardMap first = reward_from_json(json_at(floor, "first"));
+    if (won) {
+        // Written directly; the reward's change notification that follows covers it.
+        Game->g.raid_best = f + 1;
+        Game->add_rewards(first);
+    }
+    if (Stats) {
+        Json ev = Json::object();
+        ev["raid"] = f + 1;
+        ev["win"] = won;
+        ev["rounds"] = fr->rounds;
+        ev["level"] = Game->level();
+        ev["cp"] = Game->cp();
+        Stats->ev("run", ev);
+    }
+    if (bot) bot->raid_done(f, won);
+
+    if (alive(id)) {
+        RewardMap shown = won ? first : RewardMap{};
+        co_await ui->raid_result(f, won, std::move(shown));
+    }
+    _player_dirty = !won;
+    if (!raid_request) arena->set_biome(DB->world_biome(DB->world_of(Game->stage())));
+}
+
+Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
+                                              int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+    arena->spawn_enemies(enemies, world, boss_last, scale);
+    arena->reset_bars();
+    arena->set_hp(0, hp, stats.hp);
+    std::vector<Unit> foes;
+    foes.reserve(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i) {
+        foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, enemies[i]));
+        arena->set_hp(int64_t(i) + 1, foes.back().max_hp, foes.back().max_hp);
+    }
+    ui->wave_started(wave_i, wave_n, foes);
+    co_await arena->drive_in();
+    if (!alive(id)) co_return std::nullopt;
+
+    std::vector<Unit> side{BattleSim::make_unit(0, 0, stats, hp)};
+    BattleSim sim;
+    // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
+    const int64_t seed = int64_t(Game->rng.randu32());
+    BattleResult res = sim.simulate(side, foes, max_rounds, seed);
+    co_await arena->replay(res.events, [this, id] { return alive(id); });
+    if (!alive(id)) co_return std::nullopt;
+
+    FightResult out;
+    out.result = res.result;
+    out.hp = side[0].hp;
+    out.rounds = res.rounds;
+    out.kills = int64_t(std::count_if(foes.begin(), foes.end(), [](const Unit& u) { return !u.alive(); }));
+    co_return out;
+}
+
+void Main::_ensure_player() {
+    TankModel* p = arena->player.get();
+    if (_player_dirty || !p || p->_wrecked) {
+        arena->spawn_player(gear_tiers());
+        _player_dirty = false;
+    }
+}
+
+bool Main::enter_raid() {
+    if (!Game->raid_unlocked()) return false;
+    if (Game->raid_best() >= int64_t(DB->raid_floors().size())) return false;
+    if (!Game->spend("keys", 1)) return false;
+    raid_request = true;
+    return true;
+}
+
+RewardMap Main::sweep_raid() {
+    const int64_t f = Game->raid_best() - 1;
+    if (f < 0) return {};
+    const Json& floors = DB->raid_floors();
+    if (f >= int64_t(floors.size())) return {};
+    if (!Game->spend("keys", 1)) return {};
+    RewardMap reward = reward_from_json(json_at(floors[size_t(f)], "repeat"));
+    Game->add_rewards(reward);
+    return reward;
+}
+
+void Main::set_speed(int64_t speed) {
+    Game->g.speed = speed;
+    if (Save) Save->mark_dirty();
+    arena->speed_mult = double(speed);
+}
+
+void Main::auto_forge_once() {
+    for (int64_t i = 0, n = Game->hammers(); i < n; ++i) {
+        if (!Game->can_forge()) break;
+        std::optional<GearItem> item = Game->forge_one();
+        if (!item) break;
+        if (Game->cp_delta(*item) > 0) {
+            Game->equip(*item);
+            if (Sfx) Sfx->play("equip", -4.0);
+            ui->toast(trf("AUTO_EQUIPPED", DB->rarity_name(item->r), DB->slot_name(item->s)), DB->rarity_color(item->r));
+            gear_changed();
+        } else {
+            Game->sell(*item);
+            if (Sfx) Sfx->play("sell", -10.0);
+        }
+    }
+    ui->refresh();
+}
+
+GearTiers Main::gear_tiers() const {
+    GearTiers tiers(8);
+    if (!Game || !DB) return tiers;
+    for (int64_t slot = 0; slot < 8; ++slot)
+        if (const auto& item = Game->gear(slot)) tiers[size_t(slot)] = DB->tier_of(item->r);
+    return tiers;
+}
+
+void Main::gear_changed() {
+    arena->player_flag(gear_tiers());
+    ui->refresh();
+}
+
+void Main::process(double dt) {
+    if (!Game) return;
+    Game->forge_tick();
+    arena->speed_mult = (bot && bot->media) ? 1.0 : std::max(1.0, double(Game->g.speed));
+
+    const bool auto_runs = state == State::PLAY && Game->g.auto_forge && Game->auto_unlocked() && !bot &&
+                           !ui->modal_open();
+    if (!auto_runs) return;
+    _auto_t -= dt;
+    if (_auto_t > 0.0) return;
+    _auto_t = 0.7;
+    if (Game->can_forge()) {
+        auto_forge_once();
+    } else {
+        Game->g.auto_forge = false;  // switched off without a change notification
+        ui->refresh();
+    }
+}
+
+void Main::_on_background() {
+    if (Save) Save->flush();
+    if (state == State::PLAY && !bot) ui->show_pause();
+}
+
+}  // namespace zul

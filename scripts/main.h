@@ -1,0 +1,87 @@
+// Main: the controller of the main scene. Starts the game (sounds, arena, interface, signals,
+// command line), switches between the menu and play, and in play runs the endless loop of
+// campaign stages with raid floors slotted in between. Each wave is decided by the battle
+// simulator, replayed by the arena and recorded through Game. Every coroutine of the loop carries
+// the run id it started with and stops at its next test once that id is stale.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/core/task.h"
+#include "scripts/game.h"
+#include "scripts/gear.h"
+#include "scripts/tank_model.h"
+
+namespace zul {
+
+class Arena;
+class ZulUI;
+class ZulBot;
+
+// The outcome of one fight as the loop sees it.
+struct FightResult {
+    std::string result;  // "win", "lose" or "draw"
+    int64_t hp = 0;      // the player's health at the end
+    int64_t rounds = 0;
+    int64_t kills = 0;
+};
+
+class Main : public Node {
+public:
+    enum class State { MENU, PLAY };
+
+    // The fourteen game sounds, registered at start-up from "assets/sfx/<name>.ogg".
+    static const std::vector<std::string>& SOUNDS();
+
+    Main();
+
+    State state = State::MENU;
+    Arena* arena = nullptr;
+    ZulUI* ui = nullptr;
+    ZulBot* bot = nullptr;
+    int64_t run_id = 0;
+    bool raid_request = false;
+    bool fast = false;
+    int64_t wave_i = 0;
+    int64_t wave_n = 0;
+    bool _player_dirty = true;
+    double _auto_t = 0.0;
+
+    // The user arguments handled at start-up (tests set them before adding Main to the tree).
+    std::vector<std::string> args;
+    // Whether the display is the headless one (read for the fast-mode rule).
+    bool headless_display = true;
+    // Width and height of the window, for the landscape camera rule.
+    int window_w = 540;
+    int window_h = 960;
+
+    bool alive(int64_t id) const;
+    Task<void> _loop(int64_t id);
+    Task<void> _stage(int64_t id);
+    Task<void> _raid_fight(int64_t id);
+    Task<std::optional<FightResult>> _fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
+                                            int64_t max_rounds, int64_t world, bool boss_last, double scale);
+    void _ensure_player();
+    bool enter_raid();
+    RewardMap sweep_raid();
+    void set_speed(int64_t speed);
+    void auto_forge_once();
+    GearTiers gear_tiers() const;
+    void gear_changed();
+
+    void to_menu();
+    void start_play();
+
+    void enter_tree() override;
+    void process(double dt) override;
+
+private:
+    void _startup();
+    bool _handle_command_line();
+    void _on_background();
+};
+
+}  // namespace zul
