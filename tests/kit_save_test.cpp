@@ -250,6 +250,25 @@ TEST_F(KitSave, FailedWriteIsReportedAndRetried) {
     EXPECT_TRUE(s.is_dirty());  // the change is not forgotten
 }
 
+TEST_F(KitSave, ReadOnlySaveLoadsButNeverChangesTheFolder) {
+    save_coins(1);
+    save_coins(2);
+    write_text(dir + "/save.json", "{broken");
+    SaveData s(dir, "save.json");
+    s.read_only = true;
+    s.load();
+    EXPECT_EQ(s.data["g"]["coins"], 1);  // the backup is still read
+    EXPECT_EQ(corrupt_files(), 0);       // but nothing is moved
+    EXPECT_EQ(read_text(dir + "/save.json"), "{broken");
+    s.data["g"]["coins"] = 50;
+    s.mark_dirty();
+    s.tick(0.0);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(read_text(dir + "/save.json"), "{broken");
+    EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 1);
+    EXPECT_FALSE(fs::exists(dir + "/save.json.tmp"));
+}
+
 TEST_F(KitSave, SeparateFileNamesDoNotTouchEachOther) {
     save_coins(4);
     SaveData dev(dir, "autotest_save.json");

@@ -122,7 +122,8 @@ void SaveData::load() {
             return;
         }
         _error = "unreadable save file " + main_path;
-        _main_state = _move_aside(main_path) ? MainState::ABSENT : MainState::BAD;
+        // a read-only save looks but never changes the folder
+        _main_state = (!read_only && _move_aside(main_path)) ? MainState::ABSENT : MainState::BAD;
     } else {
         _main_state = MainState::ABSENT;
     }
@@ -134,12 +135,12 @@ void SaveData::load() {
         if (parse_save(bak_path, doc)) {
             data = std::move(doc);
             _loaded_from_backup = true;
-            _dirty = true;  // puts a good main file back at the next write
+            _dirty = !read_only;  // puts a good main file back at the next write
             return;
         }
         if (!_error.empty()) _error += "; ";
         _error += "unreadable backup " + bak_path;
-        _move_aside(bak_path);
+        if (!read_only) _move_aside(bak_path);
     }
 }
 
@@ -163,6 +164,10 @@ void SaveData::wipe() {
 }
 
 bool SaveData::_write() {
+    if (read_only) {
+        _error = "the save is read-only: " + path();
+        return false;  // stays dirty: nothing reached the disk
+    }
     if (before_write) before_write();
     _dirty = false;  // changes made from here on are new changes
     if (!data.is_object()) data = Json::object();
