@@ -1,0 +1,270 @@
+#include "engine/ui/ui_canvas.h"
+
+#include <algorithm>
+
+#include <SDL.h>
+
+#include "engine/ui/containers.h"
+#include "engine/ui/ui_renderer.h"
+#include "engine/ui/widgets.h"
+
+namespace zul {
+
+namespace {
+UiCanvas* g_current_canvas = nullptr;  // like SceneTree::current(): the live root
+}
+
+UiCanvas::UiCanvas() : Control("UiCanvas") {
+    process_mode = ProcessMode::ALWAYS;
+    mouse_filter = MouseFilter::IGNORE;
+    set_offsets(0, 0, BASE_WIDTH, BASE_HEIGHT);
+    _previous = g_current_canvas;
+    g_current_canvas = this;
+}
+
+UiCanvas::~UiCanvas() {
+    if (g_current_canvas == this) g_current_canvas = _previous;
+}
+
+UiCanvas* UiCanvas::current() { return g_current_canvas; }
+
+void UiCanvas::set_viewport(int px_w, int px_h) {
+    if (px_w <= 0 || px_h <= 0) return;
+    // Keep 1080 x 1920 visible, widen or heighten along the viewport's longer side.
+    const float k = std::min(float(px_w) / BASE_WIDTH, float(px_h) / BASE_HEIGHT);
+    const Vec2 size = {float(px_w) / k, float(px_h) / k};
+    _ppu = k;
+    if (size == _canvas) return;
+    _canvas = size;
+    set_offsets(0, 0, size.x, size.y);
+}
+
+Control* UiCanvas::_hit(Control& c, Vec2 p, const Xform2& parent, const Rect2& clip) {
+    if (!c.visible()) return nullptr;
+    const Xform2 x = c.local_xform().then(parent);
+    const Rect2 r = x.apply(c.current_rect());
+    Rect2 child_clip = clip;
+    bool children_reachable = true;
+    if (c.clips_children()) {
+        child_clip = clip.intersect(r);
+        children_reachable = child_clip.contains(p);
+    }
+    if (children_reachable) {
+        const Vec2 off = c.child_offset();
+        const Xform2 cx = Xform2{1, 1, off.x, off.y}.then(x);
+        const auto& kids = c.children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+            if (auto* cc = dynamic_cast<Control*>(it->get())) {
+                if (Control* h = _hit(*cc, p, cx, child_clip)) return h;
+            }
+        }
+    }
+    if (c.mouse_filter == MouseFilter::STOP && r.contains(p) && clip.contains(p)) return &c;
+    return nullptr;
+}
+
+Control* UiCanvas::hit_test(Vec2 p) {
+    ensure_layout();
+    return _hit(*this, p, Xform2{}, Rect2{-1e9f, -1e9f, 2e9f, 2e9f});
+}
+
+bool UiCanvas::pointer_down(Vec2 p, int button) {
+    pointer_move(p);
+    Control* target = hit_test(p);
+    _pressed = target;
+    if (target == nullptr) return false;
+    PointerEvent ev;
+    ev.action = PointerAction::DOWN;
+    ev.pos = p;
+    ev.button = button;
+    target->gui_input(ev);
+    return true;
+}
+
+bool UiCanvas::pointer_up(Vec2 p, int button) {
+    Control* target = _pressed.get();
+    _pressed.reset();
+    if (target == nullptr) return false;
+    PointerEvent ev;
+    ev.action = PointerAction::UP;
+    ev.pos = p;
+    ev.button = button;
+    // Still inside: the press ends over the same control (or something inside it).
+    Control* over = hit_test(p);
+    bool inside = false;
+    for (Node* n = over; n != nullptr; n = n->parent())
+        if (n == target) inside = true;
+    ev.inside = inside;
+    target->gui_input(ev);
+    return true;
+}
+
+bool UiCanvas::pointer_move(Vec2 p) {
+    Control* over = hit_test(p);
+    Control* old = _hover.get();
+    if (over != old) {
+        if (old) old->set_hovered(false);
+        if (over) over->set_hovered(true);
+        _hover = over;
+    }
+    if (Control* target = _pressed.get()) {
+        PointerEvent ev;
+        ev.action = PointerAction::MOTION;
+        ev.pos = p;
+        target->gui_input(ev);
+        return true;
+    }
+    return over != nullptr;
+}
+
+bool UiCanvas::pointer_wheel(Vec2 p, float amount) {
+    // The wheel goes to the nearest scroll area under the pointer.
+    for (Node* n = hit_test(p); n != nullptr; n = n->parent()) {
+        if (auto* s = dynamic_cast<Scroll*>(n)) {
+            PointerEvent ev;
+            ev.action = PointerAction::WHEEL;
+            ev.pos = p;
+            ev.wheel = amount;
+            s->gui_input(ev);
+            return true;
+        }
+    }
+    return false;
+}
+
+void UiCanvas::pointer_leave() {
+    if (Control* old = _hover.get()) old->set_hovered(false);
+    _hover.reset();
+}
+
+Button* UiCanvas::_top_shortcut(bool back) {
+    Button* found = nullptr;
+    // The last in tree order is drawn on top (popups are added after screens).
+    for_each_control(this, [&](Control& c) {
+        auto* b = dynamic_cast<Button*>(&c);
+        if (b == nullptr || b->disabled() || !b->is_visible_in_tree()) return;
+        if (back ? b->shortcut_back : b->shortcut_default) found = b;
+    });
+    return found;
+}
+
+bool UiCanvas::key_back() {
+    if (Button* b = _top_shortcut(true)) {
+        b->press();
+        return true;
+    }
+    return on_back ? on_back() : false;
+}
+
+bool UiCanvas::key_accept() {
+    if (Button* b = _top_shortcut(false)) {
+        b->press();
+        return true;
+    }
+    return false;
+}
+
+bool UiCanvas::handle_sdl_event(const SDL_Event& e) {
+    auto window_to_canvas = [this](uint32_t window_id, int x, int y) {
+        int ww = 0;
+        int wh = 0;
+        if (SDL_Window* w = SDL_GetWindowFromID(window_id)) SDL_GetWindowSize(w, &ww, &wh);
+        if (ww <= 0 || wh <= 0) return Vec2{float(x) / _ppu, float(y) / _ppu};
+        return Vec2{float(x) / float(ww) * _canvas.x, float(y) / float(wh) * _canvas.y};
+    };
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger events handle it
+            const Vec2 p = window_to_canvas(e.button.windowID, e.button.x, e.button.y);
+            const int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
+            return e.type == SDL_MOUSEBUTTONDOWN ? pointer_down(p, b) : pointer_up(p, b);
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+            return pointer_move(window_to_canvas(e.motion.windowID, e.motion.x, e.motion.y));
+        case SDL_MOUSEWHEEL: {
+            int mx = 0;
+            int my = 0;
+            SDL_GetMouseState(&mx, &my);
+            return pointer_wheel(window_to_canvas(e.wheel.windowID, mx, my), float(e.wheel.y));
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_leave();
+            return false;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // One finger drives the pointer; others are ignored until it lifts.
+            const int64_t id = int64_t(e.tfinger.fingerId);
+            const Vec2 p = {e.tfinger.x * _canvas.x, e.tfinger.y * _canvas.y};
+            if (e.type == SDL_FINGERDOWN) {
+                if (_finger >= 0) return false;
+                _finger = id;
+                return pointer_down(p, 1);
+            }
+            if (id != _finger) return false;
+            if (e.type == SDL_FINGERMOTION) return pointer_move(p);
+            _finger = -1;
+            const bool used = pointer_up(p, 1);
+            pointer_leave();
+            return used;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat) return false;
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) return key_back();
+            if (e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_RETURN) return key_accept();
+            return false;
+        default: return false;
+    }
+}
+
+void UiCanvas::_collect(Control& c, const DrawState& parent, DrawList& out) {
+    if (!c.visible()) return;
+    DrawState st;
+    st.xform = c.local_xform().then(parent.xform);
+    st.modulate = parent.modulate * c.modulate();
+    st.clip = parent.clip;
+    if (st.modulate.a <= 0.002f) return;
+    c.draw(out, st);
+    const bool clip = c.clips_children();
+    if (clip) {
+        st.clip = parent.clip.intersect(st.xform.apply(c.current_rect()));
+        DrawCmd cmd;
+        cmd.kind = DrawKind::CLIP_PUSH;
+        cmd.rect = st.clip;
+        out.cmds.push_back(std::move(cmd));
+    }
+    const Vec2 off = c.child_offset();
+    DrawState child = st;
+    child.xform = Xform2{1, 1, off.x, off.y}.then(st.xform);
+    for (const auto& ch : c.children()) {
+        if (auto* cc = dynamic_cast<Control*>(ch.get())) _collect(*cc, child, out);
+    }
+    if (clip) {
+        DrawCmd cmd;
+        cmd.kind = DrawKind::CLIP_POP;
+        cmd.rect = parent.clip;
+        out.cmds.push_back(std::move(cmd));
+    }
+}
+
+void UiCanvas::build_draw_list(DrawList& out) {
+    out.clear();
+    ensure_layout();
+    _collect(*this, DrawState{}, out);
+}
+
+void UiCanvas::draw_overlay(int w, int h) {
+    set_viewport(w, h);
+    build_draw_list(_list);
+    if (!_renderer) _renderer = std::make_unique<UiRenderer>();
+    _renderer->render(_list, w, h, _ppu);
+}
+
+bool ui_input_event(const SDL_Event& e) {
+    UiCanvas* c = UiCanvas::current();
+    return c != nullptr && c->handle_sdl_event(e);
+}
+
+}  // namespace zul

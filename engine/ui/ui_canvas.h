@@ -1,0 +1,84 @@
+// The interface root: a canvas 1080 units wide in portrait (height from the viewport's aspect;
+// a wide viewport keeps 1920 units of height and widens instead), scaled to the viewport. It
+// lays out and hit-tests its controls without any GL, routes pointer input (mouse and touch
+// alike) and desktop keys to them, builds the draw list and, when a GL context exists, draws it.
+// It keeps running while the game is paused.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "engine/ui/control.h"
+#include "engine/ui/draw_list.h"
+
+union SDL_Event;
+
+namespace zul {
+
+class UiRenderer;
+class Button;
+
+class UiCanvas : public Control {
+public:
+    static constexpr float BASE_WIDTH = 1080.0f;
+    static constexpr float BASE_HEIGHT = 1920.0f;
+
+    UiCanvas();
+    ~UiCanvas() override;
+
+    // The canvas of the running program (the last one made that still lives).
+    static UiCanvas* current();
+
+    // Sets the viewport in pixels: the canvas size follows its aspect.
+    void set_viewport(int px_w, int px_h);
+    Vec2 canvas_size() const { return _canvas; }
+    // Viewport pixels per canvas unit.
+    float pixels_per_unit() const { return _ppu; }
+
+    // The control that takes a press at a canvas point (nullptr: the press reaches the scene).
+    Control* hit_test(Vec2 p);
+
+    // Pointer input in canvas units. Each returns true when a control took the event.
+    bool pointer_down(Vec2 p, int button = 1);
+    bool pointer_up(Vec2 p, int button = 1);
+    bool pointer_move(Vec2 p);
+    bool pointer_wheel(Vec2 p, float amount);
+    // The pointer left the window (or a finger lifted): nothing is hovered any more.
+    void pointer_leave();
+
+    // Desktop keys: Escape presses the top-most visible back button, else calls on_back;
+    // Space (or Enter) presses the top-most visible, enabled default button.
+    bool key_back();
+    bool key_accept();
+    std::function<bool()> on_back;
+
+    // Handles one SDL event (mouse, touch, wheel, keys); true when the interface used it.
+    // Window coordinates are mapped through the window's size.
+    bool handle_sdl_event(const SDL_Event& e);
+
+    // Lays out (when needed) and collects the draw commands of every visible control.
+    void build_draw_list(DrawList& out);
+    // Draws the interface over the current framebuffer of w x h pixels (GL context needed;
+    // the renderer is made on first use).
+    void draw_overlay(int w, int h);
+    const DrawList& last_draw_list() const { return _list; }
+
+private:
+    void _collect(Control& c, const DrawState& parent, DrawList& out);
+    Control* _hit(Control& c, Vec2 p, const Xform2& parent, const Rect2& clip);
+    Button* _top_shortcut(bool back);
+
+    Vec2 _canvas = {BASE_WIDTH, BASE_HEIGHT};
+    float _ppu = 1.0f;
+    WeakRef<Control> _pressed;
+    WeakRef<Control> _hover;
+    int64_t _finger = -1;
+    DrawList _list;
+    std::unique_ptr<UiRenderer> _renderer;
+    UiCanvas* _previous = nullptr;
+};
+
+// Routes an SDL event to the current canvas; false when there is none or it did not use it.
+// The window display calls this for every event it receives.
+bool ui_input_event(const SDL_Event& e);
+
+}  // namespace zul

@@ -1,0 +1,432 @@
+#include "engine/ui/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "engine/text/glyph_atlas.h"
+
+namespace zul {
+
+namespace {
+
+const char* VS_BODY = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_color2;
+layout(location = 4) in vec2 a_local;
+layout(location = 5) in vec2 a_half;
+layout(location = 6) in vec4 a_radius;
+layout(location = 7) in vec4 a_params;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_color2;
+out vec2 v_local;
+out vec2 v_half;
+out vec4 v_radius;
+out vec4 v_params;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_color2 = a_color2;
+    v_local = a_local;
+    v_half = a_half;
+    v_radius = a_radius;
+    v_params = a_params;
+    vec2 ndc = vec2(a_pos.x / u_screen.x * 2.0 - 1.0, 1.0 - a_pos.y / u_screen.y * 2.0);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+}
+)";
+
+const char* FS_BODY = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_color2;
+in vec2 v_local;
+in vec2 v_half;
+in vec4 v_radius;
+in vec4 v_params;
+uniform sampler2D u_tex;
+out vec4 frag;
+// Signed distance to a box with a radius per corner (tl, tr, br, bl); y grows downward.
+float sd_round_box(vec2 p, vec2 b, vec4 r) {
+    float rad = (p.x > 0.0) ? ((p.y > 0.0) ? r.z : r.y) : ((p.y > 0.0) ? r.w : r.x);
+    vec2 q = abs(p) - b + rad;
+    return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - rad;
+}
+void main() {
+    int mode = int(v_params.x + 0.5);
+    if (mode == 0) {
+        float d = sd_round_box(v_local, v_half, v_radius);
+        float aa = clamp(0.5 - d, 0.0, 1.0);
+        vec4 c = v_color;
+        float bw = v_params.y;
+        if (bw > 0.0) {
+            float inner = clamp(0.5 - (d + bw), 0.0, 1.0);
+            c = mix(v_color2, v_color, inner);
+        }
+        float a = c.a * aa;
+        frag = vec4(c.rgb * a, a);
+    } else if (mode == 1) {
+        float v = texture(u_tex, v_uv).r;
+        float dist = (v * 255.0 - 128.0) / 8.0 * v_params.w;
+        float fa = clamp(dist + 0.5, 0.0, 1.0) * v_color.a;
+        float ow = v_params.y;
+        float oa = ow > 0.0 ? clamp(dist + ow + 0.5, 0.0, 1.0) * v_color2.a : 0.0;
+        vec3 rgb = v_color.rgb * fa + v_color2.rgb * oa * (1.0 - fa);
+        frag = vec4(rgb, fa + oa * (1.0 - fa));
+    } else if (mode == 2) {
+        vec4 t = texture(u_tex, v_uv) * v_color;
+        frag = vec4(t.rgb * t.a, t.a);
+    } else if (mode == 3) {
+        frag = vec4(v_color.rgb * v_color.a, v_color.a);
+    } else {
+        float d = sd_round_box(v_local, v_half, v_radius);
+        float s = max(v_params.z, 1.0);
+        float a = v_color.a * (1.0 - smoothstep(-s * 0.5, s, d));
+        frag = vec4(v_color.rgb * a, a);
+    }
+}
+)";
+
+GLuint compile(GLenum type, const std::string& src) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+void set4(float* dst, const Color& c) {
+    dst[0] = c.r;
+    dst[1] = c.g;
+    dst[2] = c.b;
+    dst[3] = c.a;
+}
+
+struct QuadStyle {
+    Color color;
+    Color color2;
+    float mode = 0.0f;
+    float border = 0.0f;
+    float soft = 0.0f;
+    float dist_scale = 1.0f;
+    float radius[4] = {0, 0, 0, 0};
+};
+
+// Two triangles covering [x0,x1] x [y0,y1]; box modes measure from the centre of the box
+// (bx, by, bw, bh), which may differ from the quad (shadows reach past their box).
+void push_quad(std::vector<UiRenderer::Vertex>& out, float x0, float y0, float x1, float y1, float u0, float v0,
+               float u1, float v1, const QuadStyle& s, float bx, float by, float bw, float bh) {
+    const float cx = bx + bw * 0.5f;
+    const float cy = by + bh * 0.5f;
+    auto vert = [&](float x, float y, float u, float v) {
+        UiRenderer::Vertex vt{};
+        vt.pos[0] = x;
+        vt.pos[1] = y;
+        vt.uv[0] = u;
+        vt.uv[1] = v;
+        set4(vt.color, s.color);
+        set4(vt.color2, s.color2);
+        vt.local[0] = x - cx;
+        vt.local[1] = y - cy;
+        vt.half[0] = bw * 0.5f;
+        vt.half[1] = bh * 0.5f;
+        for (int i = 0; i < 4; ++i) vt.radius[i] = s.radius[i];
+        vt.params[0] = s.mode;
+        vt.params[1] = s.border;
+        vt.params[2] = s.soft;
+        vt.params[3] = s.dist_scale;
+        return vt;
+    };
+    const UiRenderer::Vertex a = vert(x0, y0, u0, v0);
+    const UiRenderer::Vertex b = vert(x1, y0, u1, v0);
+    const UiRenderer::Vertex c = vert(x1, y1, u1, v1);
+    const UiRenderer::Vertex d = vert(x0, y1, u0, v1);
+    out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+}  // namespace
+
+UiRenderer::UiRenderer() = default;
+
+UiRenderer::~UiRenderer() {
+    // GL objects belong to the context; when it is already gone there is nothing to free.
+    if (!_ready) return;
+    for (auto& [k, img] : _images) glDeleteTextures(1, &img.tex);
+    glDeleteTextures(1, &_atlas_tex);
+    glDeleteTextures(1, &_white_tex);
+    glDeleteBuffers(1, &_vbo);
+    glDeleteVertexArrays(1, &_vao);
+    glDeleteProgram(_program);
+}
+
+bool UiRenderer::_init() {
+    if (_ready) return true;
+    if (_failed) return false;
+    _failed = true;
+    const bool gles = !epoxy_is_desktop_gl();
+    const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    GLuint vs = compile(GL_VERTEX_SHADER, head + VS_BODY);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, head + FS_BODY);
+    if (vs == 0 || fs == 0) return false;
+    _program = glCreateProgram();
+    glAttachShader(_program, vs);
+    glAttachShader(_program, fs);
+    glLinkProgram(_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
+    if (!ok) return false;
+    _loc_screen = glGetUniformLocation(_program, "u_screen");
+    _loc_tex = glGetUniformLocation(_program, "u_tex");
+
+    glGenVertexArrays(1, &_vao);
+    glGenBuffers(1, &_vbo);
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    const GLsizei stride = sizeof(Vertex);
+    auto attr = [&](GLuint loc, GLint n, size_t off) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(off));
+    };
+    attr(0, 2, offsetof(Vertex, pos));
+    attr(1, 2, offsetof(Vertex, uv));
+    attr(2, 4, offsetof(Vertex, color));
+    attr(3, 4, offsetof(Vertex, color2));
+    attr(4, 2, offsetof(Vertex, local));
+    attr(5, 2, offsetof(Vertex, half));
+    attr(6, 4, offsetof(Vertex, radius));
+    attr(7, 4, offsetof(Vertex, params));
+    glBindVertexArray(0);
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glGenTextures(1, &_atlas_tex);
+    glBindTexture(GL_TEXTURE_2D, _atlas_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::SIZE, GlyphAtlas::SIZE, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 GlyphAtlas::shared().pixels());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GlyphAtlas::shared().mark_clean();
+    _atlas_generation = GlyphAtlas::shared().generation();
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &_white_tex);
+    glBindTexture(GL_TEXTURE_2D, _white_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    _ready = true;
+    _failed = false;
+    return true;
+}
+
+uint32_t UiRenderer::_image_texture(const std::shared_ptr<const Image>& img) {
+    auto it = _images.find(img.get());
+    if (it != _images.end() && !it->second.image.expired() && it->second.image.lock() == img) return it->second.tex;
+    if (it != _images.end()) {
+        glDeleteTextures(1, &it->second.tex);
+        _images.erase(it);
+    }
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    _images[img.get()] = {img, tex};
+    return tex;
+}
+
+void UiRenderer::_flush() {
+    if (_verts.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, _batch_tex != 0 ? _batch_tex : _white_tex);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_verts.size() * sizeof(Vertex)), _verts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(_verts.size()));
+    ++_draw_calls;
+    _verts.clear();
+}
+
+bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
+    _draw_calls = 0;
+    if (fb_w <= 0 || fb_h <= 0 || !_init()) return false;
+    GlyphAtlas& atlas = GlyphAtlas::shared();
+
+    // Glyph images are made on first use; do that before drawing so the atlas upload covers
+    // every glyph of this frame.
+    for (const DrawCmd& c : list.cmds) {
+        if (c.kind != DrawKind::TEXT || !c.text || !c.font) continue;
+        for (const PlacedGlyph& g : c.text->glyphs) atlas.get(*c.font, g.glyph, c.text->weight);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    if (atlas.dirty_bottom() > atlas.dirty_top() || atlas.generation() != _atlas_generation) {
+        const int top = atlas.generation() != _atlas_generation ? 0 : atlas.dirty_top();
+        const int bottom = atlas.generation() != _atlas_generation ? GlyphAtlas::SIZE : atlas.dirty_bottom();
+        glBindTexture(GL_TEXTURE_2D, _atlas_tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, GlyphAtlas::SIZE, bottom - top, GL_RED, GL_UNSIGNED_BYTE,
+                        atlas.pixels() + size_t(top) * GlyphAtlas::SIZE);
+        atlas.mark_clean();
+        _atlas_generation = atlas.generation();
+    }
+
+    // State for 2D drawing over the frame; the previous state is put back afterwards.
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, fb_w, fb_h);
+    glUseProgram(_program);
+    glUniform2f(_loc_screen, float(fb_w), float(fb_h));
+    glUniform1i(_loc_tex, 0);
+    glBindVertexArray(_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    _batch_tex = 0;
+    _verts.clear();
+
+    auto use_texture = [&](uint32_t tex) {
+        if (tex == _batch_tex) return;
+        _flush();
+        _batch_tex = tex;
+    };
+
+    for (const DrawCmd& c : list.cmds) {
+        const float x = c.rect.x * k;
+        const float y = c.rect.y * k;
+        const float w = c.rect.w * k;
+        const float h = c.rect.h * k;
+        switch (c.kind) {
+            case DrawKind::CLIP_PUSH:
+            case DrawKind::CLIP_POP: {
+                _flush();
+                if (c.rect.w > 1e8f) {
+                    glDisable(GL_SCISSOR_TEST);
+                } else {
+                    glEnable(GL_SCISSOR_TEST);
+                    const int sx = int(std::floor(x));
+                    const int sy = int(std::floor(y));
+                    const int sw = std::max(0, int(std::ceil(x + w)) - sx);
+                    const int sh = std::max(0, int(std::ceil(y + h)) - sy);
+                    glScissor(sx, fb_h - (sy + sh), sw, sh);
+                }
+                break;
+            }
+            case DrawKind::BOX: {
+                use_texture(0);
+                const StyleBox& s = c.style;
+                const float sk = k * c.scale;
+                QuadStyle q;
+                const float max_r = std::min(w, h) * 0.5f;
+                for (int i = 0; i < 4; ++i) q.radius[i] = std::clamp(s.radius[i] * sk, 0.0f, max_r);
+                if (s.shadow_size > 0.0f && s.shadow_color.a > 0.0f) {
+                    QuadStyle sh = q;
+                    sh.mode = 4.0f;
+                    sh.color = s.shadow_color;
+                    sh.soft = s.shadow_size * sk;
+                    const float ox = x + s.shadow_offset.x * sk;
+                    const float oy = y + s.shadow_offset.y * sk;
+                    const float grow = sh.soft * 1.5f;
+                    push_quad(_verts, ox - grow, oy - grow, ox + w + grow, oy + h + grow, 0, 0, 1, 1, sh, ox, oy, w, h);
+                }
+                q.mode = 0.0f;
+                q.color = s.draw_center ? s.bg : Color(s.border_color.r, s.border_color.g, s.border_color.b, 0.0f);
+                q.color2 = s.border_color;
+                q.border = s.border_width > 0.0f && s.border_color.a > 0.0f ? std::max(1.0f, s.border_width * sk) : 0.0f;
+                push_quad(_verts, x - 1, y - 1, x + w + 1, y + h + 1, 0, 0, 1, 1, q, x, y, w, h);
+                break;
+            }
+            case DrawKind::GRADIENT: {
+                use_texture(0);
+                QuadStyle top;
+                top.mode = 3.0f;
+                top.color = c.color;
+                QuadStyle bottom = top;
+                bottom.color = c.color2;
+                // Vertex colours interpolate top to bottom.
+                std::vector<Vertex> tmp;
+                push_quad(tmp, x, y, x + w, y + h, 0, 0, 1, 1, top, x, y, w, h);
+                for (int i : {2, 4, 5}) set4(tmp[size_t(i)].color, c.color2);
+                _verts.insert(_verts.end(), tmp.begin(), tmp.end());
+                break;
+            }
+            case DrawKind::IMAGE: {
+                if (!c.image || c.image->empty()) break;
+                use_texture(_image_texture(c.image));
+                QuadStyle q;
+                q.mode = 2.0f;
+                q.color = c.color;
+                push_quad(_verts, x, y, x + w, y + h, c.uv.x, c.uv.y, c.uv.x + c.uv.w, c.uv.y + c.uv.h, q, x, y, w, h);
+                break;
+            }
+            case DrawKind::TEXT: {
+                if (!c.text || !c.font) break;
+                use_texture(_atlas_tex);
+                const float px = c.text->size * c.scale * k;        // font size in pixels
+                const float unit = px / float(Font::SDF_EM);         // screen pixels per atlas pixel
+                const float to_px = c.scale * k;                      // layout units to pixels
+                QuadStyle q;
+                q.mode = 1.0f;
+                q.color = c.color;
+                q.color2 = c.color2;
+                q.border = c.outline * to_px;
+                q.dist_scale = unit;
+                const float inv = 1.0f / float(GlyphAtlas::SIZE);
+                for (const PlacedGlyph& g : c.text->glyphs) {
+                    const AtlasGlyph& a = atlas.get(*c.font, g.glyph, c.text->weight);
+                    if (!a.has_image) continue;
+                    const float gx = x + g.x * to_px + float(a.left) * unit;
+                    const float gy = y + g.y * to_px - float(a.top) * unit;
+                    push_quad(_verts, gx, gy, gx + float(a.width) * unit, gy + float(a.height) * unit, float(a.x) * inv,
+                              float(a.y) * inv, float(a.x + a.width) * inv, float(a.y + a.height) * inv, q, gx, gy, 0, 0);
+                }
+                break;
+            }
+        }
+    }
+    _flush();
+
+    // Images that nobody holds any more give their textures back.
+    for (auto it = _images.begin(); it != _images.end();) {
+        if (it->second.image.expired()) {
+            glDeleteTextures(1, &it->second.tex);
+            it = _images.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (depth) glEnable(GL_DEPTH_TEST);
+    if (cull) glEnable(GL_CULL_FACE);
+    if (!blend) glDisable(GL_BLEND);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    else glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
+}  // namespace zul

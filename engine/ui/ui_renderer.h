@@ -1,0 +1,67 @@
+// The interface's GL renderer: turns a draw list into batched triangles drawn over the current
+// framebuffer. Boxes are rounded, bordered, shadowed and anti-aliased in the fragment shader
+// (a rounded-box distance); text samples the shared distance-field glyph atlas (fill and
+// outline in one pass); images are uploaded once per image. Written to the GLES 3.0 subset;
+// needs a current GL context, and nothing of it runs in headless mode.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ui/draw_list.h"
+
+namespace zul {
+
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Draws the list onto a framebuffer of fb_w x fb_h pixels; canvas units are multiplied by
+    // px_per_unit. False when the GL objects could not be made (the frame is left as it was).
+    bool render(const DrawList& list, int fb_w, int fb_h, float px_per_unit);
+
+    // Number of GL draw calls of the last render (for benchmarks and tests).
+    int last_draw_calls() const { return _draw_calls; }
+
+    struct Vertex {
+        float pos[2];
+        float uv[2];
+        float color[4];
+        float color2[4];
+        float local[2];
+        float half[2];
+        float radius[4];
+        float params[4];  // mode, border / outline width, shadow softness, distance scale
+    };
+
+private:
+    bool _init();
+    uint32_t _image_texture(const std::shared_ptr<const Image>& img);
+    void _flush();
+
+    bool _ready = false;
+    bool _failed = false;
+    uint32_t _program = 0;
+    uint32_t _vao = 0;
+    uint32_t _vbo = 0;
+    uint32_t _atlas_tex = 0;
+    uint32_t _white_tex = 0;
+    int _loc_screen = -1;
+    int _loc_tex = -1;
+    uint32_t _atlas_generation = 0;
+    bool _atlas_fresh = true;
+    std::vector<Vertex> _verts;
+    uint32_t _batch_tex = 0;
+    int _draw_calls = 0;
+    struct CachedImage {
+        std::weak_ptr<const Image> image;
+        uint32_t tex = 0;
+    };
+    std::unordered_map<const Image*, CachedImage> _images;
+};
+
+}  // namespace zul
