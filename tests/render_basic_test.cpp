@@ -67,3 +67,119 @@ TEST(RenderScene, TransparentClearReadsAlphaZero) {
     EXPECT_EQ(img.at(16, 16).a, 255);
     EXPECT_GT(img.at(16, 16).r, 100);
 }
+
+TEST(RenderScene, SunShadowFallsUnderTheBlocker) {
+    ZUL_REQUIRE_GL(gl, 64, 64);
+    SceneTree tree;
+    // Straight-down sun: -Z turned -90 degrees about X points down.
+    Stage s = make_stage(tree.root(), {-90, 0, 0});
+    s.sun->shadow_enabled = true;
+    s.sun->shadow_max_distance = 30.0f;
+    // An oblique camera sees the ground under the blocker past the blocker's front edge.
+    s.cam->look_at_from_position({0, 4, 8}, {0, 0, 0});
+    auto* ground = tree.root()->make_child<MeshInstance3D>("ground", make_plane_mesh({20, 20}));
+    ground->set_surface_override_material(0, make_standard_material(Color(0.9f, 0.9f, 0.9f)));
+    auto* blocker = tree.root()->make_child<MeshInstance3D>("blocker", make_box_mesh({2, 0.2f, 2}));
+    blocker->position = {-20, 2, 0};  // out of the way first
+    blocker->set_surface_override_material(0, make_standard_material(Color(0.9f, 0.9f, 0.9f)));
+    glm::vec2 probe = s.cam->unproject_position({2, 0, 0.3f}, {64, 64});
+    glm::vec2 far_probe = s.cam->unproject_position({-2, 0, 0.3f}, {64, 64});
+    int px = static_cast<int>(probe.x), py = static_cast<int>(probe.y);
+    int fx = static_cast<int>(far_probe.x), fy = static_cast<int>(far_probe.y);
+    Image lit = draw_frame(gl, tree, 64, 64);
+    ASSERT_FALSE(lit.empty());
+    blocker->position = {2, 2, 0};  // floats right over the probe point
+    Image shadowed = draw_frame(gl, tree, 64, 64);
+    int before = luma(lit.at(px, py)), after = luma(shadowed.at(px, py));
+    EXPECT_GT(before, after + 80) << "before " << before << " after " << after;
+    EXPECT_NEAR(luma(shadowed.at(fx, fy)), luma(lit.at(fx, fy)), 6);  // ground away from it stays lit
+    // Without shadows the same point is lit again.
+    s.sun->shadow_enabled = false;
+    EXPECT_NEAR(luma(draw_frame(gl, tree, 64, 64).at(px, py)), before, 6);
+    // A mesh that does not cast shadows leaves the ground lit.
+    s.sun->shadow_enabled = true;
+    blocker->cast_shadow = false;
+    EXPECT_NEAR(luma(draw_frame(gl, tree, 64, 64).at(px, py)), before, 6);
+}
+
+TEST(RenderScene, SkyShowsTopColourAboveAndHorizonAtEyeLevel) {
+    ZUL_REQUIRE_GL(gl, 32, 64);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {-45, 0, 0});
+    auto sky = std::make_shared<ProceduralSkyMaterial>();
+    sky->sky_top_color = Color(0, 0, 1);
+    sky->sky_horizon_color = Color(1, 0, 0);
+    sky->ground_horizon_color = Color(1, 0, 0);
+    sky->ground_bottom_color = Color(0, 1, 0);
+    s.env->environment->background = Background::SKY;
+    s.env->environment->sky = sky;
+    s.cam->fov = 170.0f;  // nearly straight up and down at the top and bottom rows
+    s.cam->keep_aspect = KeepAspect::KEEP_HEIGHT;
+    Image img = draw_frame(gl, tree, 32, 64);
+    ASSERT_FALSE(img.empty());
+    Image::Rgba top = img.at(16, 0), bottom = img.at(16, 63);
+    EXPECT_GT(top.b, 180);
+    EXPECT_LT(top.r, 80);
+    EXPECT_GT(bottom.g, 150);
+    EXPECT_LT(bottom.r, 110);
+    // A narrow view straight at the horizon sees the horizon colour.
+    s.cam->fov = 10.0f;
+    Image level = draw_frame(gl, tree, 32, 64);
+    Image::Rgba mid = level.at(16, 31);
+    EXPECT_GT(mid.r, 200);
+    EXPECT_LT(mid.b, 60);
+    EXPECT_EQ(mid.a, 255);
+}
+
+TEST(RenderScene, OverlayDarkensTheMesh) {
+    ZUL_REQUIRE_GL(gl, 32, 32);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {-30, 20, 0});
+    s.env->environment->ambient_energy = 1.0f;
+    auto* box = tree.root()->make_child<MeshInstance3D>("box", make_box_mesh({2, 2, 2}));
+    box->set_surface_override_material(0, make_unshaded_material(Color(0.9f, 0.9f, 0.9f)));
+    int plain = luma(draw_frame(gl, tree, 32, 32).at(16, 16));
+    box->material_overlay = make_unshaded_material(Color(0.06f, 0.05f, 0.05f, 0.72f), true);
+    Image img = draw_frame(gl, tree, 32, 32);
+    int dark = luma(img.at(16, 16));
+    // 0.9 * 0.28 + 0.05 * 0.72 = 0.29 -> about 73 of 255.
+    EXPECT_GT(plain, 220);
+    EXPECT_NEAR(dark, 73, 8);
+    EXPECT_LT(luma(img.at(1, 1)), 40);  // the overlay stays on the mesh: background untouched
+}
+
+TEST(RenderScene, NoDepthQuadDrawsOverTheModelByPriority) {
+    ZUL_REQUIRE_GL(gl, 32, 32);
+    SceneTree tree;
+    make_stage(tree.root(), {-30, 20, 0});
+    auto* box = tree.root()->make_child<MeshInstance3D>("box", make_box_mesh({2, 2, 2}));
+    box->set_surface_override_material(0, make_unshaded_material(Color(1, 0, 0)));
+    // Two quads behind the box: without depth testing they still show, priority 10 over 9.
+    auto* back = tree.root()->make_child<MeshInstance3D>("outline", make_quad_mesh({3.0f, 3.0f}));
+    back->position = {0, 0, -2};
+    auto outline = make_unshaded_material(Color(0, 0, 1), true);
+    outline->no_depth_test = true;
+    outline->render_priority = 9;
+    outline->billboard = true;
+    back->set_surface_override_material(0, outline);
+    auto* front = tree.root()->make_child<MeshInstance3D>("text", make_quad_mesh({1.0f, 1.0f}));
+    front->position = {0, 0, -2.5f};  // even further back, yet drawn last
+    auto text = outline->duplicate();
+    text->albedo = Color(0, 1, 0);
+    text->render_priority = 10;
+    front->set_surface_override_material(0, text);
+    Image img = draw_frame(gl, tree, 32, 32);
+    ASSERT_FALSE(img.empty());
+    Image::Rgba c = img.at(16, 16);
+    EXPECT_GT(c.g, 200);
+    EXPECT_LT(c.r, 30);
+    // Inside the outline quad but outside the text quad: the outline's blue, over the red box.
+    Image::Rgba o = img.at(16, 10);
+    EXPECT_GT(o.b, 200);
+    EXPECT_LT(o.r, 30);
+    // A depth-tested quad at the same place stays hidden behind the box.
+    text->no_depth_test = false;
+    outline->no_depth_test = false;
+    Image hidden = draw_frame(gl, tree, 32, 32);
+    EXPECT_GT(hidden.at(16, 16).r, 200);
+}
