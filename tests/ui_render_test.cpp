@@ -1,0 +1,222 @@
+// The interface's GL renderer on an off-screen context (SDL_VIDEODRIVER=offscreen): text fill,
+// outline and Vietnamese marks; a rounded, bordered, anti-aliased panel. Without a GL context
+// the tests are skipped, except in CI (CI=true), where that is a failure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/res.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_renderer.h"
+#include "engine/ui/widgets.h"
+
+using namespace zul;
+
+namespace {
+
+constexpr int W = 1080;
+constexpr int H = 1920;
+
+// An off-screen GL context with a frame buffer of W x H pixels.
+struct GlFixture : ::testing::Test {
+    static SDL_Window* window;
+    static SDL_GLContext context;
+    static GLuint fbo;
+    static GLuint color;
+    static std::string why;
+
+    static void SetUpTestSuite() {
+        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            why = std::string("no video: ") + SDL_GetError();
+            return;
+        }
+        for (int attempt = 0; attempt < 2 && !context; ++attempt) {
+            const bool gles = attempt == 1;
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+            if (!window) window = SDL_CreateWindow("ui test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (!window) break;
+            context = SDL_GL_CreateContext(window);
+        }
+        if (!context) {
+            why = std::string("no GL context: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_MakeCurrent(window, context);
+        glGenTextures(1, &color);
+        glBindTexture(GL_TEXTURE_2D, color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) why = "frame buffer incomplete";
+    }
+    static void TearDownTestSuite() {
+        if (context) {
+            glDeleteFramebuffers(1, &fbo);
+            glDeleteTextures(1, &color);
+            SDL_GL_DeleteContext(context);
+        }
+        if (window) SDL_DestroyWindow(window);
+        context = nullptr;
+        window = nullptr;
+    }
+    void SetUp() override {
+        if (!context || !why.empty()) {
+            const char* ci = std::getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << why;
+            GTEST_SKIP() << why;
+        }
+        set_res_root(ZUL_SOURCE_DIR);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, H);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The frame, top row first.
+    std::vector<uint8_t> read() {
+        std::vector<uint8_t> px(size_t(W) * H * 4);
+        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        std::vector<uint8_t> flipped(px.size());
+        for (int y = 0; y < H; ++y) std::memcpy(&flipped[size_t(y) * W * 4], &px[size_t(H - 1 - y) * W * 4], size_t(W) * 4);
+        return flipped;
+    }
+    struct Px {
+        int r, g, b;
+    };
+    static Px at(const std::vector<uint8_t>& f, int x, int y) {
+        const size_t i = (size_t(y) * W + size_t(x)) * 4;
+        return {f[i], f[i + 1], f[i + 2]};
+    }
+    // Pixels in the rectangle matching the test.
+    template <class Pred>
+    static int count(const std::vector<uint8_t>& f, int x0, int y0, int x1, int y1, Pred pred) {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(W, x1); ++x) n += pred(at(f, x, y)) ? 1 : 0;
+        return n;
+    }
+};
+SDL_Window* GlFixture::window = nullptr;
+SDL_GLContext GlFixture::context = nullptr;
+GLuint GlFixture::fbo = 0;
+GLuint GlFixture::color = 0;
+std::string GlFixture::why;
+
+bool white(GlFixture::Px p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+bool black(GlFixture::Px p) { return p.r < 30 && p.g < 30 && p.b < 30; }
+
+}  // namespace
+
+TEST_F(GlFixture, TextHasFillAndOutlineAround) {
+    UiCanvas canvas;
+    auto* label = canvas.make_child<Label>("ZUL 1250");
+    label->set_font_size(120);
+    label->set_outline(8, Color(0, 0, 0, 1));
+    label->set_offsets(100, 200, 1000, 400);
+    canvas.draw_overlay(W, H);
+    const auto f = read();
+    const int fill = count(f, 100, 200, 1000, 400, white);
+    const int outline = count(f, 100, 200, 1000, 400, black);
+    EXPECT_GT(fill, 3000);
+    EXPECT_GT(outline, 1500);
+    // The outline surrounds the fill: every row with fill starts with outline to its left.
+    int rows_checked = 0;
+    for (int y = 220; y < 380; y += 10) {
+        int first_white = -1;
+        for (int x = 100; x < 1000 && first_white < 0; ++x)
+            if (white(at(f, x, y))) first_white = x;
+        if (first_white < 0) continue;
+        ++rows_checked;
+        bool dark_left = false;
+        for (int x = first_white - 12; x < first_white; ++x) dark_left |= black(at(f, x, y));
+        EXPECT_TRUE(dark_left) << "row " << y;
+    }
+    EXPECT_GT(rows_checked, 5);
+    // Outside the label's block the frame is untouched.
+    EXPECT_EQ(count(f, 0, 0, W, 150, [](Px p) { return p.r != 127 && p.r != 128; }), 0);
+}
+
+TEST_F(GlFixture, VietnameseMarksAreDrawn) {
+    // The same words with and without their marks: the marks add ink above the letters (the
+    // stacked circumflex and acute of "ấ") and below the baseline (the dot of "ệ").
+    struct Ink {
+        int above = 0;
+        int below = 0;
+    };
+    auto ink = [&](const std::string& text) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        UiCanvas canvas;
+        auto* label = canvas.make_child<Label>(text);
+        label->set_font_size(100);
+        label->set_valign(0.0f);
+        label->set_offsets(50, 500, 1050, 800);
+        canvas.draw_overlay(W, H);
+        const auto f = read();
+        const TextLayout& l = label->text_layout();
+        const int baseline = 500 + int(l.glyphs.front().y);
+        Ink r;
+        r.above = count(f, 50, baseline - 100, 1050, baseline - 80, white);  // above 0.8 em
+        r.below = count(f, 50, baseline + 4, 1050, baseline + 24, white);
+        return r;
+    };
+    const Ink plain = ink("cap Viet");
+    const Ink marked = ink("cấp Việt");
+    EXPECT_EQ(plain.above, 0);
+    EXPECT_GT(marked.above, 40);
+    // "p" descends in both; the dot below adds to it.
+    EXPECT_GT(marked.below, plain.below + 20);
+}
+
+TEST_F(GlFixture, RoundedBorderedPanelWithSmoothEdges) {
+    UiCanvas canvas;
+    auto* panel = canvas.make_child<Panel>();
+    StyleBox s;
+    s.bg = Color(0, 0, 1, 1);
+    s.border_width = 10;
+    s.border_color = Color(1, 0, 0, 1);
+    s.set_radius(60);
+    panel->set_style(s);
+    panel->set_offsets(100, 100, 500, 400);
+    canvas.draw_overlay(W, H);
+    const auto f = read();
+    auto is = [](Px p, int r, int g, int b) { return std::abs(p.r - r) < 8 && std::abs(p.g - g) < 8 && std::abs(p.b - b) < 8; };
+    EXPECT_TRUE(is(at(f, 300, 250), 0, 0, 255)) << "fill";
+    EXPECT_TRUE(is(at(f, 104, 250), 255, 0, 0)) << "left border";
+    EXPECT_TRUE(is(at(f, 300, 395), 255, 0, 0)) << "bottom border";
+    EXPECT_TRUE(is(at(f, 115, 250), 0, 0, 255)) << "inside the border";
+    EXPECT_TRUE(is(at(f, 103, 103), 128, 128, 128)) << "the corner is rounded off";
+    EXPECT_TRUE(is(at(f, 98, 250), 128, 128, 128)) << "outside";
+    // Along the curved corner some pixels are blends: anti-aliased, not stair-stepped.
+    const int blends = count(f, 100, 100, 160, 160, [](Px p) { return p.r > 140 && p.r < 245 && p.b < 120; });
+    EXPECT_GT(blends, 20);
+}
+
+TEST_F(GlFixture, ScaledCanvasDrawsAtHalfSize) {
+    // At 540 x 960 the same layout lands at half the pixel size.
+    UiCanvas canvas;
+    auto* panel = canvas.make_child<Panel>();
+    StyleBox s;
+    s.bg = Color(0, 1, 0, 1);
+    panel->set_style(s);
+    panel->set_offsets(200, 200, 400, 400);
+    glViewport(0, 0, 540, 960);
+    canvas.draw_overlay(540, 960);
+    std::vector<uint8_t> px(size_t(540) * 960 * 4);
+    glReadPixels(0, 0, 540, 960, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    auto g_at = [&](int x, int y) { return px[(size_t(959 - y) * 540 + size_t(x)) * 4 + 1]; };
+    EXPECT_GT(g_at(150, 150), 240);
+    EXPECT_LT(g_at(95, 150), 140);
+    EXPECT_LT(g_at(205, 150), 140);
+}
