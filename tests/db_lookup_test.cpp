@@ -1,0 +1,242 @@
+// Game data lookups: the stage index and labels, clamping, rounding, names by language, enemy
+// rows, and the one-line errors of a missing or malformed data file or key.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include "addons/vemo_core/lang.h"
+#include "engine/core/res.h"
+#include "scripts/db.h"
+#include "tests/db_fixture.h"
+
+using namespace zul;
+
+namespace {
+
+class SmallData : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(testdata::small_docs().load_into(d)) << d.error(); }
+    GameData d;
+};
+
+}  // namespace
+
+TEST_F(SmallData, StageIndexRunsThroughTheWorldsInOrder) {
+    EXPECT_EQ(d.stage_count, 30);
+    ASSERT_EQ(d._stage_index.size(), 30u);
+    EXPECT_EQ(d.stage_label(0), "1-1");
+    EXPECT_EQ(d.stage_label(10), "2-1");
+    EXPECT_EQ(d.stage_label(29), "3-8");
+    EXPECT_EQ(d.world_of(21), 1);
+    EXPECT_EQ(d.stage_in_world(21), 11);
+    EXPECT_EQ(d.stage_from_label("2-1"), 10);
+    EXPECT_EQ(d.stage_from_label("3-8"), 29);
+    EXPECT_EQ(d.waves_of(12)[0]["sc"], 12);  // stage 3 of world 2
+}
+
+TEST_F(SmallData, StageLookupsClampTheirIndex) {
+    EXPECT_EQ(d.world_of(-5), 0);
+    EXPECT_EQ(d.stage_label(-5), "1-1");
+    EXPECT_EQ(d.world_of(d.stage_count + 3), 2);
+    EXPECT_EQ(d.stage_label(d.stage_count + 3), "3-8");
+    EXPECT_EQ(&d.waves_of(d.stage_count + 3), &d.waves_of(29));
+    EXPECT_EQ(d.world_biome(-1), 1);
+    EXPECT_EQ(d.world_biome(7), 3);
+    EXPECT_EQ(d.world_theme(1), "crit");
+    EXPECT_EQ(d.world_theme(99), "stun");
+}
+
+TEST_F(SmallData, StageFromLabelFailsInTwoDifferentWays) {
+    const int64_t none = d.stage_count + 1;
+    struct Case {
+        const char* label;
+        int64_t want;
+    };
+    const Case cases[] = {
+        {"abc", -1}, {"1-2-3", -1}, {"-1-2", -1}, {"", -1},  // not exactly two pieces
+        {"9-99", none}, {"1-", none}, {"0-1", none}, {"1-11", none}, {"x-y", none},
+        {"1-1", 0},  {"2-12", 21},
+    };
+    for (const Case& c : cases) EXPECT_EQ(d.stage_from_label(c.label), c.want) << "label '" << c.label << "'";
+}
+
+TEST(DbRounding, RoundHalfToEven) {
+    const std::pair<double, int64_t> cases[] = {{2.5, 2},   {3.5, 4},   {20.333, 20}, {0.5, 0},  {1.5, 2},
+                                                {-2.5, -2}, {-1.5, -2}, {-0.4, 0},    {2.51, 3}, {7.0, 7}};
+    for (auto [x, want] : cases) EXPECT_EQ(GameData::rhe(x), want) << x;
+}
+
+TEST_F(SmallData, NamesFollowTheLanguageAndFallBackToEnglish) {
+    Language lang;
+    Language* saved = Lang;
+    Lang = &lang;
+    lang.current = "vi";
+    EXPECT_EQ(d.world_name(0), "Đồi Xanh");
+    EXPECT_EQ(d.world_name(1), "Red Desert");  // no "vi" entry
+    EXPECT_EQ(d.rank_name(0), "Tân binh");
+    EXPECT_EQ(d.rank_name(5), "Private");      // clamped to the last rank, English only
+    lang.current = "en";
+    EXPECT_EQ(d.world_name(0), "Green Hills");
+    EXPECT_EQ(d.world_name(-3), "Green Hills");
+    Lang = saved;
+}
+
+TEST_F(SmallData, RarityNamesCarryThePlusSuffix) {
+    EXPECT_EQ(d.rarity_name(0), tr("R_RUSTY"));
+    EXPECT_EQ(d.rarity_name(2), tr("R_STEEL") + " +2");
+    EXPECT_EQ(d.rarity_name(99), tr("R_STEEL") + " +3");
+    EXPECT_EQ(d.slot_name(0), tr("SLOT_CANNON"));
+    EXPECT_EQ(d.slot_name(7), tr("SLOT_GADGET"));
+    EXPECT_EQ(d.slot_name(8), "");  // outside the eight slots: nothing, not a crash
+    EXPECT_EQ(d.sub_name("crit_res"), tr("SUB_CRIT_RES"));
+}
+
+TEST_F(SmallData, LevelRarityFactoryAndRankLookupsClamp) {
+    EXPECT_EQ(d.max_level(), 10);
+    EXPECT_EQ(&d.level_row(0), &d.level_row(1));
+    EXPECT_EQ(&d.level_row(99), &d.level_row(10));
+    EXPECT_EQ(d.exp_to_next(0), 100);
+    EXPECT_EQ(d.exp_to_next(3), 300);
+    EXPECT_EQ(d.exp_to_next(99), 1000);
+
+    EXPECT_EQ(d.rarity_count(), 4);
+    EXPECT_EQ(d.tier_of(-1), 0);
+    EXPECT_EQ(d.tier_of(1), 1);
+    EXPECT_EQ(d.tier_of(99), 2);
+    EXPECT_EQ(d.rarity_color(99), Color::from_hex("#4fa8ff"));
+    EXPECT_EQ(d.rarity_color(-1), Color::from_hex("#a3a8ae"));
+
+    EXPECT_EQ(d.forge_max(), 2);
+    EXPECT_EQ(&d.forge_level_info(0), &d.forge_level_info(1));
+    EXPECT_EQ(json_int_at(d.forge_level_info(7), "cost"), 100);
+    EXPECT_EQ(d.forge_odds(2).size(), 3u);
+
+    EXPECT_EQ(d.rank_count(), 2);
+    EXPECT_EQ(json_int_at(d.rank(-1), "cap"), 5);
+    EXPECT_EQ(json_int_at(d.rank(9), "cap"), 10);
+    EXPECT_EQ(d.raid_floors().size(), 1u);
+}
+
+TEST_F(SmallData, EnemyRowGivesAFreshCompleteBlock) {
+    StatBlock a = d.enemy_row("campaign", 1);
+    EXPECT_EQ(a.hp, 50);
+    EXPECT_EQ(a.atk, 8);
+    EXPECT_EQ(a.def, 2);
+    EXPECT_EQ(a.agl, 10);
+    EXPECT_DOUBLE_EQ(a.get_sub("crit"), 0.1);
+    EXPECT_DOUBLE_EQ(a.get_sub("stun"), 0.0);
+    EXPECT_EQ(a.to_json().size(), 16u);
+    a.idx = 1;
+    a.hp = 1;
+    StatBlock b = d.enemy_row("campaign", 1);
+    EXPECT_EQ(b.idx, -1);
+    EXPECT_EQ(b.hp, 50);
+    EXPECT_EQ(d.enemy_row("raid", 0).hp, 500);
+}
+
+TEST(DbNumbers, IntegerFieldsAreTruncatedWhereTheyAreRead) {
+    testdata::Docs docs = testdata::small_docs();
+    docs.levels["rows"][0] = Json::array({99.9, 100.7, 10.2, 5.99, -2.5});
+    docs.enemies["campaign"][0] = testdata::enemy(40, 6, 1, 9);
+    docs.enemies["campaign"][0][0] = 40.9;
+    GameData d;
+    ASSERT_TRUE(docs.load_into(d)) << d.error();
+    EXPECT_EQ(d.exp_to_next(1), 99);
+    EXPECT_EQ(d.enemy_row("campaign", 0).hp, 40);
+}
+
+TEST(DbLoading, ABrokenDocumentNamesTheFileAndTheKey) {
+    using Edit = std::function<void(testdata::Docs&)>;
+    struct Case {
+        const char* what;
+        Edit edit;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"forge levels", [](auto& x) { x.forge.erase("levels"); },
+         "data file data/forge.json: missing key 'levels'"},
+        {"wave coins", [](auto& x) { x.campaign["worlds"][1]["stages"][2][0].erase("sc"); },
+         "data file data/campaign.json: missing key 'sc' in worlds[1].stages[2][0]"},
+        {"world name", [](auto& x) { x.campaign["worlds"][0]["name"].erase("en"); },
+         "data file data/campaign.json: missing key 'en'"},
+        {"enemy index", [](auto& x) { x.campaign["worlds"][0]["stages"][0][0]["e"][0][0] = 7; },
+         "data file data/campaign.json: worlds[0].stages[0][0].e[0] names enemy row 7"},
+        {"no worlds", [](auto& x) { x.campaign["worlds"] = Json::array(); },
+         "data file data/campaign.json: key 'worlds' is an empty list"},
+        {"short enemy row", [](auto& x) { x.enemies["campaign"][1].erase(15); },
+         "data file data/enemies.json: campaign[1] is not a list of 16 numbers"},
+        {"tier", [](auto& x) { x.forge["rarities"][1]["tier"] = 10; },
+         "data file data/forge.json: key 'tier' in rarities[1] is not 0 to 9"},
+        {"profile", [](auto& x) { x.forge["rarities"][0]["profile"] = "nope"; },
+         "data file data/forge.json: profile 'nope' of rarities[0] is not in profiles"},
+        {"upgrade price", [](auto& x) { x.forge["levels"][1].erase("steps"); },
+         "data file data/forge.json: missing key 'steps' in levels[1]"},
+        {"level row", [](auto& x) { x.levels["rows"][3] = Json::array({1, 2, 3}); },
+         "data file data/levels.json: rows[3] is not a list of 5 numbers"},
+        {"rank cap", [](auto& x) { x.ranks["ranks"][1].erase("cap"); },
+         "data file data/ranks.json: missing key 'cap' in ranks[1]"},
+        {"raid boss", [](auto& x) { x.raid["floors"][0]["e"] = 3; },
+         "data file data/raid.json: floors[0] names raid enemy row 3"},
+        {"unlock", [](auto& x) { x.balance["unlock"].erase("raid"); },
+         "data file data/balance.json: missing key 'raid' in unlock"},
+        {"text for a number", [](auto& x) { x.balance["sell_base"] = "ten"; },
+         "data file data/balance.json: key 'sell_base' is not a number"},
+        {"not a map", [](auto& x) { x.balance = Json::array(); },
+         "data file data/balance.json: the document is not a map"},
+    };
+    for (const Case& c : cases) {
+        testdata::Docs docs = testdata::small_docs();
+        c.edit(docs);
+        GameData d;
+        EXPECT_FALSE(docs.load_into(d)) << c.what;
+        EXPECT_FALSE(d.ok()) << c.what;
+        EXPECT_EQ(d.error().rfind(c.want, 0), 0u) << c.what << ": " << d.error();
+        EXPECT_EQ(d.error().find('\n'), std::string::npos) << c.what;
+    }
+}
+
+TEST(DbLoading, CritMultIsOptional) {
+    testdata::Docs docs = testdata::small_docs();
+    docs.balance.erase("crit_mult");
+    GameData d;
+    EXPECT_TRUE(docs.load_into(d)) << d.error();
+}
+
+TEST(DbLoading, MissingOrMalformedFileOnDisk) {
+    namespace fs = std::filesystem;
+    const std::string saved_root = res_root();
+    fs::path dir = fs::temp_directory_path() / ("zul_db_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "data");
+    testdata::Docs docs = testdata::small_docs();
+    const std::pair<const char*, const Json*> files[] = {
+        {"campaign", &docs.campaign}, {"enemies", &docs.enemies}, {"forge", &docs.forge},
+        {"levels", &docs.levels},     {"ranks", &docs.ranks},     {"raid", &docs.raid},
+        {"balance", &docs.balance}};
+    for (auto [name, doc] : files) std::ofstream(dir / "data" / (std::string(name) + ".json")) << doc->dump(1);
+    set_res_root(dir.string());
+
+    GameData good;
+    EXPECT_TRUE(good.load()) << good.error();
+    EXPECT_EQ(good.stage_count, 30);
+
+    std::ofstream(dir / "data" / "forge.json") << "{\"rarities\": [1, 2,";
+    GameData broken;
+    EXPECT_FALSE(broken.load());
+    EXPECT_EQ(broken.error().rfind("data file data/forge.json: malformed JSON", 0), 0u) << broken.error();
+    EXPECT_EQ(broken.error().find('\n'), std::string::npos);
+
+    fs::remove(dir / "data" / "ranks.json");
+    fs::remove(dir / "data" / "forge.json");
+    std::ofstream(dir / "data" / "forge.json") << docs.forge.dump();
+    GameData missing;
+    EXPECT_FALSE(missing.load());
+    EXPECT_EQ(missing.error().rfind("data file data/ranks.json: cannot be read", 0), 0u) << missing.error();
+
+    set_res_root(saved_root);
+    fs::remove_all(dir);
+}

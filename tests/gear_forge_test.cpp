@@ -1,0 +1,254 @@
+// Gear generation and combat power: scripted forges, the exact order of draws, the rarity draw
+// at its boundaries, sub-stat pairs, sell prices, power, odds per tier and hammers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "scripts/db.h"
+#include "tests/db_fixture.h"
+
+using namespace zul;
+
+namespace {
+
+class Forge : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(docs.load_into(d)) << d.error(); }
+    void reload() { ASSERT_TRUE(docs.load_into(d)) << d.error(); }
+    static Json ftue_row(int64_t n, int64_t rarity, int64_t slot, int64_t level, int64_t atk) {
+        return Json{{"n", n}, {"rarity", rarity}, {"slot", slot}, {"level", level},
+                    {"hp", 11},   {"atk", atk},       {"def", 3},     {"agl", 2}};
+    }
+    testdata::Docs docs = testdata::small_docs();
+    GameData d;
+};
+
+}  // namespace
+
+TEST_F(Forge, FirstScriptedForgeTakesNoDraw) {
+    docs.forge["ftue"] = Json::array({ftue_row(0, 1, 5, 2, 40)});
+    reload();
+    Rng rng(7);
+    Rng untouched(7);
+    GearItem g = d.gen_gear(rng, 1, 1, 0, false);
+    EXPECT_EQ(g.r, 1);
+    EXPECT_EQ(g.s, 5);
+    EXPECT_EQ(g.lv, 2);
+    EXPECT_EQ(g.atk, 40);
+    EXPECT_EQ(g.hp, 11);
+    EXPECT_TRUE(g.sub.empty());
+    EXPECT_EQ(g.sell, d.sell_price(2));
+    EXPECT_EQ(rng.randu32(), untouched.randu32());
+}
+
+TEST_F(Forge, WhichScriptedRowApplies) {
+    docs.forge["ftue"] = Json::array({ftue_row(5, 0, 0, 1, 500), ftue_row(2, 0, 1, 1, 200), ftue_row(-1, 0, 2, 1, 100)});
+    reload();
+    // The atk of the scripted item that applies, or -1 when the forge drew a random item.
+    auto scripted_atk = [this](int64_t count, bool flag) {
+        Rng rng(1);
+        Rng before = rng;
+        GearItem g = d.gen_gear(rng, 1, 3, count, flag);
+        return rng.randu32() == before.randu32() ? g.atk : -1;
+    };
+    EXPECT_EQ(scripted_atk(5, false), -1);   // a row for count 5 or more never applies
+    EXPECT_EQ(scripted_atk(2, false), 200);
+    EXPECT_EQ(scripted_atk(2, true), 200);   // both apply: the earlier row wins
+    EXPECT_EQ(scripted_atk(3, true), 100);   // the -1 row, with the flag only
+    EXPECT_EQ(scripted_atk(3, false), -1);
+    EXPECT_EQ(scripted_atk(999, false), -1); // a bonus forge
+    EXPECT_EQ(scripted_atk(999, true), 100);
+}
+
+TEST_F(Forge, RandomForgeDrawsRaritySlotLevelThenTheItem) {
+    for (int64_t seed : {3, 42, 1234567}) {
+        Rng rng{uint64_t(seed)};
+        Rng mirror = rng;
+        GearItem g = d.gen_gear(rng, 2, 6, 10, false);
+        int64_t r = pick_from_odds(d.forge_odds(2), mirror.randf());
+        int64_t slot = mirror.randi_range(0, 7);
+        int64_t lv = std::max<int64_t>(1, 6 + mirror.randi_range(-3, 1));
+        GearItem want = d.make_gear(mirror, r, slot, lv);
+        EXPECT_EQ(g, want) << seed;
+        EXPECT_EQ(rng.randu32(), mirror.randu32());
+    }
+}
+
+TEST_F(Forge, MakeGearDrawsFourStatsThenSubThenResistance) {
+    // Rarity 2: mult 1.5, dev 0.1, sub 0.05, res 0.04, spread 0.2, sub and resistance.
+    // Slot 3 profile: atk 4, hp 2, def 0.5, agl 0.25. Level 4: B1 40, B2 8.
+    Rng rng(99);
+    Rng m = rng;
+    GearItem g = d.make_gear(rng, 2, 3, 4);
+    const int64_t atk = int64_t(1.5 * 40.0 * 4.0 * m.randf_range(0.9, 1.1));
+    const int64_t hp = int64_t(1.5 * 40.0 * 2.0 * m.randf_range(0.9, 1.1));
+    const int64_t def = int64_t(1.5 * 40.0 * 0.5 * m.randf_range(0.9, 1.1));
+    const int64_t agl = int64_t(1.5 * 8.0 * 0.25 * m.randf_range(0.9, 1.1));
+    const std::string sub_key = SUBS[size_t(m.randi_range(0, 5))];
+    const double sub_amount = std::floor(0.05 * m.randf_range(0.8, 1.2) * 10000.0 + 0.5) / 10000.0;
+    const std::string res_key = RESS[size_t(m.randi_range(0, 5))];
+    const double res_amount = std::floor(0.04 * m.randf_range(0.8, 1.2) * 10000.0 + 0.5) / 10000.0;
+    EXPECT_EQ(g.atk, atk);
+    EXPECT_EQ(g.hp, hp);
+    EXPECT_EQ(g.def, def);
+    EXPECT_EQ(g.agl, agl);
+    ASSERT_EQ(g.sub.size(), 2u);
+    EXPECT_EQ(g.sub[0].first, sub_key);
+    EXPECT_DOUBLE_EQ(g.sub[0].second, sub_amount);
+    EXPECT_EQ(g.sub[1].first, res_key);
+    EXPECT_DOUBLE_EQ(g.sub[1].second, res_amount);
+    EXPECT_EQ(g.r, 2);
+    EXPECT_EQ(g.s, 3);
+    EXPECT_EQ(g.lv, 4);
+    EXPECT_EQ(g.sell, d.sell_price(4));
+    EXPECT_EQ(rng.randu32(), m.randu32());
+}
+
+TEST_F(Forge, SubStatPairsNeverOverwriteEachOther) {
+    Rng rng(5);
+    std::set<std::string> subs_seen;
+    for (int i = 0; i < 300; ++i) {
+        GearItem both = d.make_gear(rng, 2, i % 8, 5);
+        ASSERT_EQ(both.sub.size(), 2u);
+        EXPECT_GE(sub_index(both.sub[0].first), 0);
+        EXPECT_LT(sub_index(both.sub[0].first), 6);
+        EXPECT_GE(sub_index(both.sub[1].first), 6);
+        subs_seen.insert(both.sub[0].first);
+        // Amounts are multiples of 0.0001 within the spread.
+        double a = both.sub[0].second;
+        EXPECT_NEAR(a * 10000.0, std::round(a * 10000.0), 1e-6);
+        EXPECT_GE(a, 0.04 - 1e-9);
+        EXPECT_LE(a, 0.06 + 1e-9);
+
+        GearItem res_only = d.make_gear(rng, 3, 0, 5);
+        ASSERT_EQ(res_only.sub.size(), 1u);
+        EXPECT_GE(sub_index(res_only.sub[0].first), 6);
+        EXPECT_TRUE(d.make_gear(rng, 0, 0, 5).sub.empty());
+    }
+    EXPECT_EQ(subs_seen.size(), 6u);
+}
+
+TEST_F(Forge, ItemLevelIsAtLeastOne) {
+    Rng rng(11);
+    std::set<int64_t> levels;
+    for (int i = 0; i < 400; ++i) {
+        GearItem g = d.gen_gear(rng, 1, 1, 50, false);
+        EXPECT_GE(g.lv, 1);
+        levels.insert(g.lv);
+    }
+    EXPECT_EQ(levels, (std::set<int64_t>{1, 2}));
+}
+
+TEST(GearOdds, DrawOnABoundaryGoesToTheEarlierPair) {
+    const Json quarter = Json::array({Json::array({0, 0.75}), Json::array({1, 0.25})});
+    const Json eight = Json::array({Json::array({3, 2}), Json::array({4, 6})});
+    struct Case {
+        const Json* odds;
+        double u;
+        int64_t want;
+    };
+    const Case cases[] = {{&quarter, 0.75, 0}, {&quarter, 0.76, 1}, {&quarter, 0.0, 0}, {&quarter, 0.9999, 1},
+                          {&eight, 0.25, 3},   {&eight, 0.3, 4},    {&eight, 0.0, 3}};
+    for (const Case& c : cases) EXPECT_EQ(pick_from_odds(*c.odds, c.u), c.want) << c.u;
+    // Weights that add up to a little less than the draw: the last pair.
+    const Json short_of = Json::array({Json::array({5, 0.3}), Json::array({6, 0.3})});
+    EXPECT_EQ(pick_from_odds(short_of, 0.9999999), 6);
+}
+
+TEST_F(Forge, RollOddsFollowsTheWeights) {
+    Rng rng(2024);
+    int counts[2] = {0, 0};
+    const Json& odds = d.forge_odds(1);  // (0, 0.75), (1, 0.25)
+    for (int i = 0; i < 4000; ++i) counts[d._roll_odds(rng, odds)]++;
+    EXPECT_NEAR(counts[0] / 4000.0, 0.75, 0.03);
+}
+
+TEST_F(Forge, SellPriceRoundsHalvesToEven) {
+    EXPECT_EQ(d.sell_price(1), 12);  // 12.5
+    EXPECT_EQ(d.sell_price(3), 18);  // 17.5
+    EXPECT_EQ(d.sell_price(2), 15);
+}
+
+TEST_F(Forge, CombatPower) {
+    StatBlock b;
+    b.atk = 10;
+    b.hp = 100;
+    b.def = 5;
+    b.agl = 4;
+    b.set_sub("crit", 0.25);
+    b.set_sub("dodge", 0.5);
+    EXPECT_EQ(d.cp_of(b), 156);  // 30 + 100 + 10 + 8 + round(7.5)
+    EXPECT_EQ(d.cp_of(StatBlock{}), 0);
+
+    EXPECT_EQ(d.gear_cp(nullptr), 0);
+    GearItem g;
+    g.atk = 10;
+    g.hp = 100;
+    g.def = 5;
+    g.agl = 4;
+    EXPECT_EQ(d.gear_cp(&g), 148);
+    g.sub = {{"crit", 0.25}, {"dodge_res", 0.5}};
+    EXPECT_EQ(d.gear_cp(&g), 156);
+}
+
+TEST_F(Forge, HammersTakeTheLastThresholdReached) {
+    EXPECT_EQ(d.hammers_at(4), 1);
+    EXPECT_EQ(d.hammers_at(5), 2);
+    EXPECT_EQ(d.hammers_at(12), 3);
+    docs.forge["hammers"] = Json::array({Json::array({10, 3}), Json::array({5, 2})});
+    reload();
+    EXPECT_EQ(d.hammers_at(12), 2);
+    EXPECT_EQ(d.hammers_at(4), 1);
+    docs.forge["hammers"] = Json::array();
+    reload();
+    EXPECT_EQ(d.hammers_at(12), 1);
+}
+
+TEST_F(Forge, TierOddsSumPerTier) {
+    auto odds = d.tier_odds(2);  // rarity 1 (tier 1) 0.25, rarities 2 and 3 (tier 2) 0.25 + 0.5
+    EXPECT_EQ(odds.size(), 2u);
+    EXPECT_DOUBLE_EQ(odds[1], 0.25);
+    EXPECT_DOUBLE_EQ(odds[2], 0.75);
+    EXPECT_EQ(odds.count(0), 0u);
+}
+
+TEST(GearRecords, JsonRoundTripKeepsKeysAndOrder) {
+    GearItem g;
+    g.r = 3;
+    g.s = 6;
+    g.lv = 12;
+    g.hp = 100;
+    g.atk = 9;
+    g.def = 4;
+    g.agl = 2;
+    g.sub = {{"leech", 0.05}, {"stun_res", 0.0312}};
+    g.sell = 40;
+    Json j = g.to_json();
+    EXPECT_EQ(j.dump(),
+              R"({"r":3,"s":6,"lv":12,"hp":100,"atk":9,"def":4,"agl":2,"sub":{"leech":0.05,"stun_res":0.0312},"sell":40})");
+    EXPECT_EQ(GearItem::from_json(j), g);
+    EXPECT_FALSE(GearItem::from_json(Json()).has_value());
+    // Whole numbers stored as reals read back truncated.
+    j["atk"] = 9.8;
+    EXPECT_EQ(GearItem::from_json(j)->atk, 9);
+
+    StatBlock b;
+    b.hp = 5;
+    b.set_sub("combo_res", 0.2);
+    StatBlock back = StatBlock::from_json(b.to_json());
+    EXPECT_EQ(back.hp, 5);
+    EXPECT_DOUBLE_EQ(back.get_sub("combo_res"), 0.2);
+    EXPECT_FALSE(b.to_json().contains("idx"));
+    b.idx = 5003;
+    EXPECT_EQ(StatBlock::from_json(b.to_json()).idx, 5003);
+}
+
+TEST(GearRecords, TierColoursAreOpaque) {
+    Color c = Color::from_hex(TIER_COLORS[4]);  // #ff9b30
+    EXPECT_FLOAT_EQ(c.r, 1.0f);
+    EXPECT_NEAR(c.g, 155.0 / 255.0, 1e-6);
+    EXPECT_NEAR(c.b, 48.0 / 255.0, 1e-6);
+    EXPECT_FLOAT_EQ(c.a, 1.0f);
+}
