@@ -1,0 +1,98 @@
+// Throughput of the battle simulator on a typical wave of the real content: the mid-game player
+// of the media setup (level 62, rarity 5 and 6 items of level 70) against a three-tank wave of
+// world 5. Reports fights and events per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "engine/core/res.h"
+#include "scripts/battle_sim.h"
+#include "scripts/db.h"
+
+using namespace zul;
+
+namespace {
+
+struct Setup {
+    GameData data;
+    StatBlock player;
+    std::vector<StatBlock> wave;
+    int64_t rounds = 20;
+    bool ok = false;
+};
+
+// The player and a three-tank wave, built once from the committed data.
+Setup& setup() {
+    static Setup s = [] {
+        Setup st;
+        set_res_root(ZUL_SOURCE_DIR);
+        if (!st.data.load()) {
+            std::fprintf(stderr, "%s\n", st.data.error().c_str());
+            return st;
+        }
+        DB = &st.data;
+        const Json& row = st.data.level_row(62);
+        st.player.hp = json_int(row[1]);
+        st.player.atk = json_int(row[2]);
+        st.player.def = json_int(row[3]);
+        st.player.agl = json_int(row[4]);
+        Rng rng(42);
+        for (int64_t slot = 0; slot < 8; ++slot) {
+            GearItem g = st.data.make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
+            st.player.hp += g.hp;
+            st.player.atk += g.atk;
+            st.player.def += g.def;
+            st.player.agl += g.agl;
+            for (const auto& [key, v] : g.sub) st.player.set_sub(key, st.player.get_sub(key) + v);
+        }
+        // The first wave of world 5 (from its eighth stage on) that holds three tanks.
+        for (int64_t s = st.data.stage_from_label("5-8"); s < st.data.stage_count && st.wave.empty(); ++s) {
+            for (const Json& wave : st.data.waves_of(s)) {
+                std::vector<StatBlock> blocks;
+                for (const Json& pair : wave["e"]) {
+                    for (int64_t n = 0; n < json_int(pair[1]); ++n) {
+                        blocks.push_back(st.data.enemy_row("campaign", json_int(pair[0])));
+                    }
+                }
+                if (blocks.size() == 3) {
+                    st.wave = blocks;
+                    st.rounds = json_int(wave["r"]);
+                    break;
+                }
+            }
+        }
+        st.ok = st.wave.size() == 3;
+        return st;
+    }();
+    return s;
+}
+
+void BM_SimulateThreeTankWave(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("data not loaded or no three-tank wave");
+        return;
+    }
+    int64_t seed = 1;
+    int64_t events = 0;
+    int64_t wins = 0;
+    for (auto _ : state) {
+        std::vector<Unit> ps{BattleSim::make_unit(0, 0, s.player)};
+        std::vector<Unit> es;
+        es.reserve(3);
+        for (size_t i = 0; i < s.wave.size(); ++i) es.push_back(BattleSim::make_unit(int64_t(i + 1), 1, s.wave[i]));
+        BattleSim sim;
+        BattleResult r = sim.simulate(ps, es, s.rounds, seed++);
+        events += int64_t(r.events.size());
+        wins += r.result == "win";
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["fights/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["events/s"] = benchmark::Counter(double(events), benchmark::Counter::kIsRate);
+    state.counters["events/fight"] = double(events) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["win_share"] = double(wins) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_SimulateThreeTankWave);
+
+}  // namespace
