@@ -30,7 +30,10 @@ std::vector<Json> read_lines(const std::string& path) {
 class KitStats : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(std::getenv("ZUL_EVENTS_FILE"), nullptr) << "tests expect no event file override";
+        const char* over = std::getenv("ZUL_EVENTS_FILE");  // a developer's own override is set aside
+        had_override = over != nullptr;
+        if (over) saved_override = over;
+        unsetenv("ZUL_EVENTS_FILE");
         char tmpl[] = "/tmp/zul_kit_stats_XXXXXX";
         const char* made = mkdtemp(tmpl);
         ASSERT_NE(made, nullptr);
@@ -38,12 +41,17 @@ protected:
         path = dir + "/events.jsonl";
     }
     void TearDown() override {
-        unsetenv("ZUL_EVENTS_FILE");
+        if (had_override)
+            setenv("ZUL_EVENTS_FILE", saved_override.c_str(), 1);
+        else
+            unsetenv("ZUL_EVENTS_FILE");
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
     std::string dir;
     std::string path;
+    std::string saved_override;
+    bool had_override = false;
 };
 
 TEST_F(KitStats, OneJsonLinePerEventWithNameTimeAndFieldsInOrder) {
