@@ -113,7 +113,7 @@ int check(const std::string& kind, const std::string& path) {
         const float len = st.box.hi.x - st.box.lo.x;
         if (len < 2.0f || len > 3.4f) problems.push_back("length along x out of range");
     }
-    if (kind == "prop" && !st.box.empty() && std::fabs(st.box.lo.y) > 0.05f)
+    if (kind == "prop" && !st.box.empty() && std::fabs(st.box.lo.y) > 0.01f)
         problems.push_back("does not stand on its origin (lowest y " + std::to_string(st.box.lo.y) + ")");
     if (!st.box.empty() && st.box.hi.y - st.box.lo.y < 0.01f) problems.push_back("flat: no height");
     for (const std::string& p : problems) std::printf("FAIL %s: %s\n", path.c_str(), p.c_str());

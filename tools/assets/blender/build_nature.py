@@ -379,7 +379,9 @@ def main():
             continue
         kit.reset()
         materials()
-        BUILDERS[name]().build(name)
+        mesh = BUILDERS[name]()
+        mesh.floor()  # nothing may reach below the ground the prop is placed on
+        mesh.build(name)
         # unused palette entries are not written to the file
         for mat in list(kit.bpy.data.materials):
             if mat.users == 0:

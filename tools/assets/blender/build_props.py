@@ -251,7 +251,9 @@ def main():
             continue
         kit.reset()
         materials()
-        BUILDERS[name]().build(name)
+        mesh = BUILDERS[name]()
+        mesh.floor()  # nothing may reach below the ground the prop is placed on
+        mesh.build(name)
         for mat in list(kit.bpy.data.materials):
             if mat.users == 0:
                 kit.bpy.data.materials.remove(mat)

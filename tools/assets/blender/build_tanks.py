@@ -90,8 +90,8 @@ def scout():
     turret = t.build("Tank_Turret", loc=(0.15, 0, 0.98))
     g = kit.Mesh()
     g.box((0.16, 0.18, 0.14), (-0.02, 0, 0), "Main_Details")
-    g.cyl(0.045, 0.95, (-0.5, 0, 0), "Main_Dark", segs=8, rot=(0, 90, 0))
-    g.cyl(0.06, 0.1, (-0.95, 0, 0), "Metal", segs=8, rot=(0, 90, 0))
+    g.cyl(0.045, 1.2, (-0.62, 0, 0), "Main_Dark", segs=8, rot=(0, 90, 0))
+    g.cyl(0.06, 0.12, (-1.2, 0, 0), "Metal", segs=8, rot=(0, 90, 0))
     g.build("Tank_Gun", parent=turret, loc=(-0.32, 0, 0.13))
     return wheels
 
