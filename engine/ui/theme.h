@@ -30,6 +30,7 @@ struct Theme {
     Color button_font_disabled_color = Color(0.6f, 0.6f, 0.6f, 1);
     Color button_font_outline_color = Color(0, 0, 0, 0);
     float button_outline_size = 0.0f;
+    float button_font_weight = 800.0f;
     float button_icon_gap = 10.0f;
 
     StyleBox progress_bg;

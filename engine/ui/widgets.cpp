@@ -233,7 +233,7 @@ ButtonLook Button::current_look() const {
 TextParams Button::_params() const {
     TextParams p;
     p.size = font_size();
-    p.weight = theme().font_weight;
+    p.weight = theme().button_font_weight;
     p.align = HAlign::CENTER;
     return p;
 }
