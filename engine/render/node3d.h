@@ -9,6 +9,13 @@
 #include "engine/core/node.h"
 #include "engine/render/aabb.h"
 
+// Tweens interpolate with a double fraction; this lets them animate glm vectors (positions,
+// scales, rotations) directly.
+namespace glm {
+inline vec3 operator*(const vec3& v, double f) { return v * static_cast<float>(f); }
+inline vec2 operator*(const vec2& v, double f) { return v * static_cast<float>(f); }
+}  // namespace glm
+
 namespace zul {
 
 class Node3D : public Node {
