@@ -147,6 +147,13 @@ TEST_F(AssetFiles, TanksHaveTheNamedPartsMaterialsAndDriveClip) {
             EXPECT_GE(find_node(*m, t.node), 0) << "clip track for an unknown part " << t.node;
             EXPECT_NE(t.node, "Tank_Turret") << "the drive clip must leave the turret to the game";
             EXPECT_NE(t.node, "Tank_Gun");
+            // A wheel rolls about its axle (the across axis, z) and stays where it is.
+            ASSERT_GE(t.rotation.size(), 3u) << t.node;
+            const glm::quat q = t.rotation[t.rotation.size() / 4].value;
+            const glm::vec3 axis = glm::normalize(glm::vec3(q.x, q.y, q.z));
+            EXPECT_GT(std::fabs(axis.z), 0.99f) << t.node << " turns about the axle";
+            for (const VecKey& k : t.position)
+                EXPECT_LT(glm::length(k.value - t.position.front().value), 1e-3f) << t.node << " does not drift";
         }
 
         // Proportions and orientation: long along x, y up, gun pointing to -x.

@@ -22,6 +22,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "make_all.sh: missing tools: ${missing[*]} (run: make assets-deps)" >&2
   exit 1
 fi
+if ! pkg-config --exists assimp; then
+  echo "make_all.sh: assimp's headers are missing (run: make deps)" >&2
+  exit 1
+fi
 
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
