@@ -116,7 +116,7 @@ def odds_centre(level):
 
 
 def upgrade_cost(level):        # coins per paid step of the upgrade to this level
-    return round(50 * 1.45 ** (level - 2))
+    return round(50 * 1.65 ** (level - 2))
 
 
 def upgrade_steps(level):
@@ -124,7 +124,7 @@ def upgrade_steps(level):
 
 
 def upgrade_sec(level):
-    return round(30 * 1.5 ** (level - 2))
+    return round(30 * 1.55 ** (level - 2))
 
 
 HAMMERS = [[1, 1], [6, 2], [10, 3], [14, 4]]
