@@ -11,6 +11,10 @@ Kit::Kit(const KitOptions& opt) {
     save->load();
     lang = std::make_unique<Language>(settings);
     remote = std::make_unique<RemoteConfig>(opt.version);
+    // News given per language follows the interface language; connected before anything else
+    // so that the menu rebuilt on a language change already reads the new news line.
+    remote->set_news_language(lang->current);
+    lang->changed.connect([this] { remote->set_news_language(lang->current); });
     remote->refresh(RemoteConfig::default_path());
     stats = std::make_unique<UsageStats>(opt.user_dir + "/events.jsonl");
     ads = std::make_unique<RewardedAds>();
