@@ -470,8 +470,8 @@ void Progression::forge_tick() {
     g.forge_lv += 1;
     if (g.forge_lv == 2) g.first_after_up = true;
     // The listeners learn of the new level before the change notification that redraws.
-    touch();
     forge_upgraded.emit(g.forge_lv);
+    touch();
 }
 
 // ---------------------------------------------------------------- campaign, ranks, quests
