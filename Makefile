@@ -62,8 +62,10 @@ bench: build
 assets: assets-deps
 	bash tools/assets/make_all.sh
 
+# Plays the campaign headless for several seeds and writes build/balance/report.html (Debian's python3,
+# which has matplotlib from balance-deps). Not part of make test.
 balance: balance-deps build
-	python3 tools/balance/report.py --binary ./$(BUILD_DIR)/zultanks
+	/usr/bin/python3 tools/balance/report.py --binary ./$(BUILD_DIR)/zultanks
 
 # Regenerates the seven data files (data/*.json) from the content generator.
 content:
