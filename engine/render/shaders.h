@@ -69,6 +69,7 @@ uniform vec3 u_sun_color;
 uniform int u_shadow;
 uniform float u_shadow_opacity;
 uniform float u_shadow_texel;
+uniform float u_shadow_uv_texel;
 uniform mat4 u_light_vp;
 uniform sampler2DShadow u_shadow_map;
 uniform int u_omni_count;
@@ -82,7 +83,7 @@ float sun_shadow(vec3 n) {
     vec4 lp = u_light_vp * vec4(v_world + n * u_shadow_texel * 1.5, 1.0);
     vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float d = u_shadow_texel / 1.0;
+    float d = u_shadow_uv_texel;
     float s = 0.0;
     s += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * d, p.z - 0.0015));
     s += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * d, p.z - 0.0015));
