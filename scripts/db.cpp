@@ -367,6 +367,8 @@ bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, cons
 
 int64_t GameData::rhe(double x) {
     if (!std::isfinite(x)) return 0;
+    // Beyond 2^62 every double is a whole even number; clamp so the conversion stays defined.
+    x = std::clamp(x, -4.6e18, 4.6e18);
     double f = std::floor(x);
     double d = x - f;
     int64_t fi = int64_t(f);
@@ -531,7 +533,7 @@ double round_4(double x) { return std::floor(x * 10000.0 + 0.5) / 10000.0; }
 
 int64_t trunc_stat(double x) {
     if (!std::isfinite(x)) return 0;
-    return int64_t(std::trunc(x));
+    return int64_t(std::trunc(std::clamp(x, -4.6e18, 4.6e18)));
 }
 }  // namespace
 

@@ -15,7 +15,8 @@
 
 namespace zul {
 
-// The twelve sub-stat keys: the six of SUBS followed by the six of RESS.
+// The eight gear slots, the six sub-stats, their six resistances, and the twelve sub-stat keys
+// (the six of SUBS followed by the six of RESS); slot and sub-stat indices are positions here.
 inline constexpr std::array<const char*, 8> SLOTS = {"cannon", "plating", "tracks", "engine",
                                                      "sight",  "ammo",    "radar",  "gadget"};
 inline constexpr std::array<const char*, 6> SUBS = {"stun", "crit", "combo", "dodge", "counter", "leech"};
