@@ -78,6 +78,7 @@ struct GlFixture : ::testing::Test {
             GTEST_SKIP() << why;
         }
         set_res_root(ZUL_SOURCE_DIR);
+        SDL_GL_MakeCurrent(window, context);  // other suites may have made their own current
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, W, H);
         glClearColor(0.5f, 0.5f, 0.5f, 1.0f);

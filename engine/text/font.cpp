@@ -9,7 +9,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
-#include FT_MODULE_H
 #include <hb.h>
 
 #include "engine/core/res.h"
@@ -56,9 +55,6 @@ std::shared_ptr<Font> Font::load(const std::string& full_path) {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return nullptr;
     font->_ft_library = lib;
-    FT_Int spread = SDF_SPREAD;
-    FT_Property_Set(lib, "sdf", "spread", &spread);
-    FT_Property_Set(lib, "bsdf", "spread", &spread);
 
     // A probe face reads the metrics and the weight axis.
     FT_Face probe = nullptr;
@@ -170,6 +166,52 @@ uint32_t Font::glyph_index(uint32_t codepoint) {
     return FT_Get_Char_Index(inst->face, codepoint);
 }
 
+namespace {
+
+constexpr float SDF_INF = 1e20f;
+
+// One dimension of the exact squared Euclidean distance transform (Felzenszwalb and
+// Huttenlocher): f holds squared distances to the nearest seed along the line; it is replaced
+// by the lower envelope of the parabolas rooted at each sample.
+void edt_1d(float* f, int n, int stride, std::vector<float>& d, std::vector<int>& v, std::vector<float>& z) {
+    auto cross = [&](int q, int r) {
+        return ((f[q * stride] + float(q) * float(q)) - (f[r * stride] + float(r) * float(r))) / (2.0f * float(q - r));
+    };
+    int k = 0;
+    v[0] = 0;
+    z[0] = -SDF_INF;
+    z[1] = SDF_INF;
+    for (int q = 1; q < n; ++q) {
+        float s = cross(q, v[size_t(k)]);
+        while (s <= z[size_t(k)]) {  // stops at k == 0, where z is -infinity
+            --k;
+            s = cross(q, v[size_t(k)]);
+        }
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = s;
+        z[size_t(k) + 1] = SDF_INF;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[size_t(k) + 1] < float(q)) ++k;
+        const int r = v[size_t(k)];
+        d[size_t(q)] = float(q - r) * float(q - r) + f[r * stride];
+    }
+    for (int q = 0; q < n; ++q) f[q * stride] = d[size_t(q)];
+}
+
+void edt_2d(std::vector<float>& grid, int w, int h) {
+    const int n = std::max(w, h);
+    std::vector<float> d(static_cast<size_t>(n), 0.0f);
+    std::vector<float> z(static_cast<size_t>(n) + 1, 0.0f);
+    std::vector<int> v(static_cast<size_t>(n), 0);
+    for (int x = 0; x < w; ++x) edt_1d(grid.data() + x, h, w, d, v, z);
+    for (int y = 0; y < h; ++y) edt_1d(grid.data() + size_t(y) * w, w, 1, d, v, z);
+}
+
+}  // namespace
+
 bool Font::render_sdf(uint32_t glyph, float weight, GlyphSdf& out) {
     out = GlyphSdf();
     Instance* inst = _instance(weight);
@@ -177,17 +219,43 @@ bool Font::render_sdf(uint32_t glyph, float weight, GlyphSdf& out) {
     if (FT_Load_Glyph(inst->face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
     FT_GlyphSlot slot = inst->face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0) return false;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_SDF) != 0) return false;
+    // An anti-aliased coverage image, then distances measured from its sub-pixel edge (the
+    // grey level of an edge pixel tells how far inside the edge lies). Much faster than
+    // FreeType's own distance renderer at this spread.
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
     const FT_Bitmap& bm = slot->bitmap;
     if (bm.width == 0 || bm.rows == 0 || bm.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
-    out.width = int(bm.width);
-    out.height = int(bm.rows);
-    out.left = slot->bitmap_left;
-    out.top = slot->bitmap_top;
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    for (int y = 0; y < out.height; ++y) {
+    const int pad = SDF_SPREAD;
+    const int w = int(bm.width) + 2 * pad;
+    const int h = int(bm.rows) + 2 * pad;
+    std::vector<float> outer(size_t(w) * h, SDF_INF);
+    std::vector<float> inner(size_t(w) * h, 0.0f);
+    for (int y = 0; y < int(bm.rows); ++y) {
         const uint8_t* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
-        std::copy(row, row + out.width, out.pixels.begin() + ptrdiff_t(y) * out.width);
+        for (int x = 0; x < int(bm.width); ++x) {
+            const float a = float(row[x]) / 255.0f;
+            const size_t i = size_t(y + pad) * w + size_t(x + pad);
+            if (a >= 1.0f) {
+                outer[i] = 0.0f;
+                inner[i] = SDF_INF;
+            } else if (a > 0.0f) {
+                const float o = std::max(0.0f, 0.5f - a);
+                const float n = std::max(0.0f, a - 0.5f);
+                outer[i] = o * o;
+                inner[i] = n * n;
+            }
+        }
+    }
+    edt_2d(outer, w, h);
+    edt_2d(inner, w, h);
+    out.width = w;
+    out.height = h;
+    out.left = slot->bitmap_left - pad;
+    out.top = slot->bitmap_top + pad;
+    out.pixels.resize(size_t(w) * h);
+    for (size_t i = 0; i < out.pixels.size(); ++i) {
+        const float d = std::sqrt(outer[i]) - std::sqrt(inner[i]);  // positive outside
+        out.pixels[i] = uint8_t(std::clamp(std::lround(128.0f - d * SDF_STEP), 0L, 255L));
     }
     return true;
 }

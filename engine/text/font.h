@@ -22,8 +22,9 @@ struct ShapedGlyph {
 };
 
 // A signed-distance image of one glyph rendered at SDF_EM pixels per em.
-// 128 is the outline edge; larger values lie inside. SDF_SPREAD pixels of distance map onto
-// the full 0..255 range on each side.
+// 128 is the outline edge; larger values lie inside; each pixel of distance moves the value by
+// 128 / SDF_SPREAD, so SDF_SPREAD pixels on either side span the range. The spread sets the
+// widest outline: SDF_SPREAD / SDF_EM of an em (the effects outline 37 px on 129 px text).
 struct GlyphSdf {
     int width = 0;
     int height = 0;
@@ -35,7 +36,9 @@ struct GlyphSdf {
 class Font {
 public:
     static constexpr int SDF_EM = 64;
-    static constexpr int SDF_SPREAD = 16;
+    static constexpr int SDF_SPREAD = 24;
+    // Value steps per pixel of distance in a distance image.
+    static constexpr float SDF_STEP = 128.0f / float(SDF_SPREAD);
     static constexpr float DEFAULT_WEIGHT = 700.0f;
 
     ~Font();

@@ -74,7 +74,7 @@ void main() {
         frag = vec4(c.rgb * a, a);
     } else if (mode == 1) {
         float v = texture(u_tex, v_uv).r;
-        float dist = (v * 255.0 - 128.0) / 8.0 * v_params.w;
+        float dist = (v * 255.0 - 128.0) / SDF_STEP * v_params.w;
         float fa = clamp(dist + 0.5, 0.0, 1.0) * v_color.a;
         float ow = v_params.y;
         float oa = ow > 0.0 ? clamp(dist + ow + 0.5, 0.0, 1.0) * v_color2.a : 0.0;
@@ -179,7 +179,8 @@ bool UiRenderer::_init() {
     const bool gles = !epoxy_is_desktop_gl();
     const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     GLuint vs = compile(GL_VERTEX_SHADER, head + VS_BODY);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, head + FS_BODY);
+    const std::string step = "#define SDF_STEP " + std::to_string(Font::SDF_STEP) + "\n";
+    GLuint fs = compile(GL_FRAGMENT_SHADER, head + step + FS_BODY);
     if (vs == 0 || fs == 0) return false;
     _program = glCreateProgram();
     glAttachShader(_program, vs);
