@@ -183,3 +183,36 @@ TEST(RenderScene, NoDepthQuadDrawsOverTheModelByPriority) {
     Image hidden = draw_frame(gl, tree, 32, 32);
     EXPECT_GT(hidden.at(16, 16).r, 200);
 }
+
+TEST(RenderScene, SurfacesThatDifferOnlyInColourShareOneDraw) {
+    ZUL_REQUIRE_GL(gl, 64, 32);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {-30, 20, 0});
+    tree.root()->remove_child(s.sun);  // no shadow pass: count only the mesh draws
+    s.env->environment->ambient_energy = 1.0f;
+    s.cam->projection = Projection::ORTHOGONAL;
+    s.cam->size = 4.0f;
+    // One mesh of two surfaces: a left box and a right box.
+    auto mesh = std::make_shared<Mesh>();
+    for (int side = 0; side < 2; ++side) {
+        MeshPtr box = make_box_mesh({0.8f, 0.8f, 0.8f});
+        std::vector<Vertex> v = box->surfaces[0].vertices;
+        for (Vertex& x : v) x.pos.x += side == 0 ? -1.0f : 1.0f;
+        mesh->add_surface(v, box->surfaces[0].indices,
+                          make_standard_material(side == 0 ? Color(1, 0, 0) : Color(0, 0, 1)));
+    }
+    // Ten instances in a row along the depth axis, each showing both colours.
+    for (int i = 0; i < 10; ++i) {
+        auto* mi = tree.root()->make_child<MeshInstance3D>("m", mesh);
+        mi->position = {0, 0, -1.0f * i};
+    }
+    Image img = draw_frame(gl, tree, 64, 32);
+    ASSERT_FALSE(img.empty());
+    EXPECT_EQ(gl.renderer->stats().draw_calls, 1);
+    EXPECT_EQ(gl.renderer->stats().instances, 10);
+    Image::Rgba left = img.at(24, 16), right = img.at(40, 16);  // 8 px per unit, centre at 32
+    EXPECT_GT(left.r, 150);
+    EXPECT_LT(left.b, 30);
+    EXPECT_GT(right.b, 150);
+    EXPECT_LT(right.r, 30);
+}

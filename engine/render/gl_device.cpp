@@ -40,6 +40,7 @@ void gl_release_surface(Surface::Gpu& g) {
         if (g.vao) glDeleteVertexArrays(1, &g.vao);
         if (g.vbo) glDeleteBuffers(1, &g.vbo);
         if (g.ebo) glDeleteBuffers(1, &g.ebo);
+        if (g.slot_vbo) glDeleteBuffers(1, &g.slot_vbo);
     }
     g = Surface::Gpu{};
 }
@@ -71,6 +72,17 @@ unsigned gl_surface_vao(Surface& s) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    if (!s.slots.empty()) {
+        // The surface index of each vertex of a merged mesh (attribute 3; 0 when absent).
+        glGenBuffers(1, &s.gpu.slot_vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, s.gpu.slot_vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.slots.size() * sizeof(float)), s.slots.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    } else {
+        glDisableVertexAttribArray(3);
+        glVertexAttrib1f(3, 0.0f);
+    }
     glBindVertexArray(0);
     return s.gpu.vao;
 }

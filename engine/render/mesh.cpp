@@ -14,7 +14,12 @@ constexpr float PI = 3.14159265358979f;
 Surface::~Surface() { gl_release_surface(gpu); }
 
 Surface::Surface(Surface&& o) noexcept
-    : vertices(std::move(o.vertices)), indices(std::move(o.indices)), material(std::move(o.material)), aabb(o.aabb), gpu(o.gpu) {
+    : vertices(std::move(o.vertices)),
+      indices(std::move(o.indices)),
+      material(std::move(o.material)),
+      aabb(o.aabb),
+      slots(std::move(o.slots)),
+      gpu(o.gpu) {
     o.gpu = Gpu{};
 }
 
@@ -25,6 +30,7 @@ Surface& Surface::operator=(Surface&& o) noexcept {
         indices = std::move(o.indices);
         material = std::move(o.material);
         aabb = o.aabb;
+        slots = std::move(o.slots);
         gpu = o.gpu;
         o.gpu = Gpu{};
     }
@@ -45,6 +51,22 @@ Aabb Mesh::aabb() const {
     Aabb a;
     for (const Surface& s : surfaces) a = a.merged(s.aabb);
     return a;
+}
+
+Surface* Mesh::merged() const {
+    size_t verts = 0;
+    for (const Surface& s : surfaces) verts += s.vertices.size();
+    if (_merged && _merged->vertices.size() == verts) return _merged.get();
+    _merged = std::make_unique<Surface>();
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        const Surface& s = surfaces[i];
+        uint32_t base = static_cast<uint32_t>(_merged->vertices.size());
+        _merged->vertices.insert(_merged->vertices.end(), s.vertices.begin(), s.vertices.end());
+        _merged->slots.insert(_merged->slots.end(), s.vertices.size(), static_cast<float>(i));
+        for (uint32_t idx : s.indices) _merged->indices.push_back(base + idx);
+        _merged->aabb = _merged->aabb.merged(s.aabb);
+    }
+    return _merged.get();
 }
 
 size_t Mesh::triangle_count() const {

@@ -31,10 +31,12 @@ struct Surface {
     std::vector<uint32_t> indices;  // triangles
     MaterialPtr material;
     Aabb aabb;
+    // Only in a merged surface: for each vertex, the index of the surface it came from.
+    std::vector<float> slots;
 
     // GPU side, managed by the renderer.
     struct Gpu {
-        unsigned vao = 0, vbo = 0, ebo = 0;
+        unsigned vao = 0, vbo = 0, ebo = 0, slot_vbo = 0;
         uint64_t context = 0;
     };
     Gpu gpu;
@@ -54,6 +56,13 @@ public:
     }
     Aabb aabb() const;
     size_t triangle_count() const;
+    // All surfaces in one (with a per-vertex surface index), built on first use, so that a
+    // mesh whose surfaces differ only in colour and finish is drawn in one call. Rebuilt when
+    // the surface count changes; edit surfaces' vertices only before first drawing.
+    Surface* merged() const;
+
+private:
+    mutable std::unique_ptr<Surface> _merged;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -29,18 +29,34 @@ glm::ivec2 the_main_size{0, 0};
 
 constexpr int MAX_OMNI = 8;
 
-// Per-instance data streamed to the GPU: albedo colour and model matrix.
-struct InstanceData {
-    float color[4];
-    float model[16];
+constexpr int MAX_SLOTS = 8;
+constexpr int RECORD_TEX_WIDTH = 1024;
+
+// The per-surface finish that travels with each instance, so that surfaces and objects that
+// differ only in these share one draw.
+struct SlotData {
+    Color albedo;
+    float roughness = 1.0f;
+    float metalness = 0.0f;
+    glm::vec3 emission{0.0f};
 };
+
+SlotData slot_of(const Material& m, const Color& albedo) {
+    SlotData d;
+    d.albedo = albedo;
+    d.roughness = m.roughness;
+    d.metalness = m.metalness;
+    if (m.emission_enabled) d.emission = glm::vec3(m.emission.r, m.emission.g, m.emission.b) * m.emission_energy;
+    return d;
+}
 
 // One surface to draw with one material.
 struct DrawItem {
     Surface* surf = nullptr;
     const Material* mat = nullptr;
     glm::mat4 model{1.0f};
-    Color color;
+    int slot_count = 1;
+    SlotData slots[MAX_SLOTS];
     bool toon = false;
     float toon_strength = 1.0f;
     bool cast_shadow = true;
@@ -63,7 +79,7 @@ struct WorldScene {
     std::vector<DrawItem> items;
 };
 
-// FNV-1a over the material fields that become uniforms (the albedo colour is per instance).
+// FNV-1a over the material fields that become uniforms (colour and finish are per instance).
 uint64_t material_signature(const Material& m, bool toon, float toon_strength) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](const void* p, size_t n) {
@@ -74,14 +90,13 @@ uint64_t material_signature(const Material& m, bool toon, float toon_strength) {
         }
     };
     int flags = (m.shading == Shading::UNSHADED ? 1 : 0) | (toon ? 2 : 0) | (m.transparent ? 4 : 0) |
-                (m.no_depth_test ? 8 : 0) | (m.billboard ? 16 : 0) | (m.cull_back ? 32 : 0) | (m.emission_enabled ? 64 : 0);
+                (m.no_depth_test ? 8 : 0) | (m.billboard ? 16 : 0) | (m.cull_back ? 32 : 0) | (m.cast_shadow ? 64 : 0);
     mix(&flags, sizeof(flags));
     const Texture* tex = m.albedo_texture.get();
     mix(&tex, sizeof(tex));
     uint64_t ver = tex ? tex->version() : 0;
     mix(&ver, sizeof(ver));
-    float f[] = {m.uv_scale.x, m.uv_scale.y, m.uv_offset.x, m.uv_offset.y, m.roughness, m.metalness, m.emission.r,
-                 m.emission.g, m.emission.b, m.emission_energy, toon ? toon_strength : 0.0f, toon ? m.rim : 0.0f};
+    float f[] = {m.uv_scale.x, m.uv_scale.y, m.uv_offset.x, m.uv_offset.y, toon ? toon_strength : 0.0f, toon ? m.rim : 0.0f};
     mix(f, sizeof(f));
     mix(&m.render_priority, sizeof(m.render_priority));
     return h;
@@ -96,32 +111,32 @@ Renderer* current_renderer() { return the_renderer; }
 
 struct Renderer::Impl {
     unsigned mesh_prog = 0, depth_prog = 0, sky_prog = 0;
-    unsigned instance_vbo = 0;
-    size_t instance_capacity = 0;
+    unsigned record_tex = 0;
+    int record_rows = 0;
     unsigned sky_vao = 0;
     unsigned shadow_fbo = 0, shadow_tex = 0, dummy_shadow_tex = 0;
     int shadow_size = 0;
     int shadow_size_wanted = 2048;
     uint64_t context = 0;
-    std::vector<InstanceData> instances;
+    std::vector<float> records;  // RGBA texels of the instance records of one pass
 
     struct MeshUniforms {
         int view, proj, light_vp, billboard, uv_scale, uv_offset, unshaded, toon, toon_strength, rim, has_tex, tex,
-            emission, roughness, metalness, ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_uv_texel, shadow_map,
-            omni_count, omni_pos, omni_color, cam_pos, exposure;
+            ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_uv_texel, shadow_map,
+            omni_count, omni_pos, omni_color, cam_pos, exposure, records, record_base, record_stride;
     } mu{};
     struct SkyUniforms {
         int inv_vp, top, horizon, ground_horizon, ground_bottom, sky_curve, ground_curve, exposure;
     } su{};
-    int depth_light_vp = -1;
+    int depth_light_vp = -1, depth_records = -1, depth_record_base = -1, depth_record_stride = -1;
 
     bool init(std::string* error);
     void release();
     void ensure_shadow(int size);
     void collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene);
     void render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats);
-    void upload_instances();
-    void bind_instances(unsigned vao, size_t first);
+    void upload_records();
+    void use_records(int base_loc, int stride_loc, int base, int stride);
     void draw_batches(std::vector<DrawItem*>& list, bool blended, RenderStats& stats, bool overlay_pass);
 };
 
@@ -132,8 +147,9 @@ bool Renderer::Impl::init(std::string* error) {
         return false;
     }
     std::string log;
-    mesh_prog = gl_make_program(shaders::MESH_VS, shaders::MESH_FS, &log);
-    depth_prog = gl_make_program(shaders::DEPTH_VS, shaders::DEPTH_FS, &log);
+    std::string fetch = shaders::RECORD_FETCH;
+    mesh_prog = gl_make_program(fetch + shaders::MESH_VS, shaders::MESH_FS, &log);
+    depth_prog = gl_make_program(fetch + shaders::DEPTH_VS, shaders::DEPTH_FS, &log);
     sky_prog = gl_make_program(shaders::SKY_VS, shaders::SKY_FS, &log);
     if (!mesh_prog || !depth_prog || !sky_prog) {
         if (error) *error = "shader build failed: " + log;
@@ -142,14 +158,21 @@ bool Renderer::Impl::init(std::string* error) {
     auto u = [this](const char* n) { return glGetUniformLocation(mesh_prog, n); };
     mu = MeshUniforms{u("u_view"), u("u_proj"), u("u_light_vp"), u("u_billboard"), u("u_uv_scale"), u("u_uv_offset"),
                       u("u_unshaded"), u("u_toon"), u("u_toon_strength"), u("u_rim"), u("u_has_tex"), u("u_tex"),
-                      u("u_emission"), u("u_roughness"), u("u_metalness"), u("u_ambient"), u("u_sun_dir"),
+                      u("u_ambient"), u("u_sun_dir"),
                       u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_uv_texel"), u("u_shadow_map"),
-                      u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure")};
+                      u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure"),
+                      u("u_records"), u("u_record_base"), u("u_record_stride")};
     auto s = [this](const char* n) { return glGetUniformLocation(sky_prog, n); };
     su = SkyUniforms{s("u_inv_vp"), s("u_top"), s("u_horizon"), s("u_ground_horizon"), s("u_ground_bottom"),
                      s("u_sky_curve"), s("u_ground_curve"), s("u_exposure")};
     depth_light_vp = glGetUniformLocation(depth_prog, "u_light_vp");
-    glGenBuffers(1, &instance_vbo);
+    depth_records = glGetUniformLocation(depth_prog, "u_records");
+    depth_record_base = glGetUniformLocation(depth_prog, "u_record_base");
+    depth_record_stride = glGetUniformLocation(depth_prog, "u_record_stride");
+    glGenTextures(1, &record_tex);
+    glBindTexture(GL_TEXTURE_2D, record_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenVertexArrays(1, &sky_vao);
     // A 1x1 depth texture stands in for the shadow map when there is none, so that the shadow
     // sampler always has a depth texture with comparison bound (required by GLES).
@@ -169,7 +192,7 @@ void Renderer::Impl::release() {
     if (mesh_prog) glDeleteProgram(mesh_prog);
     if (depth_prog) glDeleteProgram(depth_prog);
     if (sky_prog) glDeleteProgram(sky_prog);
-    if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
+    if (record_tex) glDeleteTextures(1, &record_tex);
     if (sky_vao) glDeleteVertexArrays(1, &sky_vao);
     if (shadow_fbo) glDeleteFramebuffers(1, &shadow_fbo);
     if (shadow_tex) glDeleteTextures(1, &shadow_tex);
@@ -199,6 +222,76 @@ void Renderer::Impl::ensure_shadow(int size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+const Material& default_material() {
+    static const Material m;
+    return m;
+}
+
+// A mesh instance becomes one item per surface, or a single item for the whole mesh (its
+// merged surface) when every surface's material shares the same draw state.
+void collect_mesh(MeshInstance3D* mi, const glm::mat4& world, bool toon_inst, WorldScene& scene) {
+    size_t n = mi->mesh->surfaces.size();
+    auto make = [&](const Material* m) {
+        DrawItem it;
+        it.mat = m;
+        it.model = world;
+        it.toon = m->is_standard() && (m->toon || toon_inst);
+        it.toon_strength = m->toon ? m->toon_strength : mi->toon_strength;
+        it.cast_shadow = mi->cast_shadow && m->cast_shadow && !is_blended(*m);
+        return it;
+    };
+    std::vector<const Material*> mats(n);
+    for (size_t i = 0; i < n; ++i) {
+        MaterialPtr mp = mi->active_material(i);
+        mats[i] = mp ? mp.get() : &default_material();
+    }
+    bool merge = n >= 2 && n <= static_cast<size_t>(MAX_SLOTS);
+    uint64_t sig0 = 0;
+    for (size_t i = 0; merge && i < n; ++i) {
+        DrawItem probe = make(mats[i]);
+        uint64_t sig = material_signature(*mats[i], probe.toon, probe.toon_strength);
+        if (i == 0) sig0 = sig;
+        if (is_blended(*mats[i]) || mats[i]->albedo_texture || sig != sig0) merge = false;
+    }
+    if (merge) {
+        DrawItem it = make(mats[0]);
+        it.surf = mi->mesh->merged();
+        it.slot_count = static_cast<int>(n);
+        for (size_t i = 0; i < n; ++i) it.slots[i] = slot_of(*mats[i], mats[i]->albedo);
+        scene.items.push_back(it);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            DrawItem it = make(mats[i]);
+            it.surf = &mi->mesh->surfaces[i];
+            it.slots[0] = slot_of(*mats[i], mats[i]->albedo);
+            scene.items.push_back(it);
+        }
+    }
+    if (mi->material_overlay) {
+        // The overlay covers the whole mesh with one material: always one merged draw.
+        const Material* om = mi->material_overlay.get();
+        DrawItem ov = make(om);
+        ov.cast_shadow = false;
+        ov.overlay = true;
+        ov.surf = n >= 2 ? mi->mesh->merged() : &mi->mesh->surfaces[0];
+        ov.slot_count = static_cast<int>(std::min(n, static_cast<size_t>(MAX_SLOTS)));
+        if (n > static_cast<size_t>(MAX_SLOTS)) {
+            ov.surf = nullptr;
+        }
+        for (int i = 0; i < ov.slot_count; ++i) ov.slots[i] = slot_of(*om, om->albedo);
+        if (ov.surf) {
+            scene.items.push_back(ov);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                DrawItem one = ov;
+                one.surf = &mi->mesh->surfaces[i];
+                one.slot_count = 1;
+                scene.items.push_back(one);
+            }
+        }
+    }
+}
+
 // Walks one world, gathering camera, environment, lights and surfaces; off-screen views below
 // the top are other worlds and are skipped; invisible branches are skipped whole.
 void Renderer::Impl::collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene) {
@@ -209,46 +302,20 @@ void Renderer::Impl::collect(Node* n, bool top, bool no_toon, const glm::mat4& p
         if (!n3->visible) return;
         world = parent_world * n3->transform();
         if (auto* mi = dynamic_cast<MeshInstance3D*>(n); mi && mi->mesh) {
-            bool toon_inst = mi->toon_strength > 0.0f && !no_toon;
-            for (size_t i = 0; i < mi->mesh->surfaces.size(); ++i) {
-                Surface& s = mi->mesh->surfaces[i];
-                MaterialPtr mp = mi->active_material(i);
-                static const Material default_material;
-                const Material* m = mp ? mp.get() : &default_material;
-                DrawItem it;
-                it.surf = &s;
-                it.mat = m;
-                it.model = world;
-                it.color = m->albedo;
-                it.toon = m->is_standard() && (m->toon || toon_inst);
-                it.toon_strength = m->toon ? m->toon_strength : mi->toon_strength;
-                it.cast_shadow = mi->cast_shadow && m->cast_shadow && !is_blended(*m);
-                scene.items.push_back(it);
-                if (mi->material_overlay) {
-                    const Material* om = mi->material_overlay.get();
-                    DrawItem ov = it;
-                    ov.mat = om;
-                    ov.color = om->albedo;
-                    ov.toon = om->is_standard() && (om->toon || toon_inst);
-                    ov.cast_shadow = false;
-                    ov.overlay = true;
-                    scene.items.push_back(ov);
-                }
-            }
+            collect_mesh(mi, world, mi->toon_strength > 0.0f && !no_toon, scene);
         } else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n); mm && mm->mesh) {
             for (size_t k = 0; k < mm->transforms.size(); ++k) {
                 Color c = k < mm->colors.size() ? mm->colors[k] : Color();
                 for (Surface& s : mm->mesh->surfaces) {
-                    static const Material default_material;
-                    const Material* m = mm->material ? mm->material.get() : (s.material ? s.material.get() : &default_material);
+                    const Material* m = mm->material ? mm->material.get() : (s.material ? s.material.get() : &default_material());
                     DrawItem it;
                     it.surf = &s;
                     it.mat = m;
                     it.model = world * mm->transforms[k];
-                    it.color = m->albedo * c;
+                    it.slots[0] = slot_of(*m, m->albedo * c);
                     it.toon = m->is_standard() && m->toon;
                     it.toon_strength = m->toon_strength;
-                    it.cast_shadow = mm->cast_shadow && !is_blended(*m);
+                    it.cast_shadow = mm->cast_shadow && m->cast_shadow && !is_blended(*m);
                     scene.items.push_back(it);
                 }
             }
@@ -271,43 +338,41 @@ void Renderer::Impl::collect(Node* n, bool top, bool no_toon, const glm::mat4& p
     for (const auto& c : n->children()) collect(c.get(), false, no_toon, world, scene);
 }
 
-void Renderer::Impl::upload_instances() {
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    size_t bytes = instances.size() * sizeof(InstanceData);
-    if (bytes > instance_capacity) {
-        instance_capacity = std::max(bytes, instance_capacity * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);  // orphan
+void Renderer::Impl::upload_records() {
+    size_t texels = records.size() / 4;
+    int rows = static_cast<int>((texels + RECORD_TEX_WIDTH - 1) / RECORD_TEX_WIDTH);
+    if (rows < 1) rows = 1;
+    records.resize(static_cast<size_t>(rows) * RECORD_TEX_WIDTH * 4, 0.0f);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, record_tex);
+    if (rows > record_rows) {
+        record_rows = std::max(rows, record_rows * 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, RECORD_TEX_WIDTH, record_rows, 0, GL_RGBA, GL_FLOAT, nullptr);
     }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, RECORD_TEX_WIDTH, rows, GL_RGBA, GL_FLOAT, records.data());
+    glActiveTexture(GL_TEXTURE0);
 }
 
-void Renderer::Impl::bind_instances(unsigned vao, size_t first) {
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    size_t base = first * sizeof(InstanceData);
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base));
-    glVertexAttribDivisor(3, 1);
-    for (int c = 0; c < 4; ++c) {
-        glEnableVertexAttribArray(4 + c);
-        glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
-        glVertexAttribDivisor(4 + c, 1);
-    }
+void Renderer::Impl::use_records(int base_loc, int stride_loc, int base, int stride) {
+    glUniform1i(base_loc, base);
+    glUniform1i(stride_loc, stride);
 }
 
 namespace {
 
-void push_instance(std::vector<InstanceData>& out, const DrawItem& it) {
-    InstanceData d{};
-    d.color[0] = it.color.r;
-    d.color[1] = it.color.g;
-    d.color[2] = it.color.b;
-    d.color[3] = it.color.a;
-    std::memcpy(d.model, glm::value_ptr(it.model), sizeof(d.model));
-    out.push_back(d);
+// Appends an item's record: model matrix, then its slots (colour, finish, emission) unless
+// only the model is wanted (shadow pass). Returns the record's first texel.
+int push_record(std::vector<float>& out, const DrawItem& it, bool model_only) {
+    int first = static_cast<int>(out.size() / 4);
+    const float* m = glm::value_ptr(it.model);
+    out.insert(out.end(), m, m + 16);
+    if (model_only) return first;
+    for (int i = 0; i < it.slot_count; ++i) {
+        const SlotData& d = it.slots[i];
+        out.insert(out.end(), {d.albedo.r, d.albedo.g, d.albedo.b, d.albedo.a, d.roughness, d.metalness, 0.0f, 0.0f,
+                               d.emission.x, d.emission.y, d.emission.z, 0.0f});
+    }
+    return first;
 }
 
 // True when the box lies wholly outside one plane of the clip volume.
@@ -336,22 +401,22 @@ bool outside_clip(const Aabb& box, const glm::mat4& model, const glm::mat4& vp) 
 // draw. The instance data of the whole list is uploaded once.
 void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, RenderStats& stats, bool overlay_pass) {
     if (list.empty()) return;
-    instances.clear();
+    records.clear();
     struct Batch {
         DrawItem* first;
-        size_t start;
-        size_t count;
+        int base;
+        int count;
     };
     std::vector<Batch> batches;
     for (DrawItem* it : list) {
-        if (!batches.empty() && batches.back().first->surf == it->surf && batches.back().first->sig == it->sig) {
+        int at = push_record(records, *it, false);
+        const DrawItem* f = batches.empty() ? nullptr : batches.back().first;
+        if (f && f->surf == it->surf && f->sig == it->sig && f->slot_count == it->slot_count)
             ++batches.back().count;
-        } else {
-            batches.push_back({it, instances.size(), 1});
-        }
-        push_instance(instances, *it);
+        else
+            batches.push_back({it, at, 1});
     }
-    upload_instances();
+    upload_records();
     for (const Batch& b : batches) {
         const DrawItem& it = *b.first;
         const Material& m = *it.mat;
@@ -364,10 +429,6 @@ void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, Re
         glUniform1i(mu.toon, it.toon ? 1 : 0);
         glUniform1f(mu.toon_strength, it.toon_strength);
         glUniform1f(mu.rim, m.rim);
-        glUniform1f(mu.roughness, m.roughness);
-        glUniform1f(mu.metalness, m.metalness);
-        glm::vec3 em = m.emission_enabled ? glm::vec3(m.emission.r, m.emission.g, m.emission.b) * m.emission_energy : glm::vec3(0.0f);
-        glUniform3f(mu.emission, em.x, em.y, em.z);
         unsigned tex = m.albedo_texture ? gl_texture_id(*m.albedo_texture) : 0;
         glUniform1i(mu.has_tex, tex ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -382,12 +443,13 @@ void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, Re
             else
                 glEnable(GL_DEPTH_TEST);
         }
-        bind_instances(vao, b.start);
+        use_records(mu.record_base, mu.record_stride, b.base, 4 + 3 * it.slot_count);
+        glBindVertexArray(vao);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(it.surf->indices.size()), GL_UNSIGNED_INT, nullptr,
-                                static_cast<GLsizei>(b.count));
+                                b.count);
         ++stats.draw_calls;
         ++gl_draw_call_counter();
-        stats.instances += static_cast<int>(b.count);
+        stats.instances += b.count;
     }
     glBindVertexArray(0);
 }
@@ -455,15 +517,18 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
         glClear(GL_DEPTH_BUFFER_BIT);
         glUseProgram(depth_prog);
         glUniformMatrix4fv(depth_light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
-        instances.clear();
-        for (DrawItem* it : casters) push_instance(instances, *it);
-        upload_instances();
+        glUniform1i(depth_records, 2);
+        records.clear();
+        for (DrawItem* it : casters) push_record(records, *it, true);
+        upload_records();
+        glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
         for (size_t i = 0; i < casters.size();) {
             size_t j = i + 1;
             while (j < casters.size() && casters[j]->surf == casters[i]->surf) ++j;
             unsigned vao = gl_surface_vao(*casters[i]->surf);
             if (vao && !casters[i]->surf->indices.empty()) {
-                bind_instances(vao, i);
+                use_records(depth_record_base, depth_record_stride, static_cast<int>(i) * 4, 4);
+                glBindVertexArray(vao);
                 glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(casters[i]->surf->indices.size()),
                                         GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
                 ++stats.draw_calls;
@@ -566,6 +631,8 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
     glUniform1f(mu.shadow_uv_texel, shadow_size > 0 ? 1.0f / static_cast<float>(shadow_size) : 0.0f);
     glUniform1i(mu.tex, 0);
     glUniform1i(mu.shadow_map, 1);
+    glUniform1i(mu.records, 2);
+    glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);  // surface index 0 for surfaces that are not merged
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadow_tex : dummy_shadow_tex);
     glActiveTexture(GL_TEXTURE0);

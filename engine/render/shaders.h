@@ -4,27 +4,45 @@
 
 namespace zul::shaders {
 
+// Per-instance data lives in a float texture ("records"): for instance i of a draw, the record
+// starts at texel u_record_base + i * u_record_stride and holds the model matrix (4 texels),
+// then per surface slot: albedo, (roughness, metalness, -, -), emission (3 texels each).
+inline const char* RECORD_FETCH = R"(
+uniform highp sampler2D u_records;
+uniform int u_record_base;
+uniform int u_record_stride;
+vec4 record_texel(int i) {
+    int w = textureSize(u_records, 0).x;
+    return texelFetch(u_records, ivec2(i % w, i / w), 0);
+}
+mat4 record_model(int base) {
+    return mat4(record_texel(base), record_texel(base + 1), record_texel(base + 2), record_texel(base + 3));
+}
+)";
+
 inline const char* MESH_VS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec4 i_color;
-layout(location = 4) in vec4 i_m0;
-layout(location = 5) in vec4 i_m1;
-layout(location = 6) in vec4 i_m2;
-layout(location = 7) in vec4 i_m3;
+layout(location = 3) in float a_slot;
 uniform mat4 u_view;
 uniform mat4 u_proj;
-uniform mat4 u_light_vp;
 uniform int u_billboard;
 uniform vec2 u_uv_scale;
 uniform vec2 u_uv_offset;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;
+flat out vec4 v_params;
+flat out vec3 v_emission;
 void main() {
-    mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
+    int base = u_record_base + gl_InstanceID * u_record_stride;
+    mat4 m = record_model(base);
+    int slot = base + 4 + int(a_slot + 0.5) * 3;
+    v_color = record_texel(slot);
+    v_params = record_texel(slot + 1);
+    v_emission = record_texel(slot + 2).rgb;
     vec3 world;
     vec3 n;
     if (u_billboard != 0) {
@@ -32,9 +50,8 @@ void main() {
         vec3 right = vec3(u_view[0][0], u_view[1][0], u_view[2][0]);
         vec3 up = vec3(u_view[0][1], u_view[1][1], u_view[2][1]);
         vec3 back = vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
-        float sx = length(m[0].xyz);
-        float sy = length(m[1].xyz);
-        world = m[3].xyz + right * a_pos.x * sx + up * a_pos.y * sy + back * a_pos.z * length(m[2].xyz);
+        world = m[3].xyz + right * a_pos.x * length(m[0].xyz) + up * a_pos.y * length(m[1].xyz) +
+                back * a_pos.z * length(m[2].xyz);
         n = back;
     } else {
         world = (m * vec4(a_pos, 1.0)).xyz;
@@ -43,7 +60,6 @@ void main() {
     v_world = world;
     v_normal = n;
     v_uv = a_uv * u_uv_scale + u_uv_offset;
-    v_color = i_color;
     gl_Position = u_proj * u_view * vec4(world, 1.0);
 }
 )";
@@ -52,7 +68,9 @@ inline const char* MESH_FS = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
+flat in vec4 v_params;
+flat in vec3 v_emission;
 out vec4 frag;
 uniform int u_unshaded;
 uniform int u_toon;
@@ -60,9 +78,6 @@ uniform float u_toon_strength;
 uniform float u_rim;
 uniform int u_has_tex;
 uniform sampler2D u_tex;
-uniform vec3 u_emission;
-uniform float u_roughness;
-uniform float u_metalness;
 uniform vec3 u_ambient;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
@@ -103,7 +118,7 @@ void main() {
     if (u_has_tex != 0) base *= texture(u_tex, v_uv);
     vec3 color;
     if (u_unshaded != 0) {
-        color = base.rgb + u_emission;
+        color = base.rgb + v_emission;
     } else {
         vec3 n = normalize(v_normal);
         if (!gl_FrontFacing) n = -n;
@@ -113,7 +128,7 @@ void main() {
         float sh = ndl > 0.0 ? sun_shadow(n) : 1.0;
         float diff = u_toon != 0 ? band(ndl * sh) : max(ndl, 0.0) * sh;
         vec3 light = u_ambient + u_sun_color * diff;
-        float gloss = 1.0 - clamp(u_roughness, 0.0, 1.0);
+        float gloss = 1.0 - clamp(v_params.x, 0.0, 1.0);
         vec3 h = normalize(l + v);
         float shin = exp2(gloss * 9.0 + 1.0);
         float spec = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * (ndl > 0.0 ? sh : 0.0);
@@ -127,14 +142,14 @@ void main() {
             float od = max(dot(n, d / max(dist, 0.0001)), 0.0);
             light += u_omni_color[i].rgb * att * (u_toon != 0 ? band(od) : od);
         }
-        vec3 diffuse_col = base.rgb * (1.0 - u_metalness * 0.5);
-        vec3 spec_col = mix(vec3(0.5), base.rgb, u_metalness);
+        vec3 diffuse_col = base.rgb * (1.0 - v_params.y * 0.5);
+        vec3 spec_col = mix(vec3(0.5), base.rgb, v_params.y);
         color = diffuse_col * light + spec_col * spec * u_sun_color;
         if (u_toon != 0) {
             float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * u_rim * max(ndl + 0.3, 0.0);
             color += base.rgb * rim * u_sun_color;
         }
-        color += u_emission;
+        color += v_emission;
     }
     color = clamp(color * u_exposure, 0.0, 1.0);  // linear tone mapping
     frag = vec4(color, clamp(base.a, 0.0, 1.0));
@@ -143,13 +158,9 @@ void main() {
 
 inline const char* DEPTH_VS = R"(
 layout(location = 0) in vec3 a_pos;
-layout(location = 4) in vec4 i_m0;
-layout(location = 5) in vec4 i_m1;
-layout(location = 6) in vec4 i_m2;
-layout(location = 7) in vec4 i_m3;
 uniform mat4 u_light_vp;
 void main() {
-    mat4 m = mat4(i_m0, i_m1, i_m2, i_m3);
+    mat4 m = record_model(u_record_base + gl_InstanceID * u_record_stride);
     gl_Position = u_light_vp * m * vec4(a_pos, 1.0);
 }
 )";
