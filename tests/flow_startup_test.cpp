@@ -37,7 +37,9 @@ TEST_F(FlowTest, CommandLineModes) {
         tree.reset();
         ASSERT_NO_FATAL_FAILURE(start(c.args, c.headless));
         EXPECT_EQ(tree->quit_requested(), c.quits);
-        if (c.quits) EXPECT_EQ(tree->exit_code(), 0);
+        if (c.quits) {
+            EXPECT_EQ(tree->exit_code(), 0);
+        }
         EXPECT_EQ(main->bot != nullptr, c.driver);
         EXPECT_EQ(main->fast, c.fast);
         EXPECT_EQ(main->arena->fast, c.fast);
