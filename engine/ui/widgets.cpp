@@ -279,7 +279,9 @@ void Button::draw(DrawList& out, const DrawState& state) {
     if (l) {
         const Theme& th = theme();
         const float outline = _outline >= 0.0f ? _outline : th.button_outline_size;
-        const Color oc = _outline >= 0.0f ? _outline_color : th.button_font_outline_color;
+        Color oc = _outline >= 0.0f ? _outline_color : th.button_font_outline_color;
+        // A dark outline around greyed text reads as a smudge: keep only a trace of it.
+        if (look == ButtonLook::DISABLED) oc.a *= 0.3f;
         push_text(out, state, *l, _cache.font.get(), {x, in.y + (in.h - l->height) * 0.5f}, font_color(look), outline,
                   oc);
     }
