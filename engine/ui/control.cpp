@@ -10,8 +10,6 @@ namespace {
 // it differs from the value of its last pass. (A cache stamp shared by all interface trees of
 // the process; the interface runs on the main thread only.)
 uint64_t g_layout_version = 1;
-// Counts layout passes so minimum sizes are computed once per pass.
-uint64_t g_pass = 0;
 
 void bump() { ++g_layout_version; }
 
@@ -125,10 +123,17 @@ void Control::set_theme(std::shared_ptr<Theme> theme) {
 }
 
 const Theme& Control::theme() const {
+    if (_theme_stamp == g_layout_version && _theme_cache != nullptr) return *_theme_cache;
+    const Theme* found = Theme::fallback().get();
     for (const Node* n = this; n != nullptr; n = n->parent()) {
-        if (auto* c = dynamic_cast<const Control*>(n); c && c->_theme) return *c->_theme;
+        if (auto* c = dynamic_cast<const Control*>(n); c && c->_theme) {
+            found = c->_theme.get();
+            break;
+        }
     }
-    return *Theme::fallback();
+    _theme_cache = found;
+    _theme_stamp = g_layout_version;
+    return *found;
 }
 
 Control* Control::parent_control() const { return dynamic_cast<Control*>(parent()); }
@@ -143,8 +148,14 @@ Control* Control::root_control() {
 Vec2 Control::content_minimum_size() { return {}; }
 
 Vec2 Control::minimum_size() {
+    // Every change that can alter a size bumps the layout version, so a size computed at the
+    // current version is still right.
+    if (_min_stamp == g_layout_version) return _min_cache;
+    const uint64_t version = g_layout_version;
     const Vec2 c = content_minimum_size();
-    return {std::max(c.x, _custom_min.x), std::max(c.y, _custom_min.y)};
+    _min_cache = {std::max(c.x, _custom_min.x), std::max(c.y, _custom_min.y)};
+    _min_stamp = g_layout_version == version ? version : 0;
+    return _min_cache;
 }
 
 void Control::ensure_layout() {
@@ -153,7 +164,6 @@ void Control::ensure_layout() {
     // height from the next.
     for (int i = 0; i < 4 && root->_laid_out_stamp != g_layout_version; ++i) {
         const uint64_t before = g_layout_version;
-        ++g_pass;
         Rect2 area;
         if (Control* parent = dynamic_cast<Control*>(root->parent())) area = parent->_rect;
         // The root is placed by its own anchors inside its parent's rectangle (an empty

@@ -176,6 +176,11 @@ private:
     Vec2 _scale = {1, 1};
     std::shared_ptr<Theme> _theme;
     uint64_t _laid_out_stamp = 0;
+    // Minimum size and theme, remembered until the next change anywhere (layout version).
+    mutable uint64_t _min_stamp = 0;
+    mutable Vec2 _min_cache;
+    mutable uint64_t _theme_stamp = 0;
+    mutable const Theme* _theme_cache = nullptr;
 };
 
 // Controls below a node in tree order (the node itself first when it is one).

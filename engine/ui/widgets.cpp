@@ -332,6 +332,7 @@ void ProgressBar::set_styles(const StyleBox& bg, const StyleBox& fill) {
     _bg = bg;
     _fill = fill;
     _has_styles = true;
+    queue_layout();
 }
 
 Vec2 ProgressBar::content_minimum_size() {
