@@ -1,0 +1,343 @@
+// The platform pieces around the renderer: node transforms, cameras and screen projection,
+// bounding boxes of primitives, noise textures, images on disk, project settings, web
+// addresses, the window display's facts and events, off-screen views and the capture size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/res.h"
+#include "engine/os/project_settings.h"
+#include "engine/render/camera.h"
+#include "engine/render/environment.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/sub_viewport.h"
+#include "render_test_util.h"
+
+using namespace zul;
+using namespace zul::test;
+
+namespace {
+
+void expect_vec(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+std::string temp_path(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("zul_platform_" + std::to_string(::getpid()) + "_" + name)).string();
+}
+
+}  // namespace
+
+TEST(RenderNode3D, GlobalTransformsComposeAndInvert) {
+    SceneTree tree;
+    auto* parent = tree.root()->make_child<Node3D>("p");
+    parent->position = {10, 0, 0};
+    parent->set_rotation_degrees({0, 90, 0});  // +X of the child becomes -Z of the world
+    parent->scale = glm::vec3(2.0f);
+    auto* child = parent->make_child<Node3D>("c");
+    child->position = {1, 0, 0};
+    expect_vec(child->global_position(), {10, 0, -2});
+    child->set_global_position({0, 4, 0});
+    expect_vec(child->global_position(), {0, 4, 0});
+    expect_vec(parent->rotation_degrees(), {0, 90, 0});
+    // Decomposing a transform gives the same parts back.
+    Node3D other("o");
+    other.set_transform(child->global_transform());
+    expect_vec(other.scale, {2, 2, 2});
+}
+
+TEST(RenderNode3D, LookAtPointsMinusZAtTheTarget) {
+    SceneTree tree;
+    auto* cam = tree.root()->make_child<Camera3D>("cam");
+    cam->look_at_from_position({0, 5, 5}, {0, 0, 0});
+    glm::mat4 g = cam->global_transform();
+    glm::vec3 fwd = -glm::normalize(glm::vec3(g[2]));
+    expect_vec(fwd, glm::normalize(glm::vec3(0, -5, -5)));
+    EXPECT_NEAR(glm::vec3(g[0]).y, 0.0f, 1e-5);  // no roll: right stays horizontal
+    // Straight down with the default up still gives a valid frame.
+    cam->look_at_from_position({0, 5, 0}, {0, 0, 0});
+    g = cam->global_transform();
+    expect_vec(-glm::normalize(glm::vec3(g[2])), {0, -1, 0});
+    EXPECT_NEAR(glm::length(glm::vec3(g[0])), 1.0f, 1e-5);
+}
+
+TEST(RenderCamera, ProjectsPointsToPixelsAndTellsBehind) {
+    SceneTree tree;
+    auto* cam = tree.root()->make_child<Camera3D>("cam");
+    cam->position = {0, 0, 10};
+    cam->fov = 90;
+    cam->keep_aspect = KeepAspect::KEEP_HEIGHT;
+    glm::vec2 vp(200, 100);
+    glm::vec2 centre = cam->unproject_position({0, 0, 0}, vp);
+    EXPECT_NEAR(centre.x, 100, 1e-3);
+    EXPECT_NEAR(centre.y, 50, 1e-3);
+    // 90 degrees vertical: at distance 10 the top edge is y = 10 (pixel row 0).
+    EXPECT_NEAR(cam->unproject_position({0, 10, 0}, vp).y, 0, 1e-3);
+    EXPECT_NEAR(cam->unproject_position({10, 0, 0}, vp).x, 150, 1e-3);  // x grows to the right
+    EXPECT_FALSE(cam->is_position_behind({0, 0, 0}));
+    EXPECT_TRUE(cam->is_position_behind({0, 0, 11}));
+    // Keeping the width makes the field of view horizontal.
+    cam->keep_aspect = KeepAspect::KEEP_WIDTH;
+    EXPECT_NEAR(cam->unproject_position({10, 0, 0}, vp).x, 200, 1e-3);
+    // Orthogonal: size is the kept extent.
+    cam->projection = Projection::ORTHOGONAL;
+    cam->size = 20;
+    EXPECT_NEAR(cam->unproject_position({10, 0, -50}, vp).x, 200, 1e-3);
+    cam->keep_aspect = KeepAspect::KEEP_HEIGHT;
+    EXPECT_NEAR(cam->unproject_position({0, 10, 0}, vp).y, 0, 1e-3);
+}
+
+TEST(RenderCamera, CurrentCameraIsOnePerWorld) {
+    SceneTree tree;
+    auto* a = tree.root()->make_child<Camera3D>("a");
+    auto* b = tree.root()->make_child<Camera3D>("b");
+    auto* view = tree.root()->make_child<SubViewport>(64, 64);
+    auto* c = view->make_child<Camera3D>("c");
+    EXPECT_EQ(find_world_camera(tree.root()), a);  // none marked: the first
+    b->make_current();
+    c->make_current();  // another world: b stays current
+    EXPECT_TRUE(b->current);
+    EXPECT_EQ(find_world_camera(tree.root()), b);
+    EXPECT_EQ(find_world_camera(view), c);
+    a->make_current();
+    EXPECT_FALSE(b->current);
+    EXPECT_EQ(c->viewport_size(), glm::vec2(64, 64));
+}
+
+TEST(RenderMesh, PrimitiveBoxesMatchTheirParameters) {
+    struct Case {
+        const char* name;
+        MeshPtr mesh;
+        glm::vec3 size;
+        float eps = 2e-3f;  // coarse round meshes fall short of their radius between segments
+    };
+    Case cases[] = {
+        {"plane", make_plane_mesh({4, 2}), {4, 0, 2}},
+        {"box", make_box_mesh({1, 2, 3}), {1, 2, 3}},
+        {"sphere", make_sphere_mesh(0.11f, 0.22f, 10, 5), {0.22f, 0.22f, 0.22f}, 0.025f},
+        {"ellipsoid", make_sphere_mesh(1.0f, 4.0f, 16, 8), {2, 4, 2}},
+        {"cylinder", make_cylinder_mesh(0.025f, 0.025f, 0.95f, 12), {0.05f, 0.95f, 0.05f}},
+        {"cone", make_cylinder_mesh(0.0f, 1.0f, 2.0f, 64), {2, 2, 2}},
+        {"prism", make_prism_mesh({0.5f, 0.32f, 0.04f}), {0.5f, 0.32f, 0.04f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Aabb box = c.mesh->aabb();
+        EXPECT_NEAR(box.size.x, c.size.x, c.eps);
+        EXPECT_NEAR(box.size.y, c.size.y, c.eps);
+        EXPECT_NEAR(box.size.z, c.size.z, c.eps);
+        expect_vec(box.center(), {0, 0, 0}, c.eps);
+        EXPECT_GT(c.mesh->triangle_count(), 0u);
+        // Every triangle faces outward: its normal points away from the centre.
+        const Surface& s = c.mesh->surfaces[0];
+        for (size_t i = 0; i < s.indices.size(); i += 3) {
+            glm::vec3 a = s.vertices[s.indices[i]].pos, b = s.vertices[s.indices[i + 1]].pos, d = s.vertices[s.indices[i + 2]].pos;
+            glm::vec3 n = glm::cross(b - a, d - a);
+            if (glm::length(n) < 1e-9f) continue;
+            glm::vec3 mid = (a + b + d) / 3.0f;
+            if (std::string(c.name) == "plane") EXPECT_GT(n.y, 0.0f);
+            else EXPECT_GE(glm::dot(n, mid), -1e-6f);
+        }
+    }
+}
+
+TEST(RenderMesh, BoxInAnotherNodesFrameFollowsTransforms) {
+    SceneTree tree;
+    auto* tank = tree.root()->make_child<Node3D>("tank");
+    tank->position = {5, 0, 0};
+    auto* gfx = tank->make_child<Node3D>("gfx");
+    gfx->set_rotation_degrees({0, 180, 0});
+    gfx->scale = glm::vec3(2.0f);
+    auto* part = gfx->make_child<MeshInstance3D>("part", make_box_mesh({1, 1, 1}));
+    part->position = {1, 0, 0};
+    Aabb in_tank = subtree_aabb(gfx, tank);  // the part sits at x = -2 in the tank's frame
+    EXPECT_NEAR(in_tank.center().x, -2.0f, 1e-4);
+    EXPECT_NEAR(in_tank.size.x, 2.0f, 1e-4);
+    // Outside the tree the chain of local transforms gives the same box.
+    auto detached = tree.root()->remove_child(tank);
+    Aabb local = subtree_aabb(gfx, static_cast<Node3D*>(detached.get()));
+    EXPECT_NEAR(local.center().x, -2.0f, 1e-4);
+    Node3D empty("e");
+    Aabb none = subtree_aabb(&empty, &empty);
+    EXPECT_TRUE(none.empty);
+    expect_vec(none.position, {0, 0, 0});
+}
+
+TEST(RenderTexture, NoiseTilesAndRecoloursWithoutNewNoise) {
+    NoiseTexture tex(64, 3, 0.06, 5);
+    // Seamless: the wrap-around step is no larger than steps inside the picture.
+    double inner = 0, wrap = 0;
+    for (int y = 0; y < 64; ++y) {
+        inner = std::max(inner, static_cast<double>(std::abs(tex.noise_at(31, y) - tex.noise_at(32, y))));
+        wrap = std::max(wrap, static_cast<double>(std::abs(tex.noise_at(63, y) - tex.noise_at(0, y))));
+    }
+    EXPECT_LT(wrap, inner * 2.0 + 0.02);
+    float before = tex.noise_at(10, 20);
+    uint64_t v = tex.version();
+    tex.set_gradient(Color(0, 0, 0), Color(1, 0, 0));
+    EXPECT_GT(tex.version(), v);
+    EXPECT_EQ(tex.noise_at(10, 20), before);
+    Image::Rgba p = tex.image().at(10, 20);
+    EXPECT_NEAR(p.r, std::lround(before * 255.0f), 1);
+    EXPECT_EQ(p.g, 0);
+    tex.set_gradient(Color(0, 0, 1), Color(0, 0, 1));
+    EXPECT_EQ(tex.image().at(10, 20).b, 255);
+}
+
+TEST(RenderImage, PngAndJpegRoundTripTopRowFirst) {
+    Image img = make_image(8, 4, {0, 0, 255, 255});
+    for (int x = 0; x < 8; ++x) img.set(x, 0, {255, 0, 0, 128});  // the top row is red, half transparent
+    std::string png = temp_path("a.png"), jpg = temp_path("a.jpg");
+    ASSERT_TRUE(write_image(img, png));
+    ASSERT_TRUE(write_image(img, jpg, 0.88));
+    Image back = load_image(png);
+    ASSERT_EQ(back.width, 8);
+    EXPECT_EQ(back.at(3, 0).r, 255);
+    EXPECT_EQ(back.at(3, 0).a, 128);
+    EXPECT_EQ(back.at(3, 3).b, 255);
+    Image j = load_image(jpg);
+    ASSERT_EQ(j.height, 4);
+    EXPECT_GT(j.at(3, 3).b, 180);
+    EXPECT_EQ(j.at(3, 3).a, 255);
+    std::ifstream f(jpg, std::ios::binary);
+    unsigned char soi[2] = {0, 0};
+    f.read(reinterpret_cast<char*>(soi), 2);
+    EXPECT_EQ(soi[0], 0xFF);
+    EXPECT_EQ(soi[1], 0xD8);
+    flip_rows(back);
+    EXPECT_EQ(back.at(3, 3).r, 255);
+    EXPECT_FALSE(write_png(img, "/nonexistent-dir/zul/x.png"));
+    EXPECT_TRUE(load_image("/nonexistent-dir/zul/x.png").empty());
+}
+
+TEST(RenderPlatform, ProjectSettingsReadTheVersion) {
+    std::string dir = temp_path("res");
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/project.json") << R"({"application/config/version": "1.2.3", "display/w": 540})";
+    std::string old = res_root();
+    set_res_root(dir);
+    EXPECT_EQ(project_setting("application/config/version"), "1.2.3");
+    EXPECT_EQ(project_setting("display/w"), "540");
+    EXPECT_EQ(project_setting("missing/key", "none"), "none");
+    set_res_root(old);
+    EXPECT_FALSE(project_setting("application/config/version").empty());  // the repository's own file
+}
+
+TEST(RenderPlatform, OnlyWebAddressesAreOpenable) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {{"https://example.org/games?from=settings", true},
+                 {"http://example.org", true},
+                 {"HTTPS://EXAMPLE.ORG", true},
+                 {"file:///etc/passwd", false},
+                 {"javascript:alert(1)", false},
+                 {"https://", false},
+                 {"https://a.org/x y", false},
+                 {"https://a.org/\n--flag", false},
+                 {"", false},
+                 {"ftp://a.org", false}};
+    for (const Case& c : cases) EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
+}
+
+TEST(RenderPlatform, WindowDisplayReportsFactsAndBackgrounding) {
+    ZUL_REQUIRE_GL(gl, 90, 160);
+    Display& d = *gl.display;
+    EXPECT_FALSE(d.is_headless());
+    EXPECT_EQ(d.server_name(), "offscreen");
+    EXPECT_EQ(d.width(), 90);
+    EXPECT_EQ(d.height(), 160);
+    EXPECT_GT(d.content_scale(), 0.0);
+    double dt = d.next_dt();
+    EXPECT_GE(dt, 0.0);
+    EXPECT_LE(dt, 0.1);
+    SceneTree tree;
+    int backgrounded = 0;
+    tree.went_to_background.connect([&backgrounded]() { ++backgrounded; });
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&ev);
+    SDL_Event bg{};
+    bg.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&bg);
+    EXPECT_TRUE(d.poll_events(tree));
+    EXPECT_EQ(backgrounded, 2);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(d.poll_events(tree));
+    EXPECT_FALSE(d.open_url("file:///etc/passwd"));
+}
+
+TEST(RenderPlatform, CaptureSizeRendersAtExactlyThatSize) {
+    ZUL_REQUIRE_GL(gl, 50, 50);
+    SceneTree tree;
+    auto* env = tree.root()->make_child<WorldEnvironment>();
+    env->environment->background_color = Color(0, 1, 0);
+    tree.root()->make_child<Camera3D>("cam");
+    gl.display->set_capture_size(120, 80);
+    gl.renderer->attach(tree, *gl.display);
+    int overlay_w = 0, overlay_h = 0;
+    gl.renderer->draw_overlay = [&](int w, int h) {
+        overlay_w = w;
+        overlay_h = h;
+    };
+    tree.frame(1.0 / 60.0);
+    gl.display->present();
+    Image img = gl.renderer->capture_frame();
+    EXPECT_EQ(img.width, 120);
+    EXPECT_EQ(img.height, 80);
+    EXPECT_EQ(overlay_w, 120);
+    EXPECT_EQ(overlay_h, 80);
+    EXPECT_EQ(img.at(60, 40).g, 255);
+    EXPECT_EQ(main_view_size(), glm::ivec2(120, 80));
+}
+
+TEST(RenderPlatform, OffscreenViewHasItsOwnWorldMsaaAndTransparentClear) {
+    ZUL_REQUIRE_GL(gl, 32, 32);
+    SceneTree tree;
+    // The main world: a red background and a big white box that must not leak into the view.
+    auto* env = tree.root()->make_child<WorldEnvironment>();
+    env->environment->background_color = Color(1, 0, 0);
+    tree.root()->make_child<Camera3D>("main_cam")->position = {0, 0, 5};
+    tree.root()->make_child<MeshInstance3D>("main_box", make_box_mesh({3, 3, 3}))
+        ->set_surface_override_material(0, make_unshaded_material(Color(1, 1, 1)));
+    // The view: transparent, with a green diamond drawn with 4x multisampling.
+    auto* view = tree.root()->make_child<SubViewport>(48, 48);
+    view->transparent_bg = true;
+    view->msaa_4x = true;
+    auto* cam = view->make_child<Camera3D>("cam");
+    cam->position = {0, 0, 5};
+    cam->projection = Projection::ORTHOGONAL;
+    cam->size = 4;
+    auto* d = view->make_child<MeshInstance3D>("diamond", make_box_mesh({1.5f, 1.5f, 0.1f}));
+    d->set_rotation_degrees({0, 0, 45});
+    d->set_surface_override_material(0, make_unshaded_material(Color(0, 1, 0)));
+    EXPECT_TRUE(view->capture().empty());  // nothing rendered yet
+    draw_frame(gl, tree, 32, 32);
+    Image pic = view->capture();
+    ASSERT_EQ(pic.width, 48);
+    EXPECT_EQ(pic.at(1, 1).a, 0);          // transparent clear
+    EXPECT_EQ(pic.at(24, 24).g, 255);      // the view's own mesh
+    EXPECT_EQ(pic.at(24, 24).r, 0);        // and not the main world's box
+    // Multisampling leaves partly covered pixels along the diagonal edges.
+    int partial = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            if (pic.at(x, y).a > 0 && pic.at(x, y).a < 255) ++partial;
+    EXPECT_GT(partial, 8);
+    EXPECT_EQ(view->frames_rendered(), 1u);
+    // The main frame shows the main world only.
+    Image main = gl.renderer->capture_frame();
+    EXPECT_EQ(main.at(16, 16).r, 255);
+    EXPECT_EQ(main.at(16, 16).g, 255);
+    EXPECT_EQ(main.at(0, 0).g, 0);
+}
