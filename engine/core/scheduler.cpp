@@ -113,7 +113,7 @@ void Scheduler::run_timers(double dt, bool paused) {
                 cancel_root(t.wait->root);
                 continue;
             }
-            stands_still = !owner->can_process();
+            stands_still = !owner->can_process() || (paused && t.pausable);
         }
         if (!stands_still) t.left -= dt;
         if (t.left <= 0.0)

@@ -46,8 +46,9 @@ public:
     void resume(const WaitPtr& w);
 
     // Registration of the kinds of waits the tree resumes.
-    // owner_id 0: no owner; otherwise the wait stands still while that node cannot process
-    // (paused) and cancels its root when the node no longer exists.
+    // owner_id 0: no owner, and the wait stands still while paused when pausable is set.
+    // Otherwise the wait stands still while that node cannot process (or, with pausable set,
+    // while the tree is paused at all) and cancels its root once the node no longer exists.
     void add_timer(const WaitPtr& w, double seconds, bool pausable, uint64_t owner_id);
     void add_next_frame(const WaitPtr& w, uint64_t owner_id = 0);
     void add_frame_drawn(const WaitPtr& w);

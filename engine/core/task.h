@@ -116,8 +116,9 @@ inline void spawn(Task<void> task) {
 }
 
 // Waits the given seconds of game time. A plain wait stands still while the tree is paused;
-// wait_always goes on; an owned wait follows its owner node's pause rule and ends its whole
-// coroutine chain (never resuming) once the owner has been freed.
+// wait_always goes on. An owned wait ends its whole coroutine chain (never resuming) once the
+// owner has been freed; it follows its owner node's pause rule (an ALWAYS node's wait goes on
+// while paused), or with game_pause set stands still whenever the game is paused.
 struct WaitSeconds {
     double seconds = 0.0;
     bool pausable = true;
@@ -131,8 +132,8 @@ struct WaitSeconds {
 };
 inline WaitSeconds wait(double seconds) { return WaitSeconds{seconds, true, 0}; }
 inline WaitSeconds wait_always(double seconds) { return WaitSeconds{seconds, false, 0}; }
-inline WaitSeconds wait(const Object* owner, double seconds) {
-    return WaitSeconds{seconds, true, owner ? owner->object_id() : 0};
+inline WaitSeconds wait(const Object* owner, double seconds, bool game_pause = false) {
+    return WaitSeconds{seconds, game_pause, owner ? owner->object_id() : 0};
 }
 
 // Resumes at the start of the next frame's coroutine step (also while paused). With an owner,
