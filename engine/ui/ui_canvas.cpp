@@ -23,7 +23,8 @@ UiCanvas::UiCanvas() : Control("UiCanvas") {
 }
 
 UiCanvas::~UiCanvas() {
-    if (g_current_canvas == this) g_current_canvas = _previous;
+    // The canvas made before this one becomes current again, if it still lives.
+    if (g_current_canvas == this) g_current_canvas = _previous.get();
 }
 
 UiCanvas* UiCanvas::current() { return g_current_canvas; }

@@ -74,7 +74,7 @@ private:
     int64_t _finger = -1;
     DrawList _list;
     std::unique_ptr<UiRenderer> _renderer;
-    UiCanvas* _previous = nullptr;
+    WeakRef<UiCanvas> _previous;
 };
 
 // Routes an SDL event to the current canvas; false when there is none or it did not use it.

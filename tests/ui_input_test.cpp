@@ -1,0 +1,178 @@
+// Platform input into the interface, headless: touch and mouse events from SDL mapped to the
+// same presses, a second finger ignored, keys; tweens on controls running while paused;
+// images kept in aspect; the current canvas.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/core/res.h"
+#include "engine/core/scene_tree.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_tweens.h"
+#include "engine/ui/widgets.h"
+
+using namespace zul;
+
+namespace {
+
+SDL_Event finger(uint32_t type, int64_t id, float x, float y) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event mouse(uint32_t type, int x, int y, uint32_t which = 0) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.which = which;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.which = which;
+    }
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+struct InputTest : ::testing::Test {
+    void SetUp() override {
+        set_res_root(ZUL_SOURCE_DIR);
+        canvas.set_viewport(540, 960);  // half-size window: canvas stays 1080 x 1920
+        left = canvas.make_child<Button>("L");
+        left->set_offsets(0, 0, 540, 960);
+        left->on_pressed = [this] { log.push_back("left"); };
+        right = canvas.make_child<Button>("R");
+        right->set_offsets(540, 0, 1080, 960);
+        right->on_pressed = [this] { log.push_back("right"); };
+    }
+    UiCanvas canvas;
+    Button* left = nullptr;
+    Button* right = nullptr;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST_F(InputTest, FingersPressLikeTheMouseAndOnlyTheFirstFingerCounts) {
+    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERDOWN, 1, 0.75f, 0.25f)));
+    // A second finger meanwhile does nothing.
+    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERDOWN, 2, 0.25f, 0.25f)));
+    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERUP, 2, 0.25f, 0.25f)));
+    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERMOTION, 1, 0.7f, 0.3f)));
+    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERUP, 1, 0.7f, 0.3f)));
+    EXPECT_EQ(log, std::vector<std::string>{"right"});
+    // Lifting the finger leaves nothing hovered (phones have no pointer at rest).
+    EXPECT_FALSE(right->hovered());
+    // Below the buttons the touch reaches the scene.
+    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERDOWN, 3, 0.5f, 0.9f)));
+    ui_input_event(finger(SDL_FINGERUP, 3, 0.5f, 0.9f));
+}
+
+TEST_F(InputTest, MouseUsesWindowPixelsAndIgnoresTouchEchoes) {
+    // No window here: the mapping falls back to the viewport's scale (2 canvas units per pixel).
+    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEMOTION, 100, 100)));
+    EXPECT_TRUE(left->hovered());
+    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONDOWN, 100, 100)));
+    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONUP, 100, 100)));
+    // Mouse events that SDL makes up from touches are left to the finger events.
+    EXPECT_FALSE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONDOWN, 400, 100, SDL_TOUCH_MOUSEID)));
+    EXPECT_FALSE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONUP, 400, 100, SDL_TOUCH_MOUSEID)));
+    EXPECT_EQ(log, std::vector<std::string>{"left"});
+}
+
+TEST_F(InputTest, EscapeAndSpaceReachShortcuts) {
+    right->shortcut_default = true;
+    bool back = false;
+    canvas.on_back = [&] {
+        back = true;
+        return true;
+    };
+    EXPECT_TRUE(canvas.handle_sdl_event(key(SDLK_SPACE)));
+    EXPECT_TRUE(canvas.handle_sdl_event(key(SDLK_ESCAPE)));
+    EXPECT_FALSE(canvas.handle_sdl_event(key(SDLK_a)));
+    EXPECT_EQ(log, std::vector<std::string>{"right"});
+    EXPECT_TRUE(back);
+}
+
+TEST(UiTweens, ControlTweensRunWhilePausedAndStopWithTheControl) {
+    set_res_root(ZUL_SOURCE_DIR);
+    SceneTree tree;
+    auto* canvas = tree.root()->make_child<UiCanvas>();
+    auto* panel = canvas->make_child<Panel>();
+    panel->set_offsets(100, 100, 300, 300);
+    tree.paused = true;
+    Tween* t = tree.create_tween(panel);
+    tween_translation(*t, panel, {0, 0}, {0, -50}, 0.5);
+    t->parallel();
+    tween_scale(*t, panel, 1.0f, 2.0f, 0.5);
+    t->parallel();
+    tween_opacity(*t, panel, 1.0f, 0.0f, 0.5);
+    t->parallel();
+    tween_modulate(*t, panel, Color(1, 1, 1, 1), Color(1, 0, 0, 1), 0.5);
+    for (int i = 0; i < 45; ++i) tree.frame(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(panel->translation().y, -50);
+    EXPECT_FLOAT_EQ(panel->scale().x, 2.0f);
+    EXPECT_FLOAT_EQ(panel->modulate().g, 0.0f);
+    // Scaled about its centre and moved up: the layout rectangle is unchanged.
+    EXPECT_EQ(panel->rect(), (Rect2{100, 100, 200, 200}));
+    EXPECT_EQ(panel->visual_rect(), (Rect2{0, -50, 400, 400}));
+    // A pausable node's tween does stand still.
+    auto* game_node = tree.root()->make_child<Node>();
+    game_node->process_mode = ProcessMode::PAUSABLE;
+    float v = 0;
+    tree.create_tween(game_node)->method([&](double f) { v = float(f); }, 0.1);
+    for (int i = 0; i < 30; ++i) tree.frame(1.0 / 60.0);
+    EXPECT_FLOAT_EQ(v, 0.0f);
+}
+
+TEST(UiImages, TextureRectKeepsAspectCentred) {
+    UiCanvas canvas;
+    auto img = std::make_shared<Image>(make_image(200, 100, {255, 0, 0, 255}));
+    auto* r = canvas.make_child<TextureRect>();
+    r->set_image(img);
+    EXPECT_EQ(r->minimum_size(), (Vec2{200, 100}));
+    r->set_expand(true);
+    EXPECT_EQ(r->minimum_size(), (Vec2{0, 0}));
+    r->set_offsets(0, 0, 300, 300);
+    EXPECT_EQ(r->image_rect(), (Rect2{0, 75, 300, 150}));
+    DrawList list;
+    canvas.build_draw_list(list);
+    ASSERT_EQ(list.cmds.size(), 1u);
+    EXPECT_EQ(list.cmds[0].kind, DrawKind::IMAGE);
+    EXPECT_EQ(list.cmds[0].rect, (Rect2{0, 75, 300, 150}));
+}
+
+TEST(UiCanvasCurrent, LatestLiveCanvasReceivesInput) {
+    auto first = std::make_unique<UiCanvas>();
+    EXPECT_EQ(UiCanvas::current(), first.get());
+    {
+        UiCanvas second;
+        EXPECT_EQ(UiCanvas::current(), &second);
+    }
+    EXPECT_EQ(UiCanvas::current(), first.get());
+    auto third = std::make_unique<UiCanvas>();
+    first.reset();  // freed out of order
+    third.reset();
+    EXPECT_EQ(UiCanvas::current(), nullptr);
+    SDL_Event e = finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    EXPECT_FALSE(ui_input_event(e));
+}
