@@ -146,3 +146,17 @@ TEST(TextAtlas, GlyphsAreSharedAcrossSizesAndBlanksTakeNoRoom) {
     EXPECT_GT(inside(heavy), inside(light) + 4);
     EXPECT_GT(atlas.dirty_bottom(), atlas.dirty_top());
 }
+
+TEST(TextLabel, MissingFontGivesEmptyTextNotACrash) {
+    set_res_root(ZUL_SOURCE_DIR);
+    UiCanvas canvas;
+    auto theme = std::make_shared<Theme>();
+    theme->font_path = "assets/fonts/no_such_font.ttf";
+    canvas.set_theme(theme);
+    auto* label = canvas.make_child<Label>("Hello");
+    EXPECT_EQ(label->minimum_size(), (Vec2{0, 0}));
+    EXPECT_EQ(label->line_count(), 0);
+    DrawList list;
+    canvas.build_draw_list(list);
+    EXPECT_TRUE(list.cmds.empty());
+}

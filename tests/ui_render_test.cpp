@@ -221,3 +221,21 @@ TEST_F(GlFixture, ScaledCanvasDrawsAtHalfSize) {
     EXPECT_LT(g_at(95, 150), 140);
     EXPECT_LT(g_at(205, 150), 140);
 }
+
+TEST_F(GlFixture, TextStaysCrispFromSmallestToLargestSize) {
+    // Crisp text has solid cores and a thin anti-aliased rim: few grey pixels per white one.
+    struct Case { float size; float max_grey_per_white; };
+    for (Case c : {Case{22, 1.2f}, Case{34, 0.75f}, Case{58, 0.35f}, Case{129, 0.15f}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        UiCanvas canvas;
+        auto* label = canvas.make_child<Label>("Hello 1250");
+        label->set_font_size(c.size);
+        label->set_offsets(20, 20, 1060, 400);
+        canvas.draw_overlay(W, H);
+        const auto f = read();
+        const int full = count(f, 0, 0, W, 420, white);
+        const int grey = count(f, 0, 0, W, 420, [](Px p) { return p.r > 140 && p.r < 230; });
+        ASSERT_GT(full, 0) << c.size;
+        EXPECT_LT(float(grey) / float(full), c.max_grey_per_white) << "size " << c.size << ": " << grey << "/" << full;
+    }
+}

@@ -98,8 +98,10 @@ std::shared_ptr<Font> Font::shared(const std::string& res_rel_path) {
     const std::string path = res_path(res_rel_path);
     auto it = fonts.find(path);
     if (it != fonts.end()) return it->second;
+    // A font that cannot be read is remembered too, so text layout does not retry the file
+    // on every pass.
     std::shared_ptr<Font> f = load(path);
-    if (f) fonts[path] = f;
+    fonts[path] = f;
     return f;
 }
 

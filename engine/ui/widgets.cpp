@@ -10,7 +10,7 @@ const TextLayout& TextCache::get(const std::string& path, const std::string& t, 
                       p.wrap_width == params.wrap_width && p.align == params.align &&
                       p.line_spacing == params.line_spacing && p.align_width == params.align_width;
     if (same) return layout;
-    if (path != font_path || !font) font = Font::shared(path);
+    if (path != font_path || !valid) font = Font::shared(path);
     text = t;
     params = p;
     font_path = path;
