@@ -344,3 +344,28 @@ TEST_F(Canvas, ButtonMinimumWidthAndNaturalWidth) {
     EXPECT_FLOAT_EQ(wide->minimum_size().x, 600.0f);
     EXPECT_FLOAT_EQ(wide->minimum_size().y, natural->minimum_size().y);
 }
+
+TEST_F(Canvas, ButtonWithStretchedContentGrowsToFitIt) {
+    // A navigation-style button: an icon above a label, in a column stretched over the button
+    // with a margin of 10; the dot pinned outside the top-right corner does not count.
+    auto* row = canvas.make_child<HBox>();
+    row->set_anchors_preset(AnchorPreset::BOTTOM_WIDE);
+    row->set_gap(0);
+    auto* b = row->make_child<Button>();
+    b->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    auto* col = b->make_child<VBox>();
+    col->set_anchors_preset(AnchorPreset::FULL_RECT);
+    col->set_offsets(10, 10, -10, -10);
+    block(col, 80, 80)->mouse_filter = MouseFilter::IGNORE;  // as icons and labels do
+    block(col, 120, 40)->mouse_filter = MouseFilter::IGNORE;
+    auto* dot = b->make_child<Panel>();
+    dot->set_anchors_preset(AnchorPreset::TOP_RIGHT);
+    dot->set_offsets(-20, -10, 10, 20);
+    row->make_child<Button>()->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    EXPECT_FLOAT_EQ(b->minimum_size().y, 80 + 8 + 40 + 20);
+    EXPECT_FLOAT_EQ(b->rect().w, 540);
+    EXPECT_FLOAT_EQ(row->rect().y, 1920 - 148);
+    EXPECT_EQ(dot->rect(), (Rect2{520, 1920 - 148 - 10, 30, 30}));
+    // Presses on the icon or label inside reach the button.
+    EXPECT_EQ(canvas.hit_test(col->rect().center()), b);
+}

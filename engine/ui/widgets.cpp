@@ -250,7 +250,18 @@ Vec2 Button::content_minimum_size() {
         content.x += isz + (_text.empty() ? 0.0f : theme().button_icon_gap);
         content.y = std::max(content.y, isz);
     }
-    return content + s.margin_size();
+    content = content + s.margin_size();
+    // A button can hold its own content as children stretched over it (an icon above a
+    // label): those children's minimum sizes count too.
+    for (const auto& ch : children()) {
+        auto* c = dynamic_cast<Control*>(ch.get());
+        if (c == nullptr || !c->visible()) continue;
+        if (c->anchor(0) != 0.0f || c->anchor(1) != 0.0f || c->anchor(2) != 1.0f || c->anchor(3) != 1.0f) continue;
+        const Vec2 cm = c->minimum_size();
+        content.x = std::max(content.x, cm.x - (c->offset(2) - c->offset(0)));
+        content.y = std::max(content.y, cm.y - (c->offset(3) - c->offset(1)));
+    }
+    return content;
 }
 
 void Button::draw(DrawList& out, const DrawState& state) {
