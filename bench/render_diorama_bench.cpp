@@ -64,6 +64,7 @@ bool build_diorama(SceneTree& tree) {
                                                          make_plane_mesh(k == 0 ? glm::vec2(140, 80) : glm::vec2(140, 6.4f)));
         plane->position = k == 0 ? glm::vec3(0, 0, -12) : glm::vec3(0, 0.02f, 0.6f);
         plane->set_mark("no_toon");
+        plane->cast_shadow = false;  // flat ground casts on nothing; skipping it saves a full-map raster
         plane->set_surface_override_material(0, mat);
     }
     Rng rng(7919);
@@ -114,6 +115,8 @@ void BM_RenderDiorama1080x1920(benchmark::State& state) {
     state.counters["draw_calls"] = draws;
     state.counters["shadow_draws"] = renderer->stats().shadow_draw_calls;
     state.counters["instances"] = renderer->stats().instances;
+    state.counters["triangles"] = static_cast<double>(renderer->stats().triangles);
+    state.counters["triangles"] = static_cast<double>(renderer->stats().triangles);
 }
 BENCHMARK(BM_RenderDiorama1080x1920)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

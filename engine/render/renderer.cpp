@@ -450,6 +450,7 @@ void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, Re
         ++stats.draw_calls;
         ++gl_draw_call_counter();
         stats.instances += b.count;
+        stats.triangles += static_cast<int64_t>(it.surf->indices.size() / 3) * b.count;
     }
     glBindVertexArray(0);
 }
@@ -561,30 +562,6 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     if (!scene.camera) return;
-    if (!transparent && env.background == Background::SKY) {
-        static const ProceduralSkyMaterial default_sky;
-        const ProceduralSkyMaterial& sky = env.sky ? *env.sky : default_sky;
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(sky_prog);
-        glm::mat4 inv_vp = glm::inverse(vp);
-        glUniformMatrix4fv(su.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
-        glUniform3f(su.top, sky.sky_top_color.r, sky.sky_top_color.g, sky.sky_top_color.b);
-        glUniform3f(su.horizon, sky.sky_horizon_color.r, sky.sky_horizon_color.g, sky.sky_horizon_color.b);
-        glUniform3f(su.ground_horizon, sky.ground_horizon_color.r, sky.ground_horizon_color.g, sky.ground_horizon_color.b);
-        glUniform3f(su.ground_bottom, sky.ground_bottom_color.r, sky.ground_bottom_color.g, sky.ground_bottom_color.b);
-        glUniform1f(su.sky_curve, sky.sky_curve);
-        glUniform1f(su.ground_curve, sky.ground_curve);
-        glUniform1f(su.exposure, env.exposure);
-        glBindVertexArray(sky_vao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        ++stats.draw_calls;
-        ++gl_draw_call_counter();
-        glDepthMask(GL_TRUE);
-    }
-
     // Sort the visible surfaces into the opaque, overlay and blended lists.
     std::vector<DrawItem*> opaque, overlays, blended;
     for (DrawItem& it : scene.items) {
@@ -656,6 +633,33 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     draw_batches(opaque, false, stats, false);
+
+    if (!transparent && env.background == Background::SKY) {
+        static const ProceduralSkyMaterial default_sky;
+        const ProceduralSkyMaterial& sky = env.sky ? *env.sky : default_sky;
+        // Drawn after the opaque surfaces at the far plane, so only uncovered pixels are shaded.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sky_prog);
+        glm::mat4 inv_vp = glm::inverse(vp);
+        glUniformMatrix4fv(su.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
+        glUniform3f(su.top, sky.sky_top_color.r, sky.sky_top_color.g, sky.sky_top_color.b);
+        glUniform3f(su.horizon, sky.sky_horizon_color.r, sky.sky_horizon_color.g, sky.sky_horizon_color.b);
+        glUniform3f(su.ground_horizon, sky.ground_horizon_color.r, sky.ground_horizon_color.g, sky.ground_horizon_color.b);
+        glUniform3f(su.ground_bottom, sky.ground_bottom_color.r, sky.ground_bottom_color.g, sky.ground_bottom_color.b);
+        glUniform1f(su.sky_curve, sky.sky_curve);
+        glUniform1f(su.ground_curve, sky.ground_curve);
+        glUniform1f(su.exposure, env.exposure);
+        glBindVertexArray(sky_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        ++stats.draw_calls;
+        ++gl_draw_call_counter();
+        glDepthMask(GL_TRUE);
+        glUseProgram(mesh_prog);
+    }
 
     // Blending keeps the target's alpha meaningful for transparent captures.
     glEnable(GL_BLEND);

@@ -23,6 +23,7 @@ struct RenderStats {
     int draw_calls = 0;      // every draw call of the frame (shadow, sky, meshes)
     int shadow_draw_calls = 0;
     int instances = 0;       // mesh surfaces drawn in the main passes
+    int64_t triangles = 0;   // triangles drawn in the main passes (not the shadow pass)
     int views = 0;           // worlds rendered (the main one and off-screen views)
 };
 

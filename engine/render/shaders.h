@@ -99,12 +99,10 @@ float sun_shadow(vec3 n) {
     vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float d = u_shadow_uv_texel;
-    float s = 0.0;
-    s += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, -0.5) * d, p.z - 0.0015));
-    s += texture(u_shadow_map, vec3(p.xy + vec2(0.5, -0.5) * d, p.z - 0.0015));
-    s += texture(u_shadow_map, vec3(p.xy + vec2(-0.5, 0.5) * d, p.z - 0.0015));
-    s += texture(u_shadow_map, vec3(p.xy + vec2(0.5, 0.5) * d, p.z - 0.0015));
-    return mix(1.0, s * 0.25, u_shadow_opacity);
+    // Two bilinear comparison taps half a texel apart soften the edge at little cost.
+    float s = texture(u_shadow_map, vec3(p.xy + vec2(-0.25, -0.25) * d, p.z - 0.0015));
+    s += texture(u_shadow_map, vec3(p.xy + vec2(0.25, 0.25) * d, p.z - 0.0015));
+    return mix(1.0, s * 0.5, u_shadow_opacity);
 }
 
 float band(float d) {

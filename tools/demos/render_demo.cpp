@@ -105,10 +105,12 @@ int main(int argc, char** argv) {
     auto* ground = world->make_child<MeshInstance3D>("Ground", make_plane_mesh({140, 80}));
     ground->position = {0, 0, -12};
     ground->set_mark("no_toon");
+    ground->cast_shadow = false;
     ground->set_surface_override_material(0, noise_material(0.035, {14, 8}, Color::from_hex("#7fae4a"), Color::from_hex("#a3c35c")));
     auto* road = world->make_child<MeshInstance3D>("Road", make_plane_mesh({140, 6.4f}));
     road->position = {0, 0.02f, 0.6f};
     road->set_mark("no_toon");
+    road->cast_shadow = false;
     Color rc = Color::from_hex("#d9b77a");
     road->set_surface_override_material(0, noise_material(0.06, {20, 2}, rc.darkened(0.08f), rc.lightened(0.06f)));
 
