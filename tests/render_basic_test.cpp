@@ -2,6 +2,8 @@
 // overlay and no-depth materials, and the window display facts.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
 #include "engine/render/light.h"
@@ -215,4 +217,67 @@ TEST(RenderScene, SurfacesThatDifferOnlyInColourShareOneDraw) {
     EXPECT_LT(left.b, 30);
     EXPECT_GT(right.b, 150);
     EXPECT_LT(right.r, 30);
+}
+
+TEST(RenderScene, ToonShadingBandsTheLight) {
+    ZUL_REQUIRE_GL(gl, 64, 64);
+    auto distinct_levels = [&](bool toon) {
+        SceneTree tree;
+        make_stage(tree.root(), {0, 90, 0});
+        auto* ball = tree.root()->make_child<MeshInstance3D>("ball", make_sphere_mesh(1.0f, 2.0f, 48, 24));
+        auto mat = make_standard_material(Color(0.8f, 0.8f, 0.8f));
+        mat->toon = toon;
+        mat->toon_strength = 3.0f;
+        mat->rim = 0.0f;
+        ball->set_surface_override_material(0, mat);
+        Image img = draw_frame(gl, tree, 64, 64);
+        std::set<int> levels;
+        for (int x = 14; x < 50; ++x) levels.insert(luma(img.at(x, 32)) / 4);
+        return levels.size();
+    };
+    size_t smooth = distinct_levels(false), banded = distinct_levels(true);
+    EXPECT_GT(smooth, 12u);
+    EXPECT_LE(banded, 8u) << "smooth " << smooth;
+}
+
+TEST(RenderScene, PointLightLightsOnlyWithinItsRange) {
+    ZUL_REQUIRE_GL(gl, 64, 64);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {0, 0, 0});
+    tree.root()->remove_child(s.sun);  // only the point light and a little ambient
+    s.cam->look_at_from_position({0, 8, 0.01f}, {0, 0, 0});
+    auto* ground = tree.root()->make_child<MeshInstance3D>("ground", make_plane_mesh({20, 20}));
+    ground->set_surface_override_material(0, make_standard_material(Color(1, 1, 1)));
+    auto* lamp = tree.root()->make_child<OmniLight3D>("lamp");
+    lamp->position = {0, 0.5f, 0};
+    lamp->color = Color(1.0f, 0.75f, 0.4f);
+    lamp->range = 2.0f;
+    lamp->energy = 1.5f;
+    glm::vec2 under = s.cam->unproject_position({0, 0, 0}, {64, 64});
+    glm::vec2 away = s.cam->unproject_position({3, 0, 0}, {64, 64});
+    Image img = draw_frame(gl, tree, 64, 64);
+    Image::Rgba lit = img.at(int(under.x), int(under.y)), dark = img.at(int(away.x), int(away.y));
+    EXPECT_GT(lit.r, 200);
+    EXPECT_GT(lit.r, lit.b + 40);  // the light's warm colour
+    EXPECT_LT(luma(dark), 50);     // beyond the range: ambient only
+    lamp->energy = 0.0f;           // a flash at rest lights nothing
+    Image off = draw_frame(gl, tree, 64, 64);
+    EXPECT_LT(luma(off.at(int(under.x), int(under.y))), 50);
+}
+
+TEST(RenderScene, EmissiveSurfaceGlowsWithoutLight) {
+    ZUL_REQUIRE_GL(gl, 32, 32);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {0, 0, 0});
+    tree.root()->remove_child(s.sun);
+    s.env->environment->ambient_energy = 0.0f;
+    auto* shell = tree.root()->make_child<MeshInstance3D>("shell", make_sphere_mesh(1.0f, 2.0f, 16, 8));
+    auto mat = make_standard_material(Color(0.2f, 0.2f, 0.2f));
+    mat->emission_enabled = true;
+    mat->emission = Color(1.0f, 0.45f, 0.25f);
+    mat->emission_energy = 0.8f;
+    shell->set_surface_override_material(0, mat);
+    Image::Rgba c = draw_frame(gl, tree, 32, 32).at(16, 16);
+    EXPECT_NEAR(c.r, 204, 4);  // 1.0 * 0.8
+    EXPECT_NEAR(c.g, 92, 4);   // 0.45 * 0.8
 }
