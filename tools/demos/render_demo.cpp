@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     cam->fov = 60;
     cam->far = 160;
     cam->position = {1.0f, 5.6f, 9.2f};
-    cam->set_rotation_degrees({-30, 0, 0});
+    cam->set_rotation_degrees({-36, 0, 0});
     cam->make_current();
 
     auto* ground = world->make_child<MeshInstance3D>("Ground", make_plane_mesh({140, 80}));
@@ -115,11 +115,11 @@ int main(int argc, char** argv) {
     road->set_surface_override_material(0, noise_material(0.06, {20, 2}, rc.darkened(0.08f), rc.lightened(0.06f)));
 
     // Primitives.
-    auto* ball = world->make_child<MeshInstance3D>("Ball", make_sphere_mesh(0.6f, 1.2f, 24, 12));
-    ball->position = {-4.5f, 0.6f, 2.0f};
+    auto* ball = world->make_child<MeshInstance3D>("Ball", make_sphere_mesh(0.5f, 1.0f, 24, 12));
+    ball->position = {-1.2f, 0.5f, 4.6f};
     ball->set_surface_override_material(0, make_standard_material(Color::from_hex("#e0414f"), 0.4f));
     auto* crate = world->make_child<MeshInstance3D>("Crate", make_box_mesh({1, 1, 1}));
-    crate->position = {4.8f, 0.5f, 4.4f};
+    crate->position = {3.4f, 0.5f, 4.4f};
     crate->set_rotation_degrees({0, 25, 0});
     crate->set_surface_override_material(0, make_standard_material(Color::from_hex("#c8a060")));
     auto* pillar = world->make_child<MeshInstance3D>("Pillar", make_cylinder_mesh(0.25f, 0.45f, 2.2f, 16));
