@@ -176,3 +176,24 @@ TEST(UiCanvasCurrent, LatestLiveCanvasReceivesInput) {
     SDL_Event e = finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
     EXPECT_FALSE(ui_input_event(e));
 }
+
+TEST(UiCanvasMapping, WindowPointsToCanvasThroughTheFittedFrame) {
+    struct Case { int vw, vh; float ww, wh, x, y; Vec2 expect; };
+    const Case cases[] = {
+        {1080, 1920, 1080, 1920, 540, 960, {540, 960}},   // same size
+        {1080, 1920, 540, 960, 270, 480, {540, 960}},     // window half the frame (HiDPI points)
+        {540, 960, 540, 960, 54, 96, {108, 192}},         // small window: canvas is still 1080 wide
+        // A 1080 x 1920 capture shown in a 1600 x 900 window: fitted to 506.25 x 900, centred
+        // with 546.875 points of black at each side.
+        {1080, 1920, 1600, 900, 546.875f, 0, {0, 0}},
+        {1080, 1920, 1600, 900, 800, 450, {540, 960}},
+        {1080, 1920, 1600, 900, 1053.125f, 900, {1080, 1920}},
+    };
+    for (const Case& c : cases) {
+        UiCanvas canvas;
+        canvas.set_viewport(c.vw, c.vh);
+        const Vec2 p = canvas.window_to_canvas(c.x, c.y, c.ww, c.wh);
+        EXPECT_NEAR(p.x, c.expect.x, 0.01) << c.ww << "x" << c.wh << " @" << c.x;
+        EXPECT_NEAR(p.y, c.expect.y, 0.01) << c.ww << "x" << c.wh << " @" << c.y;
+    }
+}

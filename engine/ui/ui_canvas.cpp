@@ -35,6 +35,7 @@ void UiCanvas::set_viewport(int px_w, int px_h) {
     const float k = std::min(float(px_w) / BASE_WIDTH, float(px_h) / BASE_HEIGHT);
     const Vec2 size = {float(px_w) / k, float(px_h) / k};
     _ppu = k;
+    _viewport = {float(px_w), float(px_h)};
     if (size == _canvas) return;
     _canvas = size;
     set_offsets(0, 0, size.x, size.y);
@@ -165,30 +166,44 @@ bool UiCanvas::key_accept() {
     return false;
 }
 
+Vec2 UiCanvas::window_to_canvas(float x, float y, float ww, float wh) const {
+    if (ww <= 0.0f || wh <= 0.0f) return {x / _ppu, y / _ppu};
+    const float s = std::min(ww / _viewport.x, wh / _viewport.y);  // window points per viewport pixel
+    const float ox = (ww - _viewport.x * s) * 0.5f;
+    const float oy = (wh - _viewport.y * s) * 0.5f;
+    return {(x - ox) / s / _ppu, (y - oy) / s / _ppu};
+}
+
 bool UiCanvas::handle_sdl_event(const SDL_Event& e) {
-    auto window_to_canvas = [this](uint32_t window_id, int x, int y) {
-        int ww = 0;
-        int wh = 0;
-        if (SDL_Window* w = SDL_GetWindowFromID(window_id)) SDL_GetWindowSize(w, &ww, &wh);
-        if (ww <= 0 || wh <= 0) return Vec2{float(x) / _ppu, float(y) / _ppu};
-        return Vec2{float(x) / float(ww) * _canvas.x, float(y) / float(wh) * _canvas.y};
+    auto window_size = [](SDL_Window* w, float& ww, float& wh) {
+        int iw = 0;
+        int ih = 0;
+        if (w != nullptr) SDL_GetWindowSize(w, &iw, &ih);
+        ww = float(iw);
+        wh = float(ih);
+    };
+    auto from_window = [&](uint32_t window_id, int x, int y) {
+        float ww = 0.0f;
+        float wh = 0.0f;
+        window_size(SDL_GetWindowFromID(window_id), ww, wh);
+        return window_to_canvas(float(x), float(y), ww, wh);
     };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger events handle it
-            const Vec2 p = window_to_canvas(e.button.windowID, e.button.x, e.button.y);
+            const Vec2 p = from_window(e.button.windowID, e.button.x, e.button.y);
             const int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
             return e.type == SDL_MOUSEBUTTONDOWN ? pointer_down(p, b) : pointer_up(p, b);
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-            return pointer_move(window_to_canvas(e.motion.windowID, e.motion.x, e.motion.y));
+            return pointer_move(from_window(e.motion.windowID, e.motion.x, e.motion.y));
         case SDL_MOUSEWHEEL: {
             int mx = 0;
             int my = 0;
             SDL_GetMouseState(&mx, &my);
-            return pointer_wheel(window_to_canvas(e.wheel.windowID, mx, my), float(e.wheel.y));
+            return pointer_wheel(from_window(e.wheel.windowID, mx, my), float(e.wheel.y));
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_leave();
@@ -197,8 +212,17 @@ bool UiCanvas::handle_sdl_event(const SDL_Event& e) {
         case SDL_FINGERUP:
         case SDL_FINGERMOTION: {
             // One finger drives the pointer; others are ignored until it lifts.
+            // Finger positions are fractions of the window (of the touched window when SDL
+            // names it); without a window they are fractions of the viewport.
             const int64_t id = int64_t(e.tfinger.fingerId);
-            const Vec2 p = {e.tfinger.x * _canvas.x, e.tfinger.y * _canvas.y};
+            float ww = 0.0f;
+            float wh = 0.0f;
+            window_size(SDL_GetKeyboardFocus(), ww, wh);
+            if (ww <= 0.0f || wh <= 0.0f) {
+                ww = _viewport.x;
+                wh = _viewport.y;
+            }
+            const Vec2 p = window_to_canvas(e.tfinger.x * ww, e.tfinger.y * wh, ww, wh);
             if (e.type == SDL_FINGERDOWN) {
                 if (_finger >= 0) return false;
                 _finger = id;

@@ -33,6 +33,10 @@ public:
     Vec2 canvas_size() const { return _canvas; }
     // Viewport pixels per canvas unit.
     float pixels_per_unit() const { return _ppu; }
+    // A window point to canvas units, for a window of ww x wh points showing the viewport
+    // fitted inside it with its aspect kept and centred (as the frame is shown when a capture
+    // size differs from the window).
+    Vec2 window_to_canvas(float x, float y, float ww, float wh) const;
 
     // The control that takes a press at a canvas point (nullptr: the press reaches the scene).
     Control* hit_test(Vec2 p);
@@ -69,6 +73,7 @@ private:
 
     Vec2 _canvas = {BASE_WIDTH, BASE_HEIGHT};
     float _ppu = 1.0f;
+    Vec2 _viewport = {BASE_WIDTH, BASE_HEIGHT};  // pixels
     WeakRef<Control> _pressed;
     WeakRef<Control> _hover;
     int64_t _finger = -1;
