@@ -106,7 +106,8 @@ unsigned gl_texture_id(Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     GLint mag = t.filter ? GL_LINEAR : GL_NEAREST;
-    GLint min = t.filter ? (t.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST;
+    // Nearest mip level with bilinear filtering: half the texel reads of trilinear filtering.
+    GLint min = t.filter ? (t.mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR) : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     t.gpu.version = t.version();

@@ -122,7 +122,7 @@ struct Renderer::Impl {
 
     struct MeshUniforms {
         int view, proj, light_vp, billboard, uv_scale, uv_offset, unshaded, toon, toon_strength, rim, has_tex, tex,
-            ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_uv_texel, shadow_map,
+            ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_map,
             omni_count, omni_pos, omni_color, cam_pos, exposure, records, record_base, record_stride;
     } mu{};
     struct SkyUniforms {
@@ -159,7 +159,7 @@ bool Renderer::Impl::init(std::string* error) {
     mu = MeshUniforms{u("u_view"), u("u_proj"), u("u_light_vp"), u("u_billboard"), u("u_uv_scale"), u("u_uv_offset"),
                       u("u_unshaded"), u("u_toon"), u("u_toon_strength"), u("u_rim"), u("u_has_tex"), u("u_tex"),
                       u("u_ambient"), u("u_sun_dir"),
-                      u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_uv_texel"), u("u_shadow_map"),
+                      u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_map"),
                       u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure"),
                       u("u_records"), u("u_record_base"), u("u_record_stride")};
     auto s = [this](const char* n) { return glGetUniformLocation(sky_prog, n); };
@@ -605,7 +605,6 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
     glUniform1i(mu.shadow, shadows ? 1 : 0);
     glUniform1f(mu.shadow_opacity, scene.sun ? scene.sun->shadow_opacity : 1.0f);
     glUniform1f(mu.shadow_texel, shadow_texel);
-    glUniform1f(mu.shadow_uv_texel, shadow_size > 0 ? 1.0f / static_cast<float>(shadow_size) : 0.0f);
     glUniform1i(mu.tex, 0);
     glUniform1i(mu.shadow_map, 1);
     glUniform1i(mu.records, 2);

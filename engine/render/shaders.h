@@ -84,7 +84,6 @@ uniform vec3 u_sun_color;
 uniform int u_shadow;
 uniform float u_shadow_opacity;
 uniform float u_shadow_texel;
-uniform float u_shadow_uv_texel;
 uniform mat4 u_light_vp;
 uniform sampler2DShadow u_shadow_map;
 uniform int u_omni_count;
@@ -98,11 +97,10 @@ float sun_shadow(vec3 n) {
     vec4 lp = u_light_vp * vec4(v_world + n * u_shadow_texel * 1.5, 1.0);
     vec3 p = lp.xyz / lp.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float d = u_shadow_uv_texel;
-    // Two bilinear comparison taps half a texel apart soften the edge at little cost.
-    float s = texture(u_shadow_map, vec3(p.xy + vec2(-0.25, -0.25) * d, p.z - 0.0015));
-    s += texture(u_shadow_map, vec3(p.xy + vec2(0.25, 0.25) * d, p.z - 0.0015));
-    return mix(1.0, s * 0.5, u_shadow_opacity);
+    // One bilinear comparison (2 x 2 texels) softens the edge; more taps cost too much on
+    // software rasterisers.
+    float s = texture(u_shadow_map, vec3(p.xy, p.z - 0.0015));
+    return mix(1.0, s, u_shadow_opacity);
 }
 
 float band(float d) {
@@ -127,9 +125,12 @@ void main() {
         float diff = u_toon != 0 ? band(ndl * sh) : max(ndl, 0.0) * sh;
         vec3 light = u_ambient + u_sun_color * diff;
         float gloss = 1.0 - clamp(v_params.x, 0.0, 1.0);
-        vec3 h = normalize(l + v);
-        float shin = exp2(gloss * 9.0 + 1.0);
-        float spec = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * (ndl > 0.0 ? sh : 0.0);
+        float spec = 0.0;
+        if (gloss > 0.05 && ndl > 0.0) {  // rough surfaces skip the highlight altogether
+            vec3 h = normalize(l + v);
+            float shin = exp2(gloss * 9.0 + 1.0);
+            spec = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * sh;
+        }
         for (int i = 0; i < 8; ++i) {
             if (i >= u_omni_count) break;
             vec3 d = u_omni_pos[i].xyz - v_world;
