@@ -1,12 +1,13 @@
 // Interface costs: laying out a HUD-sized control tree after one number changed, a layout query
-// when nothing changed (what headless frames pay), building the draw list, shaping a label and
-// making one distance-field glyph.
+// when nothing changed (what headless frames pay), building the draw list, shaping a label,
+// making one distance-field glyph and rasterising a floating 3D damage number.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "engine/core/res.h"
 #include "engine/text/font.h"
+#include "engine/text/text3d.h"
 #include "engine/text/text_layout.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_canvas.h"
@@ -97,5 +98,20 @@ void BM_TextGlyphDistanceImage(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(font->render_sdf(g, 800, out));
 }
 BENCHMARK(BM_TextGlyphDistanceImage);
+
+// A floating damage number of the effects' largest size (glyphs already in the atlas after
+// the first run, as during play).
+void BM_Text3DRasterDamageNumber(benchmark::State& state) {
+    set_res_root(ZUL_SOURCE_DIR);
+    Text3D t;
+    t.set_font_size(129);
+    t.set_outline_size(37);
+    int n = 0;
+    for (auto _ : state) {
+        t.set_text("CRIT!\n" + std::to_string(1000 + (++n % 9000)));
+        benchmark::DoNotOptimize(t.rasterize());
+    }
+}
+BENCHMARK(BM_Text3DRasterDamageNumber);
 
 }  // namespace

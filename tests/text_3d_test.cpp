@@ -57,7 +57,7 @@ TEST(Text3DRaster, OutlineSurroundsFillAndCaptionMakesTwoLines) {
         }
     }
     EXPECT_GT(ink(outline), ink(fill) * 2);
-    EXPECT_NEAR(t.world_size().x, float(fill.width) * 0.0055f, 1e-5);
+    EXPECT_NEAR(t.world_size().x, float(fill.width) * 0.0055f / t.raster_scale(), 1e-5);
     const float one_line_h = t.world_size().y;
 
     t.set_text("CRIT!\n1250");
@@ -66,12 +66,12 @@ TEST(Text3DRaster, OutlineSurroundsFillAndCaptionMakesTwoLines) {
     EXPECT_GT(t.world_size().y, one_line_h * 1.6f);
 
     // The effects' largest size keeps its whole outline (129 px text, 37 px outline).
-    t.set_text("9999");
+    t.set_text("HIT");  // the H's left side is straight: the outline's width is measured across it
     t.set_font_size(129);
     t.set_outline_size(37);
     ASSERT_TRUE(t.rasterize());
     const Image& big = t.outline_image();
-    // Walk in from the left edge on the middle row: the outline's ramp is about 37 px wide
+    // Walk in from the left edge on the middle row: the outline is about 37 font pixels wide
     // before the fill begins.
     const int y = big.height / 2;
     int first_outline = -1;
@@ -80,7 +80,7 @@ TEST(Text3DRaster, OutlineSurroundsFillAndCaptionMakesTwoLines) {
         if (first_outline < 0 && big.at(x, y).a > 128) first_outline = x;
         if (first_fill < 0 && t.fill_image().at(x, y).a > 128) first_fill = x;
     }
-    EXPECT_NEAR(first_fill - first_outline, 37, 3);
+    EXPECT_NEAR(float(first_fill - first_outline) / t.raster_scale(), 37, 3);
 }
 
 TEST(Text3DRaster, TintsPrioritiesAndNoWorkWithoutRenderer) {

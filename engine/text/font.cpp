@@ -1,6 +1,7 @@
 #include "engine/text/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -49,6 +50,8 @@ std::shared_ptr<Font> Font::load(const std::string& full_path) {
     std::ostringstream buf;
     buf << in.rdbuf();
     std::shared_ptr<Font> font(new Font());
+    static std::atomic<uint32_t> next_id{1};
+    font->_id = next_id++;
     font->_bytes = buf.str();
     if (font->_bytes.empty()) return nullptr;
 

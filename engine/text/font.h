@@ -65,6 +65,8 @@ public:
     bool render_sdf(uint32_t glyph, float weight, GlyphSdf& out);
     // The glyph for a code point (0 when the font has none).
     uint32_t glyph_index(uint32_t codepoint);
+    // A number unique to this font among all fonts loaded in the process.
+    uint32_t id() const { return _id; }
 
 private:
     Font() = default;
@@ -75,6 +77,7 @@ private:
     void* _ft_library = nullptr;  // FT_Library
     void* _hb_face = nullptr;     // hb_face_t*
     std::map<int, std::unique_ptr<Instance>> _instances;  // by weight
+    uint32_t _id = 0;
     int _upem = 1000;
     int _wght_axis = -1;
     float _wght_min = 400.0f;

@@ -39,8 +39,8 @@ bool GlyphAtlas::_place(int w, int h, int& x, int& y) {
 }
 
 const AtlasGlyph& GlyphAtlas::get(Font& font, uint32_t glyph, float weight) {
-    // Key: font identity (few fonts live at once), weight and glyph id.
-    const uint64_t font_bits = (uint64_t(reinterpret_cast<uintptr_t>(&font)) >> 4) & 0xFFFFu;
+    // Key: font, weight and glyph id.
+    const uint64_t font_bits = uint64_t(font.id()) & 0xFFFFu;
     const uint64_t key = (font_bits << 48) | (uint64_t(std::lround(weight)) & 0xFFFFu) << 32 | glyph;
     auto it = _glyphs.find(key);
     if (it != _glyphs.end()) return it->second;

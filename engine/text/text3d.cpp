@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/text/font.h"
+#include "engine/text/glyph_atlas.h"
 #include "engine/text/text_layout.h"
 
 namespace zul {
@@ -28,23 +28,6 @@ MaterialPtr make_text_material(int priority) {
 const Image& empty_image() {
     static const Image img;
     return img;
-}
-
-// Bilinear sample of a distance image at a point in its pixel space (outside reads as far out).
-float sample(const GlyphSdf& g, float x, float y) {
-    const float fx = x - 0.5f;
-    const float fy = y - 0.5f;
-    const int x0 = int(std::floor(fx));
-    const int y0 = int(std::floor(fy));
-    const float tx = fx - float(x0);
-    const float ty = fy - float(y0);
-    auto at = [&](int xx, int yy) -> float {
-        if (xx < 0 || yy < 0 || xx >= g.width || yy >= g.height) return 0.0f;
-        return float(g.pixels[size_t(yy) * g.width + xx]);
-    };
-    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
-    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
-    return a + (b - a) * ty;
 }
 
 }  // namespace
@@ -130,6 +113,8 @@ void Text3D::_apply_tints() {
 const Image& Text3D::fill_image() const { return _fill_tex ? _fill_tex->image() : empty_image(); }
 const Image& Text3D::outline_image() const { return _outline_tex ? _outline_tex->image() : empty_image(); }
 
+float Text3D::raster_scale() const { return std::min(1.0f, RASTER_MAX_EM / float(_font_size)); }
+
 bool Text3D::rasterize() {
     if (!_dirty) return _fill_tex != nullptr;
     _dirty = false;
@@ -144,45 +129,80 @@ bool Text3D::rasterize() {
     const TextLayout layout = layout_text(*font, _text, p);
     if (layout.glyphs.empty()) return false;
 
+    // Large texts are rasterised at most RASTER_MAX_EM pixels per em (about what they cover
+    // on screen) and stretched back to their size in the scene.
+    const float r = raster_scale();
+    const float k = float(_font_size) * r / float(Font::SDF_EM);  // raster pixels per distance-image pixel
     // The outline can reach only as far as the distance images do.
-    const float k = float(_font_size) / float(Font::SDF_EM);  // raster pixels per distance-image pixel
-    const float outline = std::min(float(_outline_size), float(Font::SDF_SPREAD) * k - 1.0f);
+    const float outline = std::min(float(_outline_size) * r, float(Font::SDF_SPREAD) * k - 1.0f);
     const int pad = int(std::ceil(outline)) + 2;
-    const int w = int(std::ceil(layout.width)) + 2 * pad;
-    const int h = int(std::ceil(layout.height)) + 2 * pad;
+    const int w = int(std::ceil(layout.width * r)) + 2 * pad;
+    const int h = int(std::ceil(layout.height * r)) + 2 * pad;
     std::vector<float> fill(size_t(w) * h, 0.0f);
     std::vector<float> edge(size_t(w) * h, 0.0f);
-    std::unordered_map<uint32_t, GlyphSdf> glyphs;
-    for (const PlacedGlyph& pg : layout.glyphs) {
-        auto it = glyphs.find(pg.glyph);
-        if (it == glyphs.end()) {
-            GlyphSdf g;
-            font->render_sdf(pg.glyph, _weight, g);
-            it = glyphs.emplace(pg.glyph, std::move(g)).first;
-        }
-        const GlyphSdf& g = it->second;
-        if (g.width == 0) continue;
-        const float gx = float(pad) + pg.x + float(g.left) * k;
-        const float gy = float(pad) + pg.y - float(g.top) * k;
-        const int x0 = std::max(0, int(std::floor(gx)));
-        const int y0 = std::max(0, int(std::floor(gy)));
-        const int x1 = std::min(w, int(std::ceil(gx + float(g.width) * k)));
-        const int y1 = std::min(h, int(std::ceil(gy + float(g.height) * k)));
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const float v = sample(g, (float(x) + 0.5f - gx) / k, (float(y) + 0.5f - gy) / k);
-                const float dist = (v - 128.0f) / Font::SDF_STEP * k;  // raster pixels, inside positive
-                const size_t i = size_t(y) * w + x;
-                fill[i] = std::max(fill[i], std::clamp(dist + 0.5f, 0.0f, 1.0f));
-                edge[i] = std::max(edge[i], std::clamp(dist + outline + 0.5f, 0.0f, 1.0f));
+    // The glyphs' distance images come from the shared atlas, so texts repeat no glyph work.
+    GlyphAtlas& atlas = GlyphAtlas::shared();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t generation = atlas.generation();
+        std::fill(fill.begin(), fill.end(), 0.0f);
+        std::fill(edge.begin(), edge.end(), 0.0f);
+        for (const PlacedGlyph& pg : layout.glyphs) {
+            const AtlasGlyph a = atlas.get(*font, pg.glyph, _weight);
+            if (!a.has_image) continue;
+            const float gx = float(pad) + pg.x * r + float(a.left) * k;
+            const float gy = float(pad) + pg.y * r - float(a.top) * k;
+            const int x0 = std::max(0, int(std::floor(gx)));
+            const int y0 = std::max(0, int(std::floor(gy)));
+            const int x1 = std::min(w, int(std::ceil(gx + float(a.width) * k)));
+            const int y1 = std::min(h, int(std::ceil(gy + float(a.height) * k)));
+            if (x1 <= x0 || y1 <= y0) continue;
+            // Bilinear sampling of the glyph's image; the image's own border is far outside
+            // the glyph, so clamping reads at the border is the same as reading "outside".
+            // The column positions are the same for every row: work them out once.
+            const int cols = x1 - x0;
+            std::vector<int> sx0(size_t(cols), 0);
+            std::vector<int> sx1(size_t(cols), 0);
+            std::vector<float> stx(size_t(cols), 0.0f);
+            for (int c = 0; c < cols; ++c) {
+                const float fx = (float(x0 + c) + 0.5f - gx) / k - 0.5f;
+                const int ix = int(std::floor(fx));
+                stx[size_t(c)] = fx - float(ix);
+                sx0[size_t(c)] = std::clamp(ix, 0, a.width - 1);
+                sx1[size_t(c)] = std::clamp(ix + 1, 0, a.width - 1);
+            }
+            const uint8_t* base = atlas.pixels() + size_t(a.y) * GlyphAtlas::SIZE + size_t(a.x);
+            for (int y = y0; y < y1; ++y) {
+                const float fy = (float(y) + 0.5f - gy) / k - 0.5f;
+                const int iy = int(std::floor(fy));
+                const float ty = fy - float(iy);
+                const uint8_t* r0 = base + size_t(std::clamp(iy, 0, a.height - 1)) * GlyphAtlas::SIZE;
+                const uint8_t* r1 = base + size_t(std::clamp(iy + 1, 0, a.height - 1)) * GlyphAtlas::SIZE;
+                float* frow = fill.data() + size_t(y) * w + x0;
+                float* erow = edge.data() + size_t(y) * w + x0;
+                for (int c = 0; c < cols; ++c) {
+                    const float tx = stx[size_t(c)];
+                    const float top = float(r0[sx0[size_t(c)]]) + (float(r0[sx1[size_t(c)]]) - float(r0[sx0[size_t(c)]])) * tx;
+                    const float bot = float(r1[sx0[size_t(c)]]) + (float(r1[sx1[size_t(c)]]) - float(r1[sx0[size_t(c)]])) * tx;
+                    const float v = top + (bot - top) * ty;
+                    const float dist = (v - 128.0f) / Font::SDF_STEP * k;  // raster pixels, inside positive
+                    frow[c] = std::max(frow[c], std::clamp(dist + 0.5f, 0.0f, 1.0f));
+                    erow[c] = std::max(erow[c], std::clamp(dist + outline + 0.5f, 0.0f, 1.0f));
+                }
             }
         }
+        // A full atlas is cleared while glyphs are added: earlier glyphs then read stale
+        // places, so draw once more from the refilled atlas.
+        if (atlas.generation() == generation) break;
     }
-    Image fi = make_image(w, h, {255, 255, 255, 0});
-    Image oi = make_image(w, h, {255, 255, 255, 0});
+    Image fi;
+    fi.width = w;
+    fi.height = h;
+    fi.pixels.assign(size_t(w) * h * 4, 255);
+    Image oi = fi;
+    const float edge_k = outline > 0.0f ? 255.0f : 0.0f;
     for (size_t i = 0; i < fill.size(); ++i) {
-        fi.pixels[i * 4 + 3] = uint8_t(std::lround(fill[i] * 255.0f));
-        oi.pixels[i * 4 + 3] = uint8_t(std::lround((outline > 0.0f ? edge[i] : 0.0f) * 255.0f));
+        fi.pixels[i * 4 + 3] = uint8_t(fill[i] * 255.0f + 0.5f);
+        oi.pixels[i * 4 + 3] = uint8_t(edge[i] * edge_k + 0.5f);
     }
     _fill_tex = std::make_shared<Texture>(std::move(fi));
     _outline_tex = std::make_shared<Texture>(std::move(oi));
@@ -192,7 +212,7 @@ bool Text3D::rasterize() {
     }
     _text_mat->albedo_texture = _fill_tex;
     _outline_mat->albedo_texture = _outline_tex;
-    _world_size = {float(w) * _pixel_size, float(h) * _pixel_size};
+    _world_size = {float(w) * _pixel_size / r, float(h) * _pixel_size / r};
     MeshPtr quad = make_quad_mesh(_world_size);
     _text_quad->mesh = quad;
     _outline_quad->mesh = quad;

@@ -18,6 +18,9 @@ namespace zul {
 
 class Text3D : public Node3D {
 public:
+    // Most raster pixels per em: about the size the largest texts cover on screen.
+    static constexpr float RASTER_MAX_EM = 80.0f;
+
     Text3D();
     explicit Text3D(std::string node_name);
 
@@ -50,6 +53,8 @@ public:
     const Image& fill_image() const;
     const Image& outline_image() const;
     glm::vec2 world_size() const { return _world_size; }
+    // Raster pixels per font pixel (1 up to RASTER_MAX_EM, less above).
+    float raster_scale() const;
     MeshInstance3D* text_quad() const { return _text_quad; }
     MeshInstance3D* outline_quad() const { return _outline_quad; }
 
