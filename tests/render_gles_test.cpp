@@ -8,6 +8,7 @@
 
 #include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/game_look.h"
+#include "engine/core/rng.h"
 #include "engine/os/sdl_display.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_instance.h"
@@ -21,6 +22,7 @@ namespace {
 
 // Builds the same small scene for either context and returns its picture.
 Image draw_probe_scene(GlContext& gl) {
+    global_rng().seed(1);  // the same particles on both contexts
     SceneTree tree;
     GameLook->auto_toon(tree, 3.0);
     LookSetup look = GameLook->setup(tree.root(), "day");

@@ -3,6 +3,8 @@
 // addresses, the window display's facts and events, off-screen views and the capture size.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -340,4 +342,33 @@ TEST(RenderPlatform, OffscreenViewHasItsOwnWorldMsaaAndTransparentClear) {
     EXPECT_EQ(main.at(16, 16).r, 255);
     EXPECT_EQ(main.at(16, 16).g, 255);
     EXPECT_EQ(main.at(0, 0).g, 0);
+}
+
+TEST(RenderPlatform, ViewBackgroundLayerShowsBehindAndHiddenNodesVanish) {
+    ZUL_REQUIRE_GL(gl, 16, 16);
+    SceneTree tree;
+    tree.root()->make_child<Camera3D>("main");
+    auto* view = tree.root()->make_child<SubViewport>(32, 32);
+    // A 2D layer drawn first (here a plain blue fill), kept by the environment's background.
+    view->draw_background = [](int, int) {
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    auto* env = view->make_child<WorldEnvironment>();
+    env->environment->background = Background::KEEP;
+    auto* cam = view->make_child<Camera3D>("cam");
+    cam->position = {0, 0, 4};
+    auto* holder = view->make_child<Node3D>("holder");
+    auto* box = holder->make_child<MeshInstance3D>("box", make_box_mesh({1, 1, 1}));
+    box->set_surface_override_material(0, make_unshaded_material(Color(1, 0, 0)));
+    draw_frame(gl, tree, 16, 16);
+    Image pic = view->capture();
+    ASSERT_FALSE(pic.empty());
+    EXPECT_EQ(pic.at(1, 1).b, 255);
+    EXPECT_EQ(pic.at(16, 16).r, 255);
+    EXPECT_EQ(pic.at(16, 16).b, 0);
+    holder->visible = false;  // hiding a parent hides everything under it
+    draw_frame(gl, tree, 16, 16);
+    EXPECT_EQ(view->capture().at(16, 16).b, 255);
+    EXPECT_FALSE(box->is_visible_in_tree());
 }

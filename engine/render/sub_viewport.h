@@ -23,7 +23,8 @@ public:
     bool transparent_bg = false;
     bool active = true;  // rendered every frame while true
     // Optional 2D layers drawn into the view's target before and after the 3D world (the
-    // target is bound and the GL viewport set to the view's size when they run).
+    // target is bound and the GL viewport set to the view's size when they run). For the
+    // background layer to show, give the view's environment the KEEP background.
     std::function<void(int w, int h)> draw_background;
     std::function<void(int w, int h)> draw_overlay;
 
