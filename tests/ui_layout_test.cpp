@@ -369,3 +369,29 @@ TEST_F(Canvas, ButtonWithStretchedContentGrowsToFitIt) {
     // Presses on the icon or label inside reach the button.
     EXPECT_EQ(canvas.hit_test(col->rect().center()), b);
 }
+
+TEST_F(Canvas, DraggingARowScrollsTheListAndCancelsTheRowsPress) {
+    auto* scroll = canvas.make_child<Scroll>();
+    scroll->set_offsets(0, 0, 500, 400);
+    auto* col = scroll->make_child<VBox>();
+    col->set_gap(0);
+    int presses = 0;
+    for (int i = 0; i < 10; ++i) {
+        auto* b = col->make_child<Button>("row");
+        b->set_custom_minimum_size({0, 100});
+        b->on_pressed = [&] { ++presses; };
+    }
+    // A small wobble is still a tap.
+    canvas.pointer_down({250, 250});
+    canvas.pointer_move({252, 260});
+    canvas.pointer_up({252, 260});
+    EXPECT_EQ(presses, 1);
+    EXPECT_FLOAT_EQ(scroll->scroll(), 0);
+    // A drag upward by 150 scrolls by 150 and presses nothing.
+    canvas.pointer_down({250, 300});
+    canvas.pointer_move({250, 250});
+    canvas.pointer_move({250, 150});
+    canvas.pointer_up({250, 150});
+    EXPECT_EQ(presses, 1);
+    EXPECT_FLOAT_EQ(scroll->scroll(), 150);
+}

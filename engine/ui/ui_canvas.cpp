@@ -1,6 +1,7 @@
 #include "engine/ui/ui_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <SDL.h>
 
@@ -74,7 +75,15 @@ bool UiCanvas::pointer_down(Vec2 p, int button) {
     pointer_move(p);
     Control* target = hit_test(p);
     _pressed = target;
+    _press_scroll.reset();
+    _press_origin = p;
     if (target == nullptr) return false;
+    for (Node* n = target->parent(); n != nullptr; n = n->parent()) {
+        if (auto* s = dynamic_cast<Scroll*>(n)) {
+            _press_scroll = s;
+            break;
+        }
+    }
     PointerEvent ev;
     ev.action = PointerAction::DOWN;
     ev.pos = p;
@@ -110,6 +119,23 @@ bool UiCanvas::pointer_move(Vec2 p) {
         _hover = over;
     }
     if (Control* target = _pressed.get()) {
+        // Dragging a list by one of its rows (phones have no wheel): the row's press is
+        // cancelled and the scroll area takes over from where the press began.
+        Control* scroll = _press_scroll.get();
+        if (scroll != nullptr && std::abs(p.y - _press_origin.y) > DRAG_THRESHOLD) {
+            _press_scroll.reset();
+            PointerEvent cancel;
+            cancel.action = PointerAction::UP;
+            cancel.pos = p;
+            cancel.inside = false;
+            target->gui_input(cancel);
+            _pressed = scroll;
+            PointerEvent down;
+            down.action = PointerAction::DOWN;
+            down.pos = _press_origin;
+            scroll->gui_input(down);
+            target = scroll;
+        }
         PointerEvent ev;
         ev.action = PointerAction::MOTION;
         ev.pos = p;

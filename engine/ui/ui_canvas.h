@@ -21,6 +21,8 @@ class UiCanvas : public Control {
 public:
     static constexpr float BASE_WIDTH = 1080.0f;
     static constexpr float BASE_HEIGHT = 1920.0f;
+    // A press inside a scroll area that moves this far vertically becomes a drag of the list.
+    static constexpr float DRAG_THRESHOLD = 24.0f;
 
     UiCanvas();
     ~UiCanvas() override;
@@ -75,6 +77,8 @@ private:
     float _ppu = 1.0f;
     Vec2 _viewport = {BASE_WIDTH, BASE_HEIGHT};  // pixels
     WeakRef<Control> _pressed;
+    WeakRef<Control> _press_scroll;  // the scroll area around the pressed control, if any
+    Vec2 _press_origin;
     WeakRef<Control> _hover;
     int64_t _finger = -1;
     DrawList _list;
