@@ -40,8 +40,11 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Sets tree.draw to render the tree every frame at the display's content size.
+    // Sets tree.draw to render the tree every frame at the display's content size (the capture
+    // size when one is set), then show it in the window. The renderer must outlive the tree's
+    // frames, or detach() first.
     void attach(SceneTree& tree, Display& display);
+    void detach(SceneTree& tree);
     // Called after the 3D world with the frame target bound and the viewport set.
     std::function<void(int w, int h)> draw_overlay;
 
