@@ -25,7 +25,7 @@ constexpr int W = 1080;
 constexpr int H = 1920;
 
 // An off-screen GL context with a frame buffer of W x H pixels.
-struct GlFixture : ::testing::Test {
+struct UiRender : ::testing::Test {
     static SDL_Window* window;
     static SDL_GLContext context;
     static GLuint fbo;
@@ -109,18 +109,18 @@ struct GlFixture : ::testing::Test {
         return n;
     }
 };
-SDL_Window* GlFixture::window = nullptr;
-SDL_GLContext GlFixture::context = nullptr;
-GLuint GlFixture::fbo = 0;
-GLuint GlFixture::color = 0;
-std::string GlFixture::why;
+SDL_Window* UiRender::window = nullptr;
+SDL_GLContext UiRender::context = nullptr;
+GLuint UiRender::fbo = 0;
+GLuint UiRender::color = 0;
+std::string UiRender::why;
 
-bool white(GlFixture::Px p) { return p.r > 235 && p.g > 235 && p.b > 235; }
-bool black(GlFixture::Px p) { return p.r < 30 && p.g < 30 && p.b < 30; }
+bool white(UiRender::Px p) { return p.r > 235 && p.g > 235 && p.b > 235; }
+bool black(UiRender::Px p) { return p.r < 30 && p.g < 30 && p.b < 30; }
 
 }  // namespace
 
-TEST_F(GlFixture, TextHasFillAndOutlineAround) {
+TEST_F(UiRender, TextHasFillAndOutlineAround) {
     UiCanvas canvas;
     auto* label = canvas.make_child<Label>("ZUL 1250");
     label->set_font_size(120);
@@ -149,7 +149,7 @@ TEST_F(GlFixture, TextHasFillAndOutlineAround) {
     EXPECT_EQ(count(f, 0, 0, W, 150, [](Px p) { return p.r != 127 && p.r != 128; }), 0);
 }
 
-TEST_F(GlFixture, VietnameseMarksAreDrawn) {
+TEST_F(UiRender, VietnameseMarksAreDrawn) {
     // The same words with and without their marks: the marks add ink above the letters (the
     // stacked circumflex and acute of "ấ") and below the baseline (the dot of "ệ").
     struct Ink {
@@ -180,7 +180,7 @@ TEST_F(GlFixture, VietnameseMarksAreDrawn) {
     EXPECT_GT(marked.below, plain.below + 20);
 }
 
-TEST_F(GlFixture, RoundedBorderedPanelWithSmoothEdges) {
+TEST_F(UiRender, RoundedBorderedPanelWithSmoothEdges) {
     UiCanvas canvas;
     auto* panel = canvas.make_child<Panel>();
     StyleBox s;
@@ -204,7 +204,7 @@ TEST_F(GlFixture, RoundedBorderedPanelWithSmoothEdges) {
     EXPECT_GT(blends, 20);
 }
 
-TEST_F(GlFixture, ScaledCanvasDrawsAtHalfSize) {
+TEST_F(UiRender, ScaledCanvasDrawsAtHalfSize) {
     // At 540 x 960 the same layout lands at half the pixel size.
     UiCanvas canvas;
     auto* panel = canvas.make_child<Panel>();
@@ -222,7 +222,7 @@ TEST_F(GlFixture, ScaledCanvasDrawsAtHalfSize) {
     EXPECT_LT(g_at(205, 150), 140);
 }
 
-TEST_F(GlFixture, TextStaysCrispFromSmallestToLargestSize) {
+TEST_F(UiRender, TextStaysCrispFromSmallestToLargestSize) {
     // Crisp text has solid cores and a thin anti-aliased rim: few grey pixels per white one.
     struct Case { float size; float max_grey_per_white; };
     for (Case c : {Case{22, 1.2f}, Case{34, 0.75f}, Case{58, 0.35f}, Case{129, 0.15f}}) {
