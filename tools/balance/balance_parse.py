@@ -8,6 +8,7 @@ stage's simulated seconds plus 2.0, and the event carries those seconds truncate
 so every stage adds sec + 2.0 + 0.5 (the mean of the truncated fraction). The progress lines'
 game_h figures serve as a check of that clock (see clock_error_h).
 """
+import bisect
 import json
 import math
 import re
@@ -159,6 +160,42 @@ def read_events(lines, index, stop_after_h=None, stop_on_win_of=None):
         if stop_on_win_of is not None and s == stop_on_win_of and stages[-1]["win"]:
             break
     return stages, raids
+
+
+def anchor_clock(stages, raids, progress, spacing_h=2.0, window_h=1.0):
+    """Corrects the rebuilt clock with the progress lines' game_h in place, and returns the largest
+    correction (hours). Each progress line after play i tells the driver's own clock to a tenth of
+    an hour; the mean offset of the lines within window_h of an anchor, at anchors spacing_h apart,
+    is interpolated linearly over the plays in between (and held beyond the last anchor), so the
+    slow drift of the half-second guess goes and the one-decimal rounding averages out."""
+    pts = [(stages[p["stages"] - 1]["t"], p["game_h"] - stages[p["stages"] - 1]["t"])
+           for p in progress if 1 <= p["stages"] <= len(stages)]
+    if not pts:
+        return 0.0
+    anchors = [(0.0, 0.0)]
+    t = spacing_h
+    last = pts[-1][0]
+    while t <= last:
+        near = [off for at, off in pts if abs(at - t) <= window_h]
+        if near:
+            anchors.append((t, sum(near) / len(near)))
+        t += spacing_h
+
+    def offset(at):
+        for (t0, o0), (t1, o1) in zip(anchors, anchors[1:]):
+            if at <= t1:
+                return o0 + (o1 - o0) * (at - t0) / max(1e-9, t1 - t0)
+        return anchors[-1][1]
+
+    # Raids sit between plays: move each with the play before it.
+    shifts = [offset(st["t"]) for st in stages]
+    times = [st["t"] for st in stages]          # the raw clock only grows
+    for r in raids:
+        k = bisect.bisect_right(times, r["t"]) - 1
+        r["t"] += shifts[k] if k >= 0 else 0.0
+    for st, sh in zip(stages, shifts):
+        st["t"] += sh
+    return max(abs(o) for _, o in anchors)
 
 
 def clock_error_h(stages, progress):

@@ -59,15 +59,20 @@ class Content:
         return self.cp_of({"hp": row[1], "atk": row[2], "def": row[3], "agl": row[4]})
 
     def set_cp(self, rarity, level):
-        """Power of eight middle-of-the-range items (one per slot) of a rarity and item level."""
+        """Power of eight typical equipped items (one per slot) of a rarity and item level. The stat
+        shape is the average of all profiles, since an equipped set mixes items of several rarities
+        (and a rarity's own profile would make the curve jump up and down between rarities)."""
         rows = self.forge["rarities"]
         row = rows[max(0, min(len(rows) - 1, rarity))]
         base = self.forge["level_base"]
         b1, b2 = base[max(0, min(len(base) - 1, level - 1))]
+        profiles = list(self.forge["profiles"].values())
         total = 0
         for slot in range(8):
-            p = self.forge["profiles"][row["profile"]][slot]
-            m = float(row["mult"])
+            p = [sum(prof[slot][k] for prof in profiles) / len(profiles) for k in range(4)]
+            # An equipped item is the best of several forged ones of its kind: the best of five draws
+            # spread evenly over 1 - dev .. 1 + dev sits at two thirds of the spread above the middle.
+            m = float(row["mult"]) * (1.0 + float(row["dev"]) * 2.0 / 3.0)
             item = {"atk": int(m * b1 * p[0]), "hp": int(m * b1 * p[1]), "def": int(m * b1 * p[2]),
                     "agl": int(m * b2 * p[3])}
             if row["has_sub"]:
@@ -154,13 +159,15 @@ def play(job):
         with open(events, encoding="utf-8") as f:
             stages, raids = bp.read_events(f, content.index, stop_after_h=horizon_h,
                                            stop_on_win_of=content.index.count - 1 if horizon_h is None else None)
+        correction = bp.anchor_clock(stages, raids, progress)
         end_k = bp.campaign_end(stages, content.index)
         covered = stages and stages[-1]["t"] >= (horizon_h or 0.0)
         if (variant == "normal" and end_k is not None) or (variant != "normal" and covered):
             break
         seconds *= 3
     os.remove(events)
-    return {"variant": variant, "seed": seed, "seconds": seconds, "progress": progress, "raid_lines": raid_lines,
+    return {"variant": variant, "seed": seed, "seconds": seconds, "correction_h": correction,
+            "progress": progress, "raid_lines": raid_lines,
             "summary": summary, "stages": stages, "raids": raids}
 
 
@@ -177,6 +184,7 @@ def measure(run, content):
     t_end = upto[-1]["t"] if upto else math.nan
     m["campaign_h"] = t_end if end_k is not None else math.inf
     m["clock_error_h"] = bp.clock_error_h(stages, progress)
+    m["correction_h"] = run["correction_h"]
     fw = bp.first_wins(upto)
     m["world1_h"] = fw.get(idx.last_of_world(0), math.inf)
 
@@ -384,8 +392,8 @@ def build_targets(ms, content, nofac, nopass):
         return t / m["campaign_h"] if m["finished"] else None
     rows.append(target("Passive income pays: campaign time without it, times the normal campaign time",
                        [slow(r, m) for r, m in zip(nopass, ms)], ">= 1.25", lambda v: v >= 1.25, min, "%.2f"))
-    rows.append(target("Rebuilt game clock: worst error against the progress lines (game hours)",
-                       [m["clock_error_h"] for m in ms], "< 0.2", lambda v: v < 0.2, max, "%.3f"))
+    rows.append(target("Rebuilt game clock: worst difference to the progress lines after the correction (game hours)",
+                       [m["clock_error_h"] for m in ms], "< 0.1", lambda v: v < 0.1, max, "%.3f"))
     return rows
 
 
@@ -489,8 +497,10 @@ def write_html(path, rows, ms, files, content, seconds):
            ".bad{background:#fdd}img{max-width:100%;border:1px solid #ddd}</style></head><body>",
            "<h1>Zul Tanks balance report</h1>",
            "<p>%d seeds, fast headless autoplay (about %s real seconds per run), campaign of %d worlds and "
-           "%d stages. Game time per stage is rebuilt from the usage events (whole seconds + 2.5 s).</p>"
-           % (len(ms), e(str(seconds)), len(content.index.world_sizes), content.index.count),
+           "%d stages. Game time per stage is rebuilt from the usage events (whole seconds + 2.5 s per stage), then "
+           "corrected by the progress lines' own game_h every 2 game hours (largest correction %.2f h).</p>"
+           % (len(ms), e(str(seconds)), len(content.index.world_sizes), content.index.count,
+              max(m["correction_h"] for m in ms)),
            "<h2>Targets</h2><table><tr><th>target</th><th>median</th><th>worst</th><th>bound</th><th>pass</th>"
            "<th>per seed</th></tr>"]
     for r in rows:

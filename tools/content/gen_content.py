@@ -18,37 +18,157 @@ import random
 
 # ======================================================================================
 # BALANCE: every knob and formula of the content lives here.
+#
+# The content follows one plan of the average player's game: the game hours at which each stage is
+# first beaten (plan_hours), and the player's level and factory level at a given game hour
+# (plan_level, plan_forge). Income is time-driven (passive bolts and coins, raid keys, factory
+# timers), so the tables below are derived from the plan: the experience per level from the bolts
+# earned in the planned time between two levels, the factory timers and prices from the planned
+# time between two factory levels, and every enemy from the planned player of its stage.
 # ======================================================================================
 
 SEED = 20240611                # composition of the waves (which kinds, how many)
 
 # --- campaign shape ---
-WORLD_STAGES = [12, 14, 15, 16, 16, 16, 16, 17, 18, 20]   # stages per world (160 in all)
-ROUND_LIMIT = 20               # round limit of every campaign wave (and the HUD's max_rounds)
+WORLD_STAGES = [24, 32, 36, 38, 40, 42, 44, 46, 48, 50]   # stages per world (400 in all)
+STAGE_COUNT = sum(WORLD_STAGES)
+ROUND_LIMIT = 200              # round limit of every campaign wave (and the HUD's max_rounds)
 
-# --- player model: where an average player stands at a campaign stage s (0-based) ---
+# --- the plan: game hours of the first win of each stage ---
+W1_END_H = 0.6                 # world 1 is beaten after this many game hours
+CAMPAIGN_H = 110.0             # the last stage is beaten after this many game hours
+LATE_STAGE_GROWTH = 1.6        # planned time per stage at the end, over that at the start of world 2
 MAX_LEVEL = 120
-FORGE_LEVELS = 18
+FORGE_LEVELS = 30
+LEVEL_TOP_SHARE = 1.00         # the last level is planned at this share of the campaign time
+FORGE_TOP_SHARE = 0.75         # the last factory level likewise
+MEDIA_STAGE = "5-8"            # the media snapshot: level 62 and factory level 10 are planned here
+MEDIA_LEVEL, MEDIA_FORGE = 62, 10
+
+
+def stage_label_of(s):
+    acc = 0
+    for w, n in enumerate(WORLD_STAGES):
+        if s < acc + n:
+            return "%d-%d" % (w + 1, s - acc + 1)
+        acc += n
+    return "%d-%d" % (len(WORLD_STAGES), WORLD_STAGES[-1])
+
+
+def stage_of_label(label):
+    w, k = (int(x) for x in label.split("-"))
+    return sum(WORLD_STAGES[:w - 1]) + k - 1
+
+
+def plan_hours(s):
+    """Game hours at which the average player first beats stage s: world 1 quickly, then a time per
+    stage that grows linearly up to LATE_STAGE_GROWTH times its first value."""
+    w1 = WORLD_STAGES[0]
+    if s < w1:
+        return W1_END_H * ((s + 1) / w1) ** 1.3
+    m = STAGE_COUNT - w1
+    d0 = (CAMPAIGN_H - W1_END_H) * 3600.0 / (m * (1 + LATE_STAGE_GROWTH) / 2)
+    k = s - w1 + 1                           # stages beaten after world 1, this one included
+    step = d0 * (LATE_STAGE_GROWTH - 1) / max(1, m - 1)
+    return W1_END_H + (k * d0 + step * k * (k - 1) / 2) / 3600.0
+
+
+def _power_fit(y0, t1, y1, t2, y2):
+    """(a, b) of y = y0 + a * t^b through (t1, y1) and (t2, y2)."""
+    b = math.log((y2 - y0) / (y1 - y0)) / math.log(t2 / t1)
+    return (y1 - y0) / t1 ** b, b
+
+
+MEDIA_H = None                 # set below, once plan_hours is known
+LEVEL_FIT = FORGE_FIT = None
+
+
+def _fit_plan():
+    global MEDIA_H, LEVEL_FIT, FORGE_FIT
+    MEDIA_H = plan_hours(stage_of_label(MEDIA_STAGE) - 1)      # the player arrives at 5-8 after beating 5-7
+    LEVEL_FIT = _power_fit(1.0, MEDIA_H, MEDIA_LEVEL, LEVEL_TOP_SHARE * CAMPAIGN_H, MAX_LEVEL)
+    # Up to the media snapshot the factory grows like the early game (quickly at first), then evenly.
+    FORGE_FIT = _power_fit(1.0, MEDIA_H, MEDIA_FORGE, 3.0 * MEDIA_H, 2 * MEDIA_FORGE)
+
+
+_fit_plan()
+
+
+def plan_level(h):              # the average player's level after h game hours (real number)
+    a, b = LEVEL_FIT
+    return min(MAX_LEVEL, 1.0 + a * max(0.0, h) ** b)
+
+
+def plan_forge(h):              # the average player's factory level after h game hours (real number)
+    if h > MEDIA_H:
+        top_h = FORGE_TOP_SHARE * CAMPAIGN_H
+        return min(FORGE_LEVELS, MEDIA_FORGE + (FORGE_LEVELS - MEDIA_FORGE) * (h - MEDIA_H) / (top_h - MEDIA_H))
+    a, b = FORGE_FIT
+    return 1.0 + a * max(0.0, h) ** b
+
+
+def hours_of_level(level):      # inverse of plan_level
+    a, b = LEVEL_FIT
+    return ((level - 1.0) / a) ** (1.0 / b)
+
+
+def hours_of_forge(level):      # inverse of plan_forge
+    if level > MEDIA_FORGE:
+        top_h = FORGE_TOP_SHARE * CAMPAIGN_H
+        return MEDIA_H + (top_h - MEDIA_H) * (level - MEDIA_FORGE) / (FORGE_LEVELS - MEDIA_FORGE)
+    a, b = FORGE_FIT
+    return ((level - 1.0) / a) ** (1.0 / b)
+
+
+DESIGN_TOP_LEVEL = 116         # enemies are never built for a player above this level, so the last
+                               # stages leave the top levels as a margin rather than ask for all of them
 
 
 def expected_level(s):
-    return min(MAX_LEVEL, 1 + 0.7 * s)
+    return min(DESIGN_TOP_LEVEL, plan_level(plan_hours(s)))
 
 
-def expected_forge_level(s, stage_count):
-    return min(FORGE_LEVELS, 1 + (FORGE_LEVELS - 1) * s / (stage_count - 1))
+def expected_forge_level(s, stage_count=STAGE_COUNT):
+    return plan_forge(plan_hours(s))
 
 
-BEST_OF = 1.25                 # equipped items beat the average forged item by this factor
-EARLY_GEAR_STAGES = 10         # a new player's gear is assumed to fill up over these stages
+# --- ranks: (en, vi, level cap) ---
+RANKS = [
+    ("Recruit", "Tân binh", 6), ("Private", "Binh nhì", 12), ("Corporal", "Hạ sĩ", 18),
+    ("Sergeant", "Trung sĩ", 24), ("Staff Sergeant", "Thượng sĩ", 30), ("Warrant Officer", "Chuẩn úy", 36),
+    ("Second Lieutenant", "Thiếu úy", 44), ("Lieutenant", "Trung úy", 52), ("Captain", "Đại úy", 60),
+    ("Major", "Thiếu tá", 70), ("Lieutenant Colonel", "Trung tá", 76), ("Colonel", "Đại tá", 82),
+    ("Senior Colonel", "Thượng tá", 88), ("Brigadier", "Thiếu tướng", 94), ("Major General", "Trung tướng", 99),
+    ("Lieutenant General", "Thượng tướng", 104), ("General", "Đại tướng", 109), ("Field Marshal", "Nguyên soái", 120),
+]
+QUEST_STAGE_AT = 0.4           # a rank's stage quest asks for where the plan stands at this share of the
+QUEST_FORGE_AT = 0.7           # rank's planned time, its factory quest likewise
 
 
-def gear_share(s):
-    return min(1.0, s / EARLY_GEAR_STAGES)
+def rank_of_level(level):
+    """The rank the average player holds at a level: the first whose cap reaches it."""
+    for r, (_, _, cap) in enumerate(RANKS):
+        if level <= cap:
+            return r
+    return len(RANKS) - 1
+
+
+# --- income by rank: passive bolts drive forging and with it the player's level ---
+def bolts_per_hour(rank):
+    return 40.0 + 8.0 * rank
+
+
+def income(rank):               # (coin_every, coin_amt, bolt_every, bolt_amt)
+    return (60.0, round(6 * 1.3 ** rank), round(3600.0 / bolts_per_hour(rank), 1), 1)
+
+
+EXTRA_BOLTS = 1.25             # bolts from quests and raid sweeps, on top of passive income
+
 
 # --- player base stats per level (level row): grow by LEVEL_GROWTH per level ---
 LEVEL_GROWTH = 1.045
 BASE_HP, BASE_ATK, BASE_DEF, BASE_AGL = 150, 15, 5, 20
+EXP_PER_FORGE = 10
 
 
 def level_stats(level):
@@ -57,7 +177,10 @@ def level_stats(level):
 
 
 def exp_to_next(level):
-    return round(20 + 3 * level + 0.05 * level * level)
+    """Experience from this level to the next: the forges of the planned time between the two."""
+    dt = hours_of_level(level + 1) - hours_of_level(level)
+    bolts = bolts_per_hour(rank_of_level(level)) * EXTRA_BOLTS * dt
+    return max(20 + 5 * level, round(EXP_PER_FORGE * bolts))
 
 
 # --- gear: base numbers per item level, multipliers per slot, rarities ---
@@ -109,14 +232,40 @@ def rarity_res(i):
 # --- factory: odds centred on a rarity that moves up with the level ---
 ODDS_SPREAD = 1.3              # width of the rarity bell around the centre
 ODDS_REACH = 2                 # rarities up to centre + this are possible at a level
+CENTRE_AT_MEDIA = 4.0          # odds centre at factory level 10: the best items are rarities 5 and 6
+CENTRE_AT_TOP = 12.5           # odds centre at the last factory level
 
 
 def odds_centre(level):
-    return 14.0 * (level - 1) / (FORGE_LEVELS - 1)
+    if level <= MEDIA_FORGE:
+        return CENTRE_AT_MEDIA * (level - 1) / (MEDIA_FORGE - 1)
+    return CENTRE_AT_MEDIA + (CENTRE_AT_TOP - CENTRE_AT_MEDIA) * (level - MEDIA_FORGE) / (FORGE_LEVELS - MEDIA_FORGE)
 
 
-def upgrade_cost(level):        # coins per paid step of the upgrade to this level
-    return round(50 * 1.65 ** (level - 2))
+GEAR_ABOVE_CENTRE = 1.0        # the equipped items sit this many rarities above the odds centre
+EARLY_GEAR_STAGES = 6          # a new player's gear is assumed to fill up over these stages
+
+
+def gear_share(s):
+    return min(1.0, (s + 1) / EARLY_GEAR_STAGES)
+
+
+FORGE_TIMER_SHARE = 1.00       # share of the planned time between two factory levels spent on the timer
+FORGE_COST_SHARE = 0.45        # share of the planned coin income of that time that the upgrade costs
+FIRST_UPGRADE_H = 0.12         # the first factory upgrade is planned this early
+
+
+def planned_forge_hours(level):
+    return FIRST_UPGRADE_H if level == 2 else max(FIRST_UPGRADE_H, hours_of_forge(level))
+
+
+def coins_per_hour(h):
+    """Planned coin income at a game hour: selling the forged items and passive coins."""
+    level = plan_level(h)
+    rank = rank_of_level(level)
+    sells = bolts_per_hour(rank) * EXTRA_BOLTS * (BALANCE_SELL[0] + BALANCE_SELL[1] * level)
+    coin_every, coin_amt, _, _ = income(rank)
+    return sells + coin_amt * 3600.0 / coin_every
 
 
 def upgrade_steps(level):
@@ -124,10 +273,16 @@ def upgrade_steps(level):
 
 
 def upgrade_sec(level):
-    return round(30 * 1.55 ** (level - 2))
+    return round(3600.0 * FORGE_TIMER_SHARE * (planned_forge_hours(level) - planned_forge_hours(level - 1)))
 
 
-HAMMERS = [[1, 1], [6, 2], [10, 3], [14, 4]]
+def upgrade_cost(level):        # coins per paid step of the upgrade to this level
+    h0, h1 = planned_forge_hours(level - 1), planned_forge_hours(level)
+    total = FORGE_COST_SHARE * coins_per_hour(h0) * (h1 - h0)
+    return max(50, round(total / upgrade_steps(level), -1))
+
+
+HAMMERS = [[1, 1], [6, 2], [10, 3], [16, 4], [24, 5]]
 
 # --- enemies: kinds as multipliers of the stage's base enemy (hp, atk, def, agl) ---
 KINDS = {
@@ -137,43 +292,81 @@ KINDS = {
     "boss": (2.6, 1.3, 1.3, 1.05),
     "raid": (1.0, 1.0, 1.2, 1.0),      # a raid boss fights alone: its strength is in the floor's knobs
 }
-HITS_TO_KILL = 2.5             # player's hits to destroy a base enemy
+HITS_TO_KILL = 20.0             # player's hits to destroy a base enemy
+DIFFICULTY = 1.05              # campaign enemies are built for a player this much stronger than the plan's
+GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
+EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
 ENEMY_DEF_SHARE = 0.3          # base enemy defence as a share of the player's attack
-DMG_SHARE_BASE = 0.012         # base enemy hit as a share of the player's health ...
-DMG_SHARE_RAMP = 0.008         # ... plus this much from a world's first to its last stage
-THEME_SUB_BASE = 0.06          # a themed world's sub-stat on its enemies ...
-THEME_SUB_RAMP = 0.08          # ... growing over the world
+DMG_SHARE_BASE = 0.0036        # base enemy hit as a share of the player's health ...
+DMG_SHARE_RAMP = 0.0012        # ... plus this much from a world's first to its last stage
+THEME_SUB_BASE = 0.05          # a themed world's sub-stat on its enemies ...
+THEME_SUB_RAMP = 0.02          # ... growing a little over the world
 LATE_RES_FROM_WORLD = 6        # enemies from this world (1-based) on carry resistances
 LATE_RES = 0.04
 
 
+GROUP = 3                      # stages come in groups: easy ones, then a gate that asks for growth
+EASE = 0.95                    # the easy stages are built for the player of the previous gate, this much weaker
+
+
+def is_gate(world, k):
+    return k % GROUP == GROUP - 1 or k == WORLD_STAGES[world] - 1
+
+
+def design_stage(world, k, s):
+    """(stage whose planned player the stage is built for, scale of that player). A gate asks for the
+    planned player of its own stage; the stages before it in its group for a player a little weaker
+    than the one who beat the previous gate, so they are won at once and the waiting happens at gates."""
+    if is_gate(world, k):
+        return s, 1.0
+    j = k % GROUP
+    return max(0, s - j - 1), EASE * (1.0 + 0.01 * j)
+
+
+def waves_of_stage(world, k):
+    """Number of waves of stage k (0-based) of a world."""
+    if world == 0:
+        return 1 if k < 2 else (2 if k < 6 else 3)
+    return min(5, 3 + (world + 1) // 4 + (1 if k >= WORLD_STAGES[world] // 2 else 0))
+
+
+def tanks_cap(world, k):
+    """Most tanks in one wave."""
+    if world == 0:
+        return 1 if k < 3 else (2 if k < 10 else 3)
+    return min(4, 3 + world // 4)
+
+
+def dmg_share(world, progress, waves, cap):
+    """Base enemy hit as a share of the player's health, smaller where a stage holds more fighting: the
+    player destroys a wave's tanks one after the other, so a wave of n tanks lands about n(n+1)/2 times
+    HITS_TO_KILL enemy hits."""
+    return (DMG_SHARE_BASE + DMG_SHARE_RAMP * progress) * 22.5 / (waves * cap * (cap + 1) / 2) * 7.0 / HITS_TO_KILL
+
+
 def coins_per_wave(s, enemies):
-    return round(8 * 1.042 ** s * (1 + 0.5 * (enemies - 1)))
+    return round(6 * 1.011 ** s * (1 + 0.5 * (enemies - 1)))
 
 
 # --- raid ---
 RAID_FLOORS = 40
-RAID_ROUNDS = 25
+RAID_ROUNDS = 40
 RAID_HITS_TO_KILL = 8.0
-RAID_DMG_SHARE = 0.07
+RAID_DMG_SHARE = 0.05
+RAID_FIRST_H = 0.5             # floor 1 is planned right after the raid unlocks ...
+RAID_LAST_SHARE = 0.92         # ... the last one at this share of the campaign time
+
+
+def raid_hours(floor):
+    return RAID_FIRST_H + (RAID_LAST_SHARE * CAMPAIGN_H - RAID_FIRST_H) * floor / (RAID_FLOORS - 1)
 
 
 def raid_stage(floor):          # the campaign stage whose player a floor's boss is built for
-    return 6 + 4 * floor
-
-
-# --- ranks: (en, vi, level cap) ---
-RANKS = [
-    ("Recruit", "Tân binh", 6), ("Private", "Binh nhì", 12), ("Corporal", "Hạ sĩ", 18),
-    ("Sergeant", "Trung sĩ", 24), ("Staff Sergeant", "Thượng sĩ", 30), ("Warrant Officer", "Chuẩn úy", 36),
-    ("Second Lieutenant", "Thiếu úy", 44), ("Lieutenant", "Trung úy", 52), ("Captain", "Đại úy", 60),
-    ("Major", "Thiếu tá", 70), ("Lieutenant Colonel", "Trung tá", 80), ("Colonel", "Đại tá", 92),
-    ("Brigadier", "Thiếu tướng", 106), ("General", "Đại tướng", 120),
-]
-
-
-def income(rank):               # (coin_every, coin_amt, bolt_every, bolt_amt)
-    return (60.0, round(10 * 1.45 ** rank), float(600 - 25 * rank), 1 + rank // 4)
+    h = raid_hours(floor)
+    s = 0
+    while s < STAGE_COUNT - 1 and plan_hours(s) < h:
+        s += 1
+    return s
 
 
 # --- worlds: (en, vi, biome, theme) ---
@@ -191,16 +384,17 @@ WORLDS = [
 ]
 
 # --- balance file values ---
+BALANCE_SELL = (5.0, 1.5)      # sell_base, sell_coef
 BALANCE = {
     "start": {"coins": 100, "gems": 50, "bolts": 30},
     "crit_mult": 2,
     "cp": {"atk": 4, "hp": 1, "def": 3, "agl": 2, "sub": 2000.0},
-    "sell_base": 5.0,
-    "sell_coef": 1.5,
+    "sell_base": BALANCE_SELL[0],
+    "sell_coef": BALANCE_SELL[1],
     "lvl_dev_min": -2,
     "lvl_dev_max": 1,
-    "exp_per_forge": 10,
-    "unlock": {"offline": 5, "forge_upgrade": "1-5", "auto_forge": 3, "raid": 8, "shop": 3},
+    "exp_per_forge": EXP_PER_FORGE,
+    "unlock": {"offline": 3, "forge_upgrade": "1-5", "auto_forge": 3, "raid": 8, "shop": 3},
     "offline_first": 600.0,
     "offline_max": 28800.0,
     "offline_popup_min": 300.0,
@@ -302,10 +496,17 @@ def expected_player(s, stage_count, forge_levels):
     """(hp, atk, def, agl) of the average player standing at stage s."""
     level = int(expected_level(s))
     hp, atk, df, agl = level_stats(level)
-    flevel = int(expected_forge_level(s, stage_count))
-    odds = forge_levels[flevel - 1]["odds"]
-    mult = gear_share(s) * BEST_OF * sum(w * rarity_mult(r) for r, w in odds)
-    b1, b2 = gear_base(level)
+    flevel = expected_forge_level(s, stage_count)
+    # The equipped items: the best of many forges, a little above the odds' centre at the factory level
+    # (interpolated between two factory levels), and never above the best rarity the odds can give.
+    lo = max(1, min(FORGE_LEVELS, int(flevel)))
+    hi = min(FORGE_LEVELS, lo + 1)
+    frac = flevel - lo
+    centre = (1 - frac) * odds_centre(lo) + frac * odds_centre(hi)
+    top = max(r for r, _ in forge_levels[lo - 1]["odds"])
+    rarity = min(centre + GEAR_ABOVE_CENTRE, top + frac)
+    mult = gear_share(s) * RARITY_MULT_GROWTH ** rarity
+    b1, b2 = gear_base(max(1, level - 1))
     for slot in range(8):
         # The average of the three profiles: the player mixes items of every rarity.
         rows = [PROFILES[name][slot] for name in PROFILES]
@@ -315,6 +516,22 @@ def expected_player(s, stage_count, forge_levels):
         df += mult * b1 * p[2]
         agl += mult * b2 * p[3]
     return hp, atk, df, agl
+
+
+def expected_subs(s, forge_levels):
+    """The average player's sub-stats at stage s: eight items of the modelled rarity, each with one
+    sub-stat (and from tier RES_FROM_TIER on one resistance) spread evenly over the six kinds."""
+    level = expected_forge_level(s)
+    lo = max(1, min(FORGE_LEVELS, int(level)))
+    rarity = max(0, min(len(RARITY_ROWS) - 1, int(round(odds_centre(lo) + GEAR_ABOVE_CENTRE))))
+    tier = RARITY_ROWS[rarity][0]
+    share = gear_share(s) * 8.0 / 6.0
+    subs = {}
+    for k in SUB_KEYS[:6]:
+        subs[k] = share * rarity_sub(rarity) if tier >= SUB_FROM_TIER else 0.0
+    for k in SUB_KEYS[6:]:
+        subs[k] = share * rarity_res(rarity) if tier >= RES_FROM_TIER else 0.0
+    return subs
 
 
 def enemy_row(player, kind, hits_to_kill, dmg_share, subs):
@@ -330,19 +547,15 @@ def enemy_row(player, kind, hits_to_kill, dmg_share, subs):
 
 
 def wave_plan(rng, world, stage_in_world, stages_in_world, wave, waves):
-    """The (kind, count) pairs of one wave: 1 to 3 kinds, at most 3 tanks."""
-    progress = stage_in_world / max(1, stages_in_world - 1)
-    if world == 0 and stage_in_world < 4:
-        cap = 1
-    elif world == 0 or (world == 1 and progress < 0.3):
-        cap = 2
-    else:
-        cap = 3
+    """The (kind, count) pairs of one wave: 1 to 3 kinds, at most tanks_cap tanks."""
+    cap = tanks_cap(world, stage_in_world)
     is_boss = waves >= 2 and wave == waves - 1
     plain = ["scout", "gunner", "brute"]
     if is_boss:
+        # Escorts of at most two kinds, so that the wave holds at most three kinds with its boss.
         escorts = rng.randint(0, cap - 1)
-        pairs = [(rng.choice(plain), 1) for _ in range(escorts)]
+        kinds = rng.sample(plain, 2)
+        pairs = sorted(((rng.choice(kinds), 1) for _ in range(escorts)), key=lambda p: kinds.index(p[0]))
         pairs.append(("boss", 1))
     else:
         count = rng.randint(max(1, cap - 1), cap)
@@ -373,11 +586,46 @@ def theme_subs(world, progress):
     return subs
 
 
+def stage_outcome(player, psubs, waves):
+    """Health share the player keeps through a stage's waves (chances by their expected value), or a
+    negative number when a wave is not won: minus the share of the waves left."""
+    p = tuple(int(x) for x in player)
+    hp = float(p[0])
+    for i, wave in enumerate(waves):
+        result, hp = chance_fight(hp, p, psubs, wave, ROUND_LIMIT)
+        if result != "win":
+            return -(len(waves) - i) / len(waves)
+    return hp / p[0]
+
+
+def calibrated_rows(player, psubs, plans, share, subs, keep):
+    """Enemy rows (one per kind) for a stage whose waves are plans (lists of (kind, count)), scaled so
+    that the given player keeps about the share keep of its health through the stage. Wave kinds and
+    counts vary from stage to stage; the scale evens out how hard that makes each stage."""
+    kinds = sorted({kind for plan in plans for kind, _ in plan})
+
+    def rows_at(scale):
+        scaled = (player[0] * scale, player[1] * scale, player[2] * scale, player[3])
+        return {kind: enemy_row(scaled, kind, HITS_TO_KILL, share, subs) for kind in kinds}
+
+    def outcome(scale):
+        rows = rows_at(scale)
+        return stage_outcome(player, psubs, [[rows[k] for k, c in plan for _ in range(c)] for plan in plans])
+
+    lo, hi = 0.3, 3.0
+    for _ in range(16):
+        mid = math.sqrt(lo * hi)
+        if outcome(mid) > keep:
+            lo = mid
+        else:
+            hi = mid
+    return rows_at(lo)
+
+
 def build_campaign(forge_levels):
     rng = random.Random(SEED)
     stage_count = sum(WORLD_STAGES)
     rows = []            # the campaign enemy table
-    row_of = {}          # (stage, kind) -> row index
     worlds = []
     s = 0
     for w, n_stages in enumerate(WORLD_STAGES):
@@ -385,21 +633,24 @@ def build_campaign(forge_levels):
         stages = []
         for k in range(n_stages):
             progress = k / max(1, n_stages - 1)
-            player = expected_player(s, stage_count, forge_levels)
-            dmg_share = DMG_SHARE_BASE + DMG_SHARE_RAMP * progress
+            design, ease = design_stage(w, k, s)
+            php, patk, pdef, pagl = expected_player(design, stage_count, forge_levels)
+            scale = ease * DIFFICULTY
+            player = (php * scale, patk * scale, pdef * scale, pagl)
+            waves_n = waves_of_stage(w, k)
+            share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
             subs = theme_subs(w, progress)
-            waves_n = 1 if (w == 0 and k < 2) else (2 if k < n_stages // 2 else 3)
+            plans = [wave_plan(rng, w, k, n_stages, v, waves_n) for v in range(waves_n)]
+            keep = GATE_KEEP if is_gate(w, k) else EASY_KEEP
+            kind_rows = calibrated_rows(player, expected_subs(design, forge_levels), plans, share, subs, keep)
+            row_of = {}
+            for kind in sorted(kind_rows):
+                row_of[kind] = len(rows)
+                rows.append(kind_rows[kind])
             waves = []
-            for v in range(waves_n):
-                pairs = []
-                tanks = 0
-                for kind, count in wave_plan(rng, w, k, n_stages, v, waves_n):
-                    key = (s, kind)
-                    if key not in row_of:
-                        row_of[key] = len(rows)
-                        rows.append(enemy_row(player, kind, HITS_TO_KILL, dmg_share, subs))
-                    pairs.append([row_of[key], count])
-                    tanks += count
+            for plan in plans:
+                pairs = [[row_of[kind], count] for kind, count in plan]
+                tanks = sum(count for _, count in plan)
                 waves.append({"e": pairs, "r": ROUND_LIMIT, "sc": coins_per_wave(s, tanks)})
             stages.append(waves)
             s += 1
@@ -433,26 +684,23 @@ def build_raid(forge_levels):
     return {"floors": floors, "key_every_sec": RAID_KEY_EVERY_SEC, "key_cap": RAID_KEY_CAP}, bosses
 
 
-def stage_label_of(s):
-    acc = 0
-    for w, n in enumerate(WORLD_STAGES):
-        if s < acc + n:
-            return "%d-%d" % (w + 1, s - acc + 1)
-        acc += n
-    return "%d-%d" % (len(WORLD_STAGES), WORLD_STAGES[-1])
-
-
 def build_ranks():
     stage_count = sum(WORLD_STAGES)
     ranks = []
     for r, (en, vi, cap) in enumerate(RANKS):
         quests = []
         if r < len(RANKS) - 1:
-            # The stage where the average player reaches this rank's cap, and that stage's factory.
-            s = min(stage_count - 1, int((cap - 1) / 0.7))
+            # The stage and factory quests fall inside the planned time of the rank, between the
+            # promotion into it and its level cap, so that claims come steadily.
+            enter = hours_of_level(RANKS[r - 1][2]) if r > 0 else 0.0
+            full = hours_of_level(cap)
+            h = enter + QUEST_STAGE_AT * (full - enter)
+            s = 0
+            while s < stage_count - 1 and plan_hours(s + 1) <= h:
+                s += 1
             quests.append({"t": "level", "v": cap, "reward": {"gems": 10 + 5 * r, "bolts": 10 + 5 * r}})
             quests.append({"t": "stage", "v": stage_label_of(s), "reward": {"coins": round(300 * 1.5 ** r)}})
-            flevel = int(expected_forge_level(s, stage_count))
+            flevel = int(plan_forge(enter + QUEST_FORGE_AT * (full - enter)))
             if flevel >= 2:
                 quests.append({"t": "forge", "v": flevel, "reward": {"turbo": 1 + r // 3, "gems": 15}})
         coin_every, coin_amt, bolt_every, bolt_amt = income(r)
@@ -495,6 +743,58 @@ def plain_fight(player_hp, player, enemies, rounds):
         if all(u[1] <= 0 for u in units[1:]):
             return "win", units[0][1], r
     return "draw", units[0][1], rounds
+
+
+def chance_fight(player_hp, player, psubs, enemies, rounds):
+    """Returns (result, player hp left) of a fight in which every chance acts by its expected value:
+    critical hits, combos and counters add to the damage, dodges and stuns take from it, leech heals.
+    psubs is the player's map of sub-stats; each enemy row carries its own after its four stats."""
+    def eff(a, b):
+        return max(0.0, a - b)
+    hp = float(player_hp)
+    max_hp = float(player[0])
+    foes = []
+    for e in enemies:
+        es = dict(zip(SUB_KEYS, e[4:]))
+        foes.append({"hp": float(e[0]), "atk": e[1], "def": e[2], "agl": e[3], "s": es})
+    for _ in range(rounds):
+        alive = [f for f in foes if f["hp"] > 0]
+        if not alive:
+            return "win", hp
+        n = len(alive)
+        target = alive[0]
+        ts = target["s"]
+        # The player's hit on the first enemy, with its counters earned from every enemy's attack.
+        stunned = min(0.9, sum(eff(f["s"]["stun"], psubs.get("stun_res", 0.0)) for f in alive))
+        mult = (1 + eff(psubs.get("crit", 0.0), ts["crit_res"])) * (1 + eff(psubs.get("combo", 0.0), ts["combo_res"]))
+        mult *= (1 - min(0.9, eff(ts["dodge"], psubs.get("dodge_res", 0.0))))
+        mult *= (1 - stunned) + n * eff(psubs.get("counter", 0.0), ts["counter_res"])
+        dealt = max(1, player[1] - target["def"]) * mult
+        hp = min(max_hp, hp + dealt * eff(psubs.get("leech", 0.0), ts["leech_res"]))
+        p_first = player[3] >= max(f["agl"] for f in alive)
+        # Every enemy's attack; the player's stun holds back the enemy it hits.
+        taken = 0.0
+        for k, f in enumerate(alive):
+            fs = f["s"]
+            m = (1 + eff(fs["crit"], psubs.get("crit_res", 0.0))) * (1 + eff(fs["combo"], psubs.get("combo_res", 0.0)))
+            m *= (1 - min(0.9, eff(psubs.get("dodge", 0.0), fs["dodge_res"])))
+            if k == 0:
+                m *= (1 - eff(psubs.get("stun", 0.0), fs["stun_res"])) + eff(fs["counter"], psubs.get("counter_res", 0.0))
+            taken += max(1, f["atk"] - player[2]) * m
+        if p_first:
+            target["hp"] -= dealt
+            if target["hp"] <= 0:
+                taken -= max(1, target["atk"] - player[2])
+            hp -= max(0.0, taken)
+        else:
+            hp -= taken
+            if hp > 0:
+                target["hp"] -= dealt
+        if hp <= 0:
+            return "lose", 0.0
+        if all(f["hp"] <= 0 for f in foes):
+            return "win", hp
+    return "draw", hp
 
 
 def report(campaign, rows, raid, bosses, forge_levels):
