@@ -110,7 +110,8 @@ glm::ivec2 main_view_size() { return the_main_size; }
 Renderer* current_renderer() { return the_renderer; }
 
 struct Renderer::Impl {
-    unsigned mesh_prog = 0, depth_prog = 0, sky_prog = 0;
+    unsigned mesh_prog = 0, depth_prog = 0, sky_prog = 0;  // mesh_prog: the one in use for this world
+    unsigned mesh_progs[2] = {0, 0};                       // without and with point lights
     unsigned record_tex = 0;
     int record_rows = 0;
     unsigned sky_vao = 0;
@@ -124,7 +125,7 @@ struct Renderer::Impl {
         int view, proj, light_vp, billboard, uv_scale, uv_offset, unshaded, toon, toon_strength, rim, has_tex, tex,
             ambient, sun_dir, sun_color, shadow, shadow_opacity, shadow_texel, shadow_map,
             omni_count, omni_pos, omni_color, cam_pos, exposure, records, record_base, record_stride;
-    } mu{};
+    } mu{}, mus[2]{};
     struct SkyUniforms {
         int inv_vp, top, horizon, ground_horizon, ground_bottom, sky_curve, ground_curve, exposure;
     } su{};
@@ -148,20 +149,26 @@ bool Renderer::Impl::init(std::string* error) {
     }
     std::string log;
     std::string fetch = shaders::RECORD_FETCH;
-    mesh_prog = gl_make_program(fetch + shaders::MESH_VS, shaders::MESH_FS, &log);
+    mesh_progs[0] = gl_make_program(fetch + shaders::MESH_VS, shaders::MESH_FS, &log);
+    mesh_progs[1] = gl_make_program(fetch + shaders::MESH_VS, std::string("#define OMNI_LIGHTS 1\n") + shaders::MESH_FS, &log);
+    mesh_prog = mesh_progs[0];
     depth_prog = gl_make_program(fetch + shaders::DEPTH_VS, shaders::DEPTH_FS, &log);
     sky_prog = gl_make_program(shaders::SKY_VS, shaders::SKY_FS, &log);
-    if (!mesh_prog || !depth_prog || !sky_prog) {
+    if (!mesh_progs[0] || !mesh_progs[1] || !depth_prog || !sky_prog) {
         if (error) *error = "shader build failed: " + log;
         return false;
     }
-    auto u = [this](const char* n) { return glGetUniformLocation(mesh_prog, n); };
-    mu = MeshUniforms{u("u_view"), u("u_proj"), u("u_light_vp"), u("u_billboard"), u("u_uv_scale"), u("u_uv_offset"),
-                      u("u_unshaded"), u("u_toon"), u("u_toon_strength"), u("u_rim"), u("u_has_tex"), u("u_tex"),
-                      u("u_ambient"), u("u_sun_dir"),
-                      u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_map"),
-                      u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure"),
-                      u("u_records"), u("u_record_base"), u("u_record_stride")};
+    for (int k = 0; k < 2; ++k) {
+        unsigned prog = mesh_progs[k];
+        auto u = [prog](const char* n) { return glGetUniformLocation(prog, n); };
+        mus[k] = MeshUniforms{u("u_view"), u("u_proj"), u("u_light_vp"), u("u_billboard"), u("u_uv_scale"), u("u_uv_offset"),
+                          u("u_unshaded"), u("u_toon"), u("u_toon_strength"), u("u_rim"), u("u_has_tex"), u("u_tex"),
+                          u("u_ambient"), u("u_sun_dir"),
+                          u("u_sun_color"), u("u_shadow"), u("u_shadow_opacity"), u("u_shadow_texel"), u("u_shadow_map"),
+                          u("u_omni_count"), u("u_omni_pos"), u("u_omni_color"), u("u_cam_pos"), u("u_exposure"),
+                          u("u_records"), u("u_record_base"), u("u_record_stride")};
+    }
+    mu = mus[0];
     auto s = [this](const char* n) { return glGetUniformLocation(sky_prog, n); };
     su = SkyUniforms{s("u_inv_vp"), s("u_top"), s("u_horizon"), s("u_ground_horizon"), s("u_ground_bottom"),
                      s("u_sky_curve"), s("u_ground_curve"), s("u_exposure")};
@@ -189,7 +196,8 @@ bool Renderer::Impl::init(std::string* error) {
 
 void Renderer::Impl::release() {
     if (context == 0 || context != gl_context_id()) return;  // the context is gone with its objects
-    if (mesh_prog) glDeleteProgram(mesh_prog);
+    for (unsigned p : mesh_progs)
+        if (p) glDeleteProgram(p);
     if (depth_prog) glDeleteProgram(depth_prog);
     if (sky_prog) glDeleteProgram(sky_prog);
     if (record_tex) glDeleteTextures(1, &record_tex);
@@ -590,6 +598,9 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
         return a->depth > b->depth;
     });
 
+    int with_omni = scene.omnis.empty() ? 0 : 1;
+    mesh_prog = mesh_progs[with_omni];
+    mu = mus[with_omni];
     glUseProgram(mesh_prog);
     glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(view));
     glUniformMatrix4fv(mu.proj, 1, GL_FALSE, glm::value_ptr(proj));

@@ -131,8 +131,10 @@ void main() {
             float shin = exp2(gloss * 9.0 + 1.0);
             spec = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * sh;
         }
-        for (int i = 0; i < 8; ++i) {
-            if (i >= u_omni_count) break;
+#ifdef OMNI_LIGHTS
+        // Only the program built for worlds with point lights has this loop: software
+        // rasterisers pay for every iteration of it, used or not.
+        for (int i = 0; i < u_omni_count; ++i) {
             vec3 d = u_omni_pos[i].xyz - v_world;
             float dist = length(d);
             float range = max(u_omni_pos[i].w, 0.001);
@@ -141,6 +143,7 @@ void main() {
             float od = max(dot(n, d / max(dist, 0.0001)), 0.0);
             light += u_omni_color[i].rgb * att * (u_toon != 0 ? band(od) : od);
         }
+#endif
         vec3 diffuse_col = base.rgb * (1.0 - v_params.y * 0.5);
         vec3 spec_col = mix(vec3(0.5), base.rgb, v_params.y);
         color = diffuse_col * light + spec_col * spec * u_sun_color;
