@@ -80,8 +80,7 @@ MaterialPtr convert_material(const aiMaterial* am, const aiScene* scene, const s
     return m;
 }
 
-MeshPtr convert_meshes(const aiNode* n, const aiScene* scene, const std::vector<MaterialPtr>& mats,
-                       std::vector<MeshPtr>& mesh_cache) {
+MeshPtr convert_meshes(const aiNode* n, const aiScene* scene, const std::vector<MaterialPtr>& mats) {
     if (n->mNumMeshes == 0) return nullptr;
     auto mesh = std::make_shared<Mesh>();
     mesh->name = n->mName.C_Str();
@@ -104,19 +103,18 @@ MeshPtr convert_meshes(const aiNode* n, const aiScene* scene, const std::vector<
         MaterialPtr mat = am->mMaterialIndex < mats.size() ? mats[am->mMaterialIndex] : nullptr;
         mesh->add_surface(std::move(verts), std::move(idx), mat);
     }
-    (void)mesh_cache;
     return mesh->surfaces.empty() ? nullptr : mesh;
 }
 
-int add_node(ModelTemplate& t, const aiNode* n, const glm::mat4& extra, const aiScene* scene, std::vector<MeshPtr>& cache) {
+int add_node(ModelTemplate& t, const aiNode* n, const glm::mat4& extra, const aiScene* scene) {
     ModelNode mn;
     mn.name = n->mName.C_Str();
     decompose_transform(extra * to_glm(n->mTransformation), mn.position, mn.rotation, mn.scale);
-    mn.mesh = convert_meshes(n, scene, t.materials, cache);
+    mn.mesh = convert_meshes(n, scene, t.materials);
     int index = static_cast<int>(t.nodes.size());
     t.nodes.push_back(mn);
     for (unsigned c = 0; c < n->mNumChildren; ++c) {
-        int ci = add_node(t, n->mChildren[c], glm::mat4(1.0f), scene, cache);
+        int ci = add_node(t, n->mChildren[c], glm::mat4(1.0f), scene);
         t.nodes[static_cast<size_t>(index)].children.push_back(ci);
     }
     return index;
@@ -143,7 +141,6 @@ ModelPtr load_model(const std::string& path, std::string* error) {
     t->name = std::filesystem::path(full).stem().string();
     std::string dir = std::filesystem::path(full).parent_path().string();
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) t->materials.push_back(convert_material(scene->mMaterials[i], scene, dir));
-    std::vector<MeshPtr> mesh_cache;
     // assimp adds a root of its own ("ROOT" for glTF, "RootNode" for FBX) above the file's
     // top-level nodes; that one is dropped (its transform carried into its children) so that the
     // file's top-level parts hang directly under the instance root. A file whose scene has a
@@ -154,9 +151,9 @@ ModelPtr load_model(const std::string& path, std::string* error) {
     if (synthetic) {
         glm::mat4 root_m = to_glm(root->mTransformation);
         for (unsigned c = 0; c < root->mNumChildren; ++c)
-            t->roots.push_back(add_node(*t, root->mChildren[c], root_m, scene, mesh_cache));
+            t->roots.push_back(add_node(*t, root->mChildren[c], root_m, scene));
     } else {
-        t->roots.push_back(add_node(*t, root, glm::mat4(1.0f), scene, mesh_cache));
+        t->roots.push_back(add_node(*t, root, glm::mat4(1.0f), scene));
     }
     for (unsigned a = 0; a < scene->mNumAnimations; ++a) {
         const aiAnimation* an = scene->mAnimations[a];
