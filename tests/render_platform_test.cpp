@@ -261,6 +261,7 @@ TEST(RenderPlatform, WindowDisplayReportsFactsAndBackgrounding) {
     EXPECT_GE(dt, 0.0);
     EXPECT_LE(dt, 0.1);
     SceneTree tree;
+    d.poll_events(tree);  // drain whatever the window produced on its own first
     int backgrounded = 0;
     tree.went_to_background.connect([&backgrounded]() { ++backgrounded; });
     SDL_Event ev{};
