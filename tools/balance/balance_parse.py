@@ -162,7 +162,7 @@ def read_events(lines, index, stop_after_h=None, stop_on_win_of=None):
     return stages, raids
 
 
-def anchor_clock(stages, raids, progress, spacing_h=2.0, window_h=1.0):
+def anchor_clock(stages, raids, progress, spacing_h=1.0, window_h=0.75):
     """Corrects the rebuilt clock with the progress lines' game_h in place, and returns the largest
     correction (hours). Each progress line after play i tells the driver's own clock to a tenth of
     an hour; the mean offset of the lines within window_h of an anchor, at anchors spacing_h apart,

@@ -498,7 +498,7 @@ def write_html(path, rows, ms, files, content, seconds):
            "<h1>Zul Tanks balance report</h1>",
            "<p>%d seeds, fast headless autoplay (about %s real seconds per run), campaign of %d worlds and "
            "%d stages. Game time per stage is rebuilt from the usage events (whole seconds + 2.5 s per stage), then "
-           "corrected by the progress lines' own game_h every 2 game hours (largest correction %.2f h).</p>"
+           "corrected by the progress lines' own game_h every game hour (largest correction %.2f h).</p>"
            % (len(ms), e(str(seconds)), len(content.index.world_sizes), content.index.count,
               max(m["correction_h"] for m in ms)),
            "<h2>Targets</h2><table><tr><th>target</th><th>median</th><th>worst</th><th>bound</th><th>pass</th>"

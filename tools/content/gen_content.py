@@ -167,13 +167,19 @@ EXTRA_BOLTS = 1.25             # bolts from quests and raid sweeps, on top of pa
 
 # --- player base stats per level (level row): grow by LEVEL_GROWTH per level ---
 LEVEL_GROWTH = 1.045
-BASE_HP, BASE_ATK, BASE_DEF, BASE_AGL = 150, 15, 5, 20
+BASE_HP, BASE_ATK, BASE_DEF, BASE_AGL = 150, 15, 0.4, 20
 EXP_PER_FORGE = 10
 
 
 def level_stats(level):
     g = LEVEL_GROWTH ** (level - 1)
     return (round(BASE_HP * g), round(BASE_ATK * g), round(BASE_DEF * g), round(BASE_AGL + 0.8 * (level - 1)))
+
+
+# The player's defence stays small beside its health: a stage lands hundreds of enemy hits, each a
+# small share of the health, so a defence near the enemies' attack would make every point of it
+# swing the damage taken (one item with a little less defence could triple it).
+DEF_SCALE = 0.025              # defence multipliers of the slot profiles are scaled by this
 
 
 def exp_to_next(level):
@@ -194,7 +200,7 @@ def gear_base(level):
 
 # Rows: atk, hp, def, agl multipliers of the slots cannon, plating, tracks, engine, sight, ammo,
 # radar, gadget.
-PROFILES = {
+_PROFILE_SHAPES = {
     "standard": [[1.6, 0, 0, 0], [0, 10, 0.8, 0], [0, 4, 0.3, 1.5], [0.4, 5, 0, 1.0],
                  [1.0, 0, 0.2, 0.6], [1.4, 0, 0, 0.2], [0.3, 3, 0.4, 0.8], [0.5, 4, 0.5, 0.4]],
     "heavy": [[1.4, 2, 0.2, 0], [0, 12, 1.0, 0], [0, 5, 0.5, 1.1], [0.3, 6, 0.2, 0.8],
@@ -202,6 +208,7 @@ PROFILES = {
     "swift": [[1.7, 0, 0, 0.3], [0, 9, 0.6, 0.3], [0, 3, 0.2, 2.0], [0.5, 4, 0, 1.4],
               [1.1, 0, 0.1, 0.9], [1.5, 0, 0, 0.4], [0.3, 2, 0.3, 1.1], [0.6, 3, 0.4, 0.6]],
 }
+PROFILES = {name: [[a, h, round(d * DEF_SCALE, 4), g] for a, h, d, g in rows] for name, rows in _PROFILE_SHAPES.items()}
 
 # (tier, plus, profile). Rarity index = position. Tiers 0-9 are rusty .. mythic.
 RARITY_ROWS = [
@@ -292,8 +299,8 @@ KINDS = {
     "boss": (2.6, 1.3, 1.3, 1.05),
     "raid": (1.0, 1.0, 1.2, 1.0),      # a raid boss fights alone: its strength is in the floor's knobs
 }
-HITS_TO_KILL = 20.0             # player's hits to destroy a base enemy
-DIFFICULTY = 1.05              # campaign enemies are built for a player this much stronger than the plan's
+HITS_TO_KILL = 16.0             # player's hits to destroy a base enemy
+DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
 EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
 ENEMY_DEF_SHARE = 0.3          # base enemy defence as a share of the player's attack
@@ -305,8 +312,8 @@ LATE_RES_FROM_WORLD = 6        # enemies from this world (1-based) on carry resi
 LATE_RES = 0.04
 
 
-GROUP = 3                      # stages come in groups: easy ones, then a gate that asks for growth
-EASE = 0.95                    # the easy stages are built for the player of the previous gate, this much weaker
+GROUP = 2                      # stages come in groups: easy ones, then a gate that asks for growth
+EASE = 0.94                    # the easy stages are built for the player of the previous gate, this much weaker
 
 
 def is_gate(world, k):
@@ -494,8 +501,12 @@ def build_forge():
 
 def expected_player(s, stage_count, forge_levels):
     """(hp, atk, def, agl) of the average player standing at stage s."""
-    level = int(expected_level(s))
-    hp, atk, df, agl = level_stats(level)
+    # Between two levels the stats are interpolated, so that the demand grows smoothly from stage to stage.
+    real_level = expected_level(s)
+    level = int(real_level)
+    lf = real_level - level
+    lo_stats, hi_stats = level_stats(level), level_stats(min(MAX_LEVEL, level + 1))
+    hp, atk, df, agl = ((1 - lf) * a + lf * b for a, b in zip(lo_stats, hi_stats))
     flevel = expected_forge_level(s, stage_count)
     # The equipped items: the best of many forges, a little above the odds' centre at the factory level
     # (interpolated between two factory levels), and never above the best rarity the odds can give.
@@ -506,7 +517,8 @@ def expected_player(s, stage_count, forge_levels):
     top = max(r for r, _ in forge_levels[lo - 1]["odds"])
     rarity = min(centre + GEAR_ABOVE_CENTRE, top + frac)
     mult = gear_share(s) * RARITY_MULT_GROWTH ** rarity
-    b1, b2 = gear_base(max(1, level - 1))
+    g_lo, g_hi = gear_base(max(1, level - 1)), gear_base(max(1, level))
+    b1, b2 = ((1 - lf) * a + lf * b for a, b in zip(g_lo, g_hi))
     for slot in range(8):
         # The average of the three profiles: the player mixes items of every rarity.
         rows = [PROFILES[name][slot] for name in PROFILES]
