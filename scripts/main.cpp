@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/game_look.h"
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/save.h"
 #include "addons/vemo_core/sfx.h"
@@ -62,6 +63,9 @@ Main::Main() : Node("Main") {}
 void Main::enter_tree() { _startup(); }
 
 void Main::_startup() {
+    // The kit's toon look for every model of the scene, now and as it enters.
+    if (tree()) GameLook->auto_toon(*tree(), 3.0);
+
     // Sounds: a missing file is skipped without a message.
     if (Sfx)
         for (const std::string& name : SOUNDS()) {

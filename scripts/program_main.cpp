@@ -6,10 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/kit.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
+#include "engine/core/image.h"
 #include "engine/os/display.h"
+#include "engine/os/sdl_display.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_canvas.h"
 #include "engine/os/os.h"
 #include "scripts/battle_sim.h"
 #include "scripts/db.h"
@@ -76,13 +81,36 @@ int main(int argc, char** argv) {
     game.reload();
 
     std::unique_ptr<Display> display;
-    if (!opt.headless) display = make_window_display();
+    if (!opt.headless) display = make_sdl_display(540, 960);
     if (!display) display = make_headless_display();
     set_current_display(display.get());
 
     int code = 0;
     {
         SceneTree tree;
+        // With a window: the renderer draws the 3D world, then the interface canvas over it, and
+        // screenshots come from its last frame. Headless makes no GL call at all.
+        std::unique_ptr<Renderer> renderer;
+        if (!display->is_headless()) {
+            std::string error;
+            renderer = Renderer::create(&error);
+            if (!renderer) {
+                print_error("renderer: " + error);
+                return 1;
+            }
+            renderer->attach(tree, *display);
+            UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
+            renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
+            if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
+                sdl->event_hook = [canvas](const SDL_Event& e) { canvas->handle_sdl_event(e); };
+            // Rewarded advertisements show the kit's sponsor card (headless runs complete at once).
+            GameUI::install_sponsor_card(canvas);
+            Renderer* r = renderer.get();
+            display->screenshot = [r](const std::string& path, bool png, double quality) {
+                Image img = r->capture_frame();
+                return png ? write_png(img, path) : write_jpeg(img, path, quality);
+            };
+        }
         // The save is written soon after a change (at most about once a second).
         tree.frame_drawn.connect([] {
             if (Save) Save->tick();
@@ -94,6 +122,7 @@ int main(int argc, char** argv) {
         main_node->window_h = display->height();
         tree.root()->add_child(std::move(main_node));
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
+        if (renderer) renderer->detach(tree);
     }
     set_current_display(nullptr);
     Game = nullptr;

@@ -51,6 +51,9 @@ Image draw_probe_scene(GlContext& gl) {
 }  // namespace
 
 TEST(RenderGles, SameSceneOnGles30AsOnCore) {
+    // The GL driver reads the version override once, when it is first loaded, and a core
+    // context ignores it: set it before the first context of the process.
+    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
     Image core;
     {
         ZUL_REQUIRE_GL(gl, 64, 64);
@@ -58,7 +61,6 @@ TEST(RenderGles, SameSceneOnGles30AsOnCore) {
         core = draw_probe_scene(gl);
         ASSERT_FALSE(core.empty());
     }
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
     setenv("ZUL_GLES", "1", 1);
     Image es;
     bool was_gles = false;

@@ -2,6 +2,7 @@
 // care whether a window exists. The headless display has no window and no GL context; a window
 // display (SDL + GL) plugs in behind the same calls.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +32,11 @@ public:
     virtual void present() {}
     // Writes the last drawn frame as an image: PNG when png is true, else JPEG at the quality
     // (0..1). False when nothing can be captured (headless) or the file cannot be written.
-    virtual bool save_screenshot(const std::string& /*path*/, bool /*png*/, double /*jpeg_quality*/ = 0.88) {
-        return false;
+    // The program installs `screenshot` once a renderer draws into this display.
+    virtual bool save_screenshot(const std::string& path, bool png, double jpeg_quality = 0.88) {
+        return screenshot ? screenshot(path, png, jpeg_quality) : false;
     }
+    std::function<bool(const std::string& path, bool png, double jpeg_quality)> screenshot;
     // Opens a web address in the user's browser; only http and https addresses are opened.
     virtual bool open_url(const std::string& /*url*/) { return false; }
 };
