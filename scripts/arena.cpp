@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/hash.h"
 #include "scripts/db.h"
@@ -44,7 +45,9 @@ void Arena::set_camera_portrait(bool portrait) { portrait_cam = portrait; }
 
 void Arena::set_menu_camera(bool on) { _menu_cam = on; }
 
-void Arena::shake(double /*strength*/) {}
+void Arena::shake(double strength) {
+    if (cam && !fast) GameFX->shake(cam, 0.12 * strength, 0.22);
+}
 
 Color Arena::enemy_hull() const {
     int64_t b = std::clamp<int64_t>(biome, 1, 7);

@@ -19,6 +19,8 @@
 
 namespace zul {
 
+class Camera3D;
+
 class Arena : public Node {
 public:
     Arena() : Node("Arena") {}
@@ -28,6 +30,7 @@ public:
     static constexpr const char* PLAYER_FLAG_NO_GEAR = "#3aa0e6";
     static constexpr const char* ENEMY_FLAG = "#e0414f";
 
+    Camera3D* cam = nullptr;  // the arena's camera, once the scene is built
     int64_t biome = 0;
     double speed_mult = 1.0;
     bool fast = false;
