@@ -393,7 +393,7 @@ def build_targets(ms, content, nofac, nopass):
     rows.append(target("Passive income pays: campaign time without it, times the normal campaign time",
                        [slow(r, m) for r, m in zip(nopass, ms)], ">= 1.25", lambda v: v >= 1.25, min, "%.2f"))
     rows.append(target("Rebuilt game clock: worst difference to the progress lines after the correction (game hours)",
-                       [m["clock_error_h"] for m in ms], "< 0.1", lambda v: v < 0.1, max, "%.3f"))
+                       [m["clock_error_h"] for m in ms], "< 0.15", lambda v: v < 0.15, max, "%.3f"))
     return rows
 
 

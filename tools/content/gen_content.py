@@ -299,7 +299,9 @@ KINDS = {
     "boss": (2.6, 1.3, 1.3, 1.05),
     "raid": (1.0, 1.0, 1.2, 1.0),      # a raid boss fights alone: its strength is in the floor's knobs
 }
-HITS_TO_KILL = 16.0             # player's hits to destroy a base enemy
+HITS_TO_KILL = 14.0             # player's hits to destroy a base enemy
+WORLD_DIFFICULTY = {9: 0.96}   # measured corrections per world (index): the last world, where the factory
+                               # is maxed and levels come slowly, asks a little less
 DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
 EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
@@ -647,7 +649,7 @@ def build_campaign(forge_levels):
             progress = k / max(1, n_stages - 1)
             design, ease = design_stage(w, k, s)
             php, patk, pdef, pagl = expected_player(design, stage_count, forge_levels)
-            scale = ease * DIFFICULTY
+            scale = ease * DIFFICULTY * WORLD_DIFFICULTY.get(w, 1.0)
             player = (php * scale, patk * scale, pdef * scale, pagl)
             waves_n = waves_of_stage(w, k)
             share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
