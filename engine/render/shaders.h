@@ -125,11 +125,11 @@ void main() {
         float diff = u_toon != 0 ? band(ndl * sh) : max(ndl, 0.0) * sh;
         vec3 light = u_ambient + u_sun_color * diff;
         float gloss = 1.0 - clamp(v_params.x, 0.0, 1.0);
-        float spec = 0.0;
+        float specular = 0.0;
         if (gloss > 0.05 && ndl > 0.0) {  // rough surfaces skip the highlight altogether
             vec3 h = normalize(l + v);
             float shin = exp2(gloss * 9.0 + 1.0);
-            spec = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * sh;
+            specular = pow(max(dot(n, h), 0.0), shin) * gloss * gloss * 0.6 * sh;
         }
 #ifdef OMNI_LIGHTS
         // Only the program built for worlds with point lights has this loop: software
@@ -146,7 +146,7 @@ void main() {
 #endif
         vec3 diffuse_col = base.rgb * (1.0 - v_params.y * 0.5);
         vec3 spec_col = mix(vec3(0.5), base.rgb, v_params.y);
-        color = diffuse_col * light + spec_col * spec * u_sun_color;
+        color = diffuse_col * light + spec_col * specular * u_sun_color;
         if (u_toon != 0) {
             float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * u_rim * max(ndl + 0.3, 0.0);
             color += base.rgb * rim * u_sun_color;
