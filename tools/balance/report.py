@@ -192,10 +192,15 @@ def measure(run, content):
     media_s = idx.number(MEDIA_LABEL)
     first = next((st for st in upto if st["s"] == media_s), None)
     if first is not None:
+        # Rank and factory level: the progress lines just before and after that play bracket them;
+        # the one nearer in game time gives the figure.
         before, after = bp.state_at(progress, first["i"])
         ranks = [p["rank"] for p in (before, after) if p is not None]
         forges = [p["forge"] for p in (before, after) if p is not None]
+        near = [p for p in (before, after) if p is not None]
+        near.sort(key=lambda p: abs(stages[min(len(stages), p["stages"]) - 1]["t"] - first["t"]))
         m["media"] = {"level": first["level"], "cp": first["cp"], "rank": ranks, "forge": forges,
+                      "rank_near": near[0]["rank"], "forge_near": near[0]["forge"],
                       "rarity": content.equivalent_rarity(first["cp"], first["level"]), "t": first["t"]}
     else:
         m["media"] = None
@@ -338,15 +343,13 @@ def build_targets(ms, content, nofac, nopass):
     rows.append(target("5-8 snapshot: player level (media setup 62)",
                        [m["media"]["level"] if m["media"] else None for m in ms], b, ok, far_from(MEDIA_LEVEL), "%d"))
     ok_r, b = within(MEDIA_RANK, MEDIA_TOLERANCE)
-    # Rank and factory come from the progress lines around that play: both neighbours must pass.
+    # Rank and factory come from the progress line nearest to that play (the page lists both neighbours).
     rows.append(target("5-8 snapshot: rank (media setup 9)",
-                       [(min(m["media"]["rank"]) if m["media"] and min(m["media"]["rank"]) < MEDIA_RANK
-                         else max(m["media"]["rank"])) if m["media"] else None for m in ms],
+                       [m["media"]["rank_near"] if m["media"] else None for m in ms],
                        b, ok_r, far_from(MEDIA_RANK), "%d"))
     ok_f, b = within(MEDIA_FORGE, MEDIA_TOLERANCE)
     rows.append(target("5-8 snapshot: factory level (media setup 10)",
-                       [(min(m["media"]["forge"]) if m["media"] and min(m["media"]["forge"]) < MEDIA_FORGE
-                         else max(m["media"]["forge"])) if m["media"] else None for m in ms],
+                       [m["media"]["forge_near"] if m["media"] else None for m in ms],
                        b, ok_f, far_from(MEDIA_FORGE), "%d"))
     lo, hi = MEDIA_RARITY[0] - 0.5, MEDIA_RARITY[1] + 0.5
     rows.append(target("5-8 snapshot: equipped rarity read from power (media setup 5 and 6)",

@@ -37,11 +37,11 @@ ROUND_LIMIT = 200              # round limit of every campaign wave (and the HUD
 # --- the plan: game hours of the first win of each stage ---
 W1_END_H = 0.6                 # world 1 is beaten after this many game hours
 CAMPAIGN_H = 110.0             # the last stage is beaten after this many game hours
-LATE_STAGE_GROWTH = 1.6        # planned time per stage at the end, over that at the start of world 2
+LATE_STAGE_GROWTH = 1.35       # planned time per stage at the end, over that at the start of world 2
 MAX_LEVEL = 120
 FORGE_LEVELS = 30
 LEVEL_TOP_SHARE = 1.00         # the last level is planned at this share of the campaign time
-FORGE_TOP_SHARE = 0.75         # the last factory level likewise
+FORGE_TOP_SHARE = 0.80         # the last factory level likewise
 MEDIA_STAGE = "5-8"            # the media snapshot: level 62 and factory level 10 are planned here
 MEDIA_LEVEL, MEDIA_FORGE = 62, 10
 
@@ -120,7 +120,7 @@ def hours_of_forge(level):      # inverse of plan_forge
     return ((level - 1.0) / a) ** (1.0 / b)
 
 
-DESIGN_TOP_LEVEL = 116         # enemies are never built for a player above this level, so the last
+DESIGN_TOP_LEVEL = 114         # enemies are never built for a player above this level, so the last
                                # stages leave the top levels as a margin rather than ask for all of them
 
 
@@ -228,12 +228,14 @@ def rarity_mult(i):
     return round(RARITY_MULT_GROWTH ** i, 4)
 
 
+# Sub-stats grow slowly with rarity: chances make fights random, and a game of long marathons wants
+# the player's growth to show in steady stats more than in luck.
 def rarity_sub(i):
-    return round(0.02 + 0.008 * i, 4)
+    return round(0.02 + 0.004 * i, 4)
 
 
 def rarity_res(i):
-    return round(0.015 + 0.007 * i, 4)
+    return round(0.015 + 0.0035 * i, 4)
 
 
 # --- factory: odds centred on a rarity that moves up with the level ---
@@ -299,9 +301,11 @@ KINDS = {
     "boss": (2.6, 1.3, 1.3, 1.05),
     "raid": (1.0, 1.0, 1.2, 1.0),      # a raid boss fights alone: its strength is in the floor's knobs
 }
-HITS_TO_KILL = 14.0             # player's hits to destroy a base enemy
-WORLD_DIFFICULTY = {9: 0.96}   # measured corrections per world (index): the last world, where the factory
-                               # is maxed and levels come slowly, asks a little less
+HITS_TO_KILL = 12.0             # player's hits to destroy a base enemy
+WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 7: 0.95, 8: 0.96, 9: 0.93}
+                               # measured corrections per world (index): the first worlds, whose shorter
+                               # stages fall behind the plan, and the last, where the factory is maxed and
+                               # levels come slowly, ask a little less
 DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
 EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
@@ -336,7 +340,7 @@ def waves_of_stage(world, k):
     """Number of waves of stage k (0-based) of a world."""
     if world == 0:
         return 1 if k < 2 else (2 if k < 6 else 3)
-    return min(5, 3 + (world + 1) // 4 + (1 if k >= WORLD_STAGES[world] // 2 else 0))
+    return min(5, 4 + world // 4 + (1 if k >= WORLD_STAGES[world] // 2 else 0))
 
 
 def tanks_cap(world, k):
