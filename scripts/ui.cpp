@@ -1,74 +1,307 @@
 #include "scripts/ui.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/remote.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/scene_tree.h"
+#include "engine/ui/ui_canvas.h"
 #include "scripts/arena.h"
 #include "scripts/db.h"
 #include "scripts/main.h"
 
 namespace zul {
 
+namespace {
+
+// The icon set rendered by the icon baker and the interface symbols drawn for the game.
+const char* const ICONS[] = {"coin",        "gem",          "bolt",        "turbo",       "key",       "raid",
+                             "star",        "tank",         "slot_cannon", "slot_plating", "slot_tracks",
+                             "slot_engine", "slot_sight",   "slot_ammo",   "slot_radar",  "slot_gadget"};
+const char* const SYMBOLS[] = {"pause",  "gear",        "home",         "locked",      "trophy",
+                               "target", "wrench",      "medal1",       "fastForward", "shoppingCart",
+                               "information", "star",   "right",        "return",      "exclamation"};
+
+// A full-screen, pointer-transparent layer appended to the parent.
+Layer* make_layer(Node* parent, const std::string& name) {
+    auto* l = parent->make_child<Layer>();
+    l->name = name;
+    l->set_anchors_preset(AnchorPreset::FULL_RECT);
+    return l;
+}
+
+}  // namespace
+
 ZulUI::ZulUI() : Node("ZulUI") {
     // The interface keeps running while the game is paused.
     process_mode = ProcessMode::ALWAYS;
-    bars = make_child<Node>("bars");
-    root = make_child<Node>("root");
+    _layer = make_layer(this, "ui_layer");
+    _layer_ref = WeakRef<Control>(_layer);
+    bars = make_layer(_layer, "bars");
+    root = make_layer(_layer, "root");
+    auto theme = GameUI::make_theme(Color::from_hex(ACCENT), 34.0f, "yellow");
+    theme->button_font_disabled_color = Color(0.32f, 0.34f, 0.4f, 1.0f);
+    theme->button_font_outline_color = Color(0.05f, 0.05f, 0.12f, 0.85f);
+    root->set_theme(theme);
+    // Stacking inside root, bottom to top: screen, banners, popups, toasts.
+    _screen_slot = make_layer(root, "screen_slot");
+    _screen = make_layer(_screen_slot, "screen");
+    _banners_layer = make_layer(root, "banners");
+    _modal = make_layer(root, "modal");
+    _toasts = root->make_child<VBox>();
+    _toasts->name = "toasts";
+    _toasts->mouse_filter = MouseFilter::IGNORE;
+    _toasts->set_anchors_preset(AnchorPreset::TOP_WIDE);
+    _toasts->set_offsets(60, 300, -60, 300);
+    _toasts->set_gap(12);
+    _load_icons();
+}
+
+ZulUI::~ZulUI() {
+    // When the layer was handed to the canvas it outlives this node otherwise, and its buttons
+    // call back into this object: take it down now.
+    if (Control* l = _layer_ref.get())
+        if (Node* p = l->parent(); p && p != this) p->remove_child(l);
+}
+
+void ZulUI::_load_icons() {
+    for (const char* n : ICONS) tex[n] = GameUI::image(std::string("assets/ui/icons/") + n + ".png");
+    for (const char* n : SYMBOLS) tex[std::string("ic_") + n] = GameUI::image(std::string("assets/ui/ic_") + n + ".png");
+}
+
+void ZulUI::_attach_to_canvas() {
+    UiCanvas* canvas = UiCanvas::current();
+    // Only the canvas of this scene tree; without one the controls stay under this node.
+    if (!canvas || canvas->tree() != tree() || !_layer || _layer->parent() != this) return;
+    std::unique_ptr<Node> owned = remove_child(_layer);
+    if (owned) canvas->add_child(std::move(owned));
 }
 
 void ZulUI::enter_tree() {
+    _attach_to_canvas();
     // Any change of the player record redraws the HUD on the next frame.
     if (Game) Game->changed.connect(this, [this] { _dirty = true; });
+    if (Lang) Lang->changed.connect(this, [this] { _on_language(); });
+    if (Remote) Remote->updated.connect(this, [this] { _on_remote(); });
 }
+
+void ZulUI::_on_language() {
+    if (_menu_open)
+        show_menu();
+    else if (main && main->state == Main::State::PLAY)
+        show_hud();
+}
+
+void ZulUI::_on_remote() {
+    if (_menu_open) show_menu();
+}
+
+// ---- widget builders ------------------------------------------------------------------------
+
+std::unique_ptr<Label> ZulUI::_lbl(const std::string& text, float size, Color color, HAlign align) const {
+    auto l = GameUI::label(text, size, color);
+    l->set_align(align);
+    l->mouse_filter = MouseFilter::IGNORE;
+    return l;
+}
+
+std::unique_ptr<TextureRect> ZulUI::_icon(const std::string& name, float size) const {
+    auto t = std::make_unique<TextureRect>();
+    auto it = tex.find(name);
+    if (it != tex.end()) t->set_image(it->second);
+    t->set_expand(true);
+    t->set_custom_minimum_size({size, size});
+    t->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);
+    t->mouse_filter = MouseFilter::IGNORE;
+    return t;
+}
+
+StyleBox ZulUI::_box(Color fill, float radius, Color border, float border_w) {
+    StyleBox s;
+    s.bg = fill;
+    s.set_radius(radius);
+    s.border_color = border;
+    s.border_width = border_w;
+    s.set_margins(16, 8, 16, 8);
+    return s;
+}
+
+Label* ZulUI::_pill(Node* parent, const std::string& icon, const std::string& text, Color color) {
+    auto* p = parent->make_child<Panel>();
+    StyleBox s = _box(Color(0.03f, 0.04f, 0.07f, 0.72f), 40.0f);
+    s.set_margins(12, 6, 26, 6);
+    p->set_style(s);
+    p->mouse_filter = MouseFilter::IGNORE;
+    p->set_size_flags(SIZE_SHRINK_BEGIN, SIZE_SHRINK_CENTER);
+    auto* row = p->make_child<HBox>();
+    row->mouse_filter = MouseFilter::IGNORE;
+    row->set_gap(10);
+    row->add_child(_icon(icon, 52.0f));
+    Label* l = row->add_child(_lbl(text, 38.0f, color, HAlign::LEFT));
+    l->name = "label";
+    l->set_outline(4, Color(0, 0, 0, 0.6f));
+    l->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
+    return l;
+}
+
+Control* ZulUI::_spacer(Node* parent, bool vertical) {
+    auto* c = parent->make_child<Control>();
+    c->mouse_filter = MouseFilter::IGNORE;
+    if (vertical)
+        c->set_size_flags(SIZE_FILL, SIZE_EXPAND_FILL);
+    else
+        c->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    return c;
+}
+
+std::unique_ptr<Button> ZulUI::_btn(const std::string& text, std::function<void()> on_press, float min_width,
+                                    const std::string& color, float font_size) {
+    auto b = GameUI::button(text, std::move(on_press), min_width, color);
+    if (font_size > 0.0f) b->set_font_size(font_size);
+    return b;
+}
+
+std::unique_ptr<HBox> ZulUI::_reward_row(const RewardMap& reward, float size) const {
+    auto row = std::make_unique<HBox>();
+    row->mouse_filter = MouseFilter::IGNORE;
+    row->set_alignment(BoxAlign::CENTER);
+    row->set_gap(12);
+    for (const auto& [key, amount] : reward) {
+        std::string icon = "star";
+        Color c(1, 1, 1, 1);
+        if (key == "coins") {
+            icon = "coin";
+            c = Color::from_hex(GOLD);
+        } else if (key == "gems") {
+            icon = "gem";
+            c = Color::from_hex(GEM_C);
+        } else if (key == "bolts") {
+            icon = "bolt";
+            c = Color::from_hex(BOLT_C);
+        } else if (key == "turbo") {
+            icon = "turbo";
+            c = Color::from_hex("#ff8a5c");
+        } else if (key == "keys") {
+            icon = "key";
+        }
+        row->add_child(_icon(icon, size * 1.4f));
+        Label* l = row->add_child(_lbl(Fmt::big(double(int64_t(amount))), size, c));
+        l->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
+    }
+    return row;
+}
+
+Control* ZulUI::_dot(Control* parent) {
+    // Anchored to the parent's top-right corner, so it follows the parent's size by itself.
+    auto* d = parent->make_child<Panel>();
+    d->name = "dot";
+    d->set_style(_box(Color::from_hex("#ff3b3b"), 14.0f, Color(1, 1, 1, 1), 3.0f));
+    d->set_anchors(1, 0, 1, 0);
+    d->set_offsets(-22, -10, 6, 18);
+    d->mouse_filter = MouseFilter::IGNORE;
+    d->set_visible(false);
+    return d;
+}
+
+HBox* ZulUI::_row(Node* parent) {
+    auto* r = parent->make_child<HBox>();
+    r->set_gap(12);
+    r->mouse_filter = MouseFilter::IGNORE;
+    return r;
+}
+
+VBox* ZulUI::_card(Node* parent, Color color) {
+    auto* p = parent->make_child<Panel>();
+    p->set_style(_box(color, 24.0f, Color(1, 1, 1, 0.08f), 2.0f));
+    p->mouse_filter = MouseFilter::IGNORE;
+    auto* col = p->make_child<VBox>();
+    col->set_gap(8);
+    col->mouse_filter = MouseFilter::IGNORE;
+    return col;
+}
+
+VBox* ZulUI::_popup(const std::string& name, const std::string& title, float min_width, Color title_color,
+                    std::function<void()> refresh_fn) {
+    _open_modal(name, std::move(refresh_fn));
+    auto* frame = make_layer(_modal, "popup_" + name);
+    _popup_node = frame;
+    // The dim background takes every press outside the panel and closes the popup.
+    auto* dim = frame->make_child<Panel>();
+    dim->name = "dim";
+    StyleBox ds;
+    ds.bg = Color(0, 0, 0, 0.6f);
+    dim->set_style(ds);
+    dim->set_anchors_preset(AnchorPreset::FULL_RECT);
+    dim->mouse_filter = MouseFilter::STOP;
+    dim->on_gui_input = [this](const PointerEvent& ev) {
+        if (ev.action == PointerAction::DOWN) close_modal();
+    };
+    _popup_dim = dim;
+    auto* center = frame->make_child<Center>();
+    center->set_anchors_preset(AnchorPreset::FULL_RECT);
+    center->mouse_filter = MouseFilter::IGNORE;
+    // The panel takes presses itself so that they do not reach the dim background.
+    auto* panel = center->make_child<Panel>();
+    panel->name = "panel";
+    StyleBox ps = _box(PANEL_BG, 32.0f, Color(1, 1, 1, 0.14f), 4.0f);
+    ps.shadow_color = Color(0, 0, 0, 0.5f);
+    ps.shadow_size = 20.0f;
+    ps.shadow_offset = {0, 10};
+    ps.set_margins(32, 24, 32, 32);
+    panel->set_style(ps);
+    panel->mouse_filter = MouseFilter::STOP;
+    panel->set_custom_minimum_size({min_width, 0});
+    _popup_panel = panel;
+    auto* col = panel->make_child<VBox>();
+    col->set_gap(20);
+    col->mouse_filter = MouseFilter::IGNORE;
+    HBox* head = _row(col);
+    Label* t = head->add_child(_lbl(title, 48.0f, title_color, HAlign::LEFT));
+    t->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+    t->set_outline(5, Color(0, 0, 0, 0.5f));
+    Button* x = head->add_child(_btn("×", [this] {
+        if (Sfx) Sfx->play("click");
+        close_modal();
+    }, 96.0f, "red", 48.0f));
+    x->name = "close";
+    x->shortcut_back = true;
+    x->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
+    auto* content = col->make_child<VBox>();
+    content->set_gap(16);
+    content->mouse_filter = MouseFilter::IGNORE;
+    _popup_content = content;
+    GameUI::pop_in(panel);
+    if (Sfx) Sfx->play("open", -6.0);
+    return content;
+}
+
+void ZulUI::_simple_popup(const std::string& name, const std::string& title_key) { _popup(name, tr(title_key)); }
 
 void ZulUI::_clear() {
     _menu_open = false;
     close_modal();
+    _h = HudWidgets{};
+    _m = MenuWidgets{};
+    _place_stale = false;
+    _wave_stale = false;
+    // The old screen goes at the end of the frame (a press on it may be what cleared it); it is
+    // hidden at once.
+    if (_screen) {
+        _screen->set_visible(false);
+        if (is_inside_tree())
+            _screen->queue_free();
+        else
+            _screen_slot->remove_child(_screen);
+    }
+    _screen = make_layer(_screen_slot, "screen");
     _screen_name.clear();
 }
 
-void ZulUI::show_menu() {
-    _clear();
-    _menu_open = true;
-    _screen_name = "menu";
-}
-
-void ZulUI::show_hud() {
-    _clear();
-    _screen_name = "hud";
-    _dirty = true;
-}
-
-void ZulUI::refresh() { _dirty = false; }
-
-void ZulUI::stage_started(int64_t stage) {
-    _stage = stage;
-    _raid_floor = -1;
-}
-
-void ZulUI::raid_started(int64_t floor) { _raid_floor = floor; }
-
-void ZulUI::wave_started(int64_t wave_index, int64_t wave_count, const std::vector<Unit>& /*enemies*/) {
-    _wave_i = wave_index;
-    _wave_n = wave_count;
-    _round = 0;
-}
-
-void ZulUI::set_round(int64_t round) { _round = round; }
-
-std::string ZulUI::stage_line() const {
-    if (!DB) return "";
-    if (_raid_floor >= 0) return trf("FLOOR", _raid_floor + 1);
-    int64_t w = DB->world_of(_stage);
-    return trf("WORLD_N", w + 1, DB->world_name(w)) + "  " + DB->stage_label(_stage);
-}
-
-std::string ZulUI::wave_line() const {
-    int64_t max_rounds = DB ? json_int_at(DB->bal, "max_rounds", 0) : 0;
-    return trf("WAVE_LINE", _wave_i + 1, _wave_n, _round, max_rounds);
-}
+// ---- banners, forging and popups ------------------------------------------------------------
 
 Task<void> ZulUI::_banner(double hold_sec) {
     ++_banners;
@@ -110,23 +343,27 @@ void ZulUI::forge_tap() {
 }
 
 void ZulUI::show_compare(const GearItem& item) {
+    _simple_popup("compare", "NEW");
     sell_ok = false;
     _compare = item;
-    _open_modal("compare");
 }
 
-void ZulUI::show_gear_info(int64_t /*slot*/) { _open_modal("gear_info"); }
-void ZulUI::show_factory() { _open_modal("factory"); }
-void ZulUI::show_rank() { _open_modal("rank"); }
-void ZulUI::show_raid() { _open_modal("raid"); }
-void ZulUI::show_shop() { _open_modal("shop"); }
-void ZulUI::show_income() { _open_modal("income"); }
-void ZulUI::show_stats() { _open_modal("stats"); }
-void ZulUI::show_map() { _open_modal("map"); }
-void ZulUI::show_settings() { _open_modal("settings"); }
+void ZulUI::show_gear_info(int64_t slot) {
+    std::string key = "SLOT_" + (DB ? DB->slot_name(slot) : std::string());
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    _simple_popup("gear_info", key);
+}
+void ZulUI::show_factory() { _simple_popup("factory", "FACTORY"); }
+void ZulUI::show_rank() { _simple_popup("rank", "PROMOTE"); }
+void ZulUI::show_raid() { _simple_popup("raid", "RAID_TITLE"); }
+void ZulUI::show_shop() { _simple_popup("shop", "NAV_SHOP"); }
+void ZulUI::show_income() { _simple_popup("income", "INCOME"); }
+void ZulUI::show_stats() { _simple_popup("stats", "NAV_STATS"); }
+void ZulUI::show_map() { _simple_popup("map", "MAP"); }
+void ZulUI::show_settings() { _simple_popup("settings", "SETTINGS"); }
 
 void ZulUI::show_pause() {
-    _open_modal("pause");
+    _simple_popup("pause", "PAUSED");
     if (tree()) tree()->paused = true;
 }
 
@@ -144,11 +381,37 @@ bool ZulUI::show_by_name(const std::string& name) {
     return false;
 }
 
-void ZulUI::toast(const std::string& text, const Color& /*color*/) {
+// ---- toasts ---------------------------------------------------------------------------------
+
+void ZulUI::toast(const std::string& text, const Color& color) {
     // Only the latest few are kept: a toast is a passing message.
     _toast_log.push_back(text);
     if (_toast_log.size() > 32) _toast_log.erase(_toast_log.begin());
+    if (!_toasts) return;
+    auto* p = _toasts->make_child<Panel>();
+    p->name = "toast";
+    p->set_style(_box(Color(0.05f, 0.06f, 0.1f, 0.9f), 28.0f));
+    p->mouse_filter = MouseFilter::IGNORE;
+    p->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
+    Label* l = p->add_child(_lbl(text, 34.0f, color));
+    l->set_autowrap(true);
+    l->set_outline(3, Color(0, 0, 0, 0.5f));
+    // Visible for the hold, then fading; the column is an interface node, so this goes on
+    // while the game is paused.
+    if (SceneTree* t = tree()) {
+        WeakRef<Control> ref(p);
+        t->create_tween(p)
+            ->delay(TOAST_HOLD_SEC)
+            .method([ref](double f) {
+                if (Control* c = ref.get()) c->set_opacity(float(1.0 - f));
+            }, TOAST_FADE_SEC)
+            .callback([ref] {
+                if (Control* c = ref.get()) c->queue_free();
+            });
+    }
 }
+
+// ---- popup layer ----------------------------------------------------------------------------
 
 void ZulUI::_open_modal(const std::string& name, std::function<void()> refresh_fn) {
     close_modal();
@@ -161,15 +424,31 @@ void ZulUI::close_modal() {
     _modal_name.clear();
     _modal_refresh = nullptr;
     _compare.reset();
+    if (_popup_node) {
+        // Hidden now, freed when the frame ends: the press that closed it is still running.
+        _popup_node->set_visible(false);
+        if (is_inside_tree())
+            _popup_node->queue_free();
+        else
+            _modal->remove_child(_popup_node);
+    }
+    _popup_node = nullptr;
+    _popup_dim = nullptr;
+    _popup_panel = nullptr;
+    _popup_content = nullptr;
 }
 
 void ZulUI::process(double dt) {
+    if (_layer) _layer->set_visible(!hide_all);
     _tick -= dt;
-    if (_tick <= 0.0) {
-        _tick = 0.5;
-        if (_modal_refresh) _modal_refresh();
-        refresh();
-    } else if (_dirty) {
+    // Fast headless play changes the record every stage with nobody watching: there the HUD
+    // follows on the periodic beat only.
+    const bool follow_changes = !(main && main->fast);
+    if (_tick <= 0.0 || (_dirty && follow_changes)) {
+        if (_tick <= 0.0) {
+            _tick = REFRESH_SEC;
+            if (_modal_refresh && modal_open()) _modal_refresh();
+        }
         refresh();
     }
 }

@@ -2,16 +2,24 @@
 // banners, every popup and the toasts. It keeps running while the game is paused (process mode
 // ALWAYS); only a banner's hold timer stops with the game. In fast mode (headless autoplay) the
 // result banners return at once.
-// The screens and popups are drawn with the engine's controls; this class also keeps their state
-// (current screen, open popup, the HUD's lines) readable, which tests and the driver use.
+// The screens and popups are controls under the program's interface canvas (or under this node
+// when there is none, headless: layout is lazy, so unshown controls cost nothing per frame). The
+// class also keeps its state (current screen, open popup, the HUD's lines) readable for the tests
+// and the autoplay driver. Shell and popups: ui.cpp; battle HUD: ui_hud.cpp; menu: ui_menu.cpp.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/image.h"
+#include "engine/core/object.h"
 #include "engine/core/task.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/widgets.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
 
@@ -20,9 +28,60 @@ namespace zul {
 class Main;
 struct Unit;
 
+// The battle HUD's live widgets; all null while the menu shows.
+struct HudTile {
+    Button* button = nullptr;
+    TextureRect* icon = nullptr;
+    Label* level = nullptr;
+};
+struct HudNav {
+    std::string key;  // label key: "NAV_RAID", "NAV_SHOP", "NAV_STATS", "NAV_MAP", "SETTINGS"
+    Button* button = nullptr;
+    Control* dot = nullptr;
+};
+struct HudWidgets {
+    Label* coins = nullptr;  // a HUD exists exactly while this is set
+    Label* gems = nullptr;
+    Label* bolts = nullptr;
+    Button* pause = nullptr;
+    Button* income_btn = nullptr;
+    Label* world = nullptr;
+    Label* stage = nullptr;
+    Label* wave = nullptr;
+    Button* speed = nullptr;
+    Button* rank_btn = nullptr;
+    Label* rank = nullptr;
+    ProgressBar* xp = nullptr;
+    Control* rank_dot = nullptr;
+    Control* power = nullptr;
+    Label* cp = nullptr;
+    std::vector<HudTile> tiles;
+    Button* factory = nullptr;
+    Control* factory_dot = nullptr;
+    Button* forge = nullptr;
+    Button* auto_btn = nullptr;
+    std::vector<HudNav> nav;
+};
+
+// The menu's widgets that react or change with the state; null where the menu has none.
+struct MenuWidgets {
+    Label* coins = nullptr;
+    Label* gems = nullptr;
+    Label* bolts = nullptr;
+    Label* title = nullptr;
+    Label* info = nullptr;
+    Button* update = nullptr;
+    Label* news = nullptr;
+    Button* play = nullptr;
+    Button* map = nullptr;
+    Button* settings = nullptr;
+    Button* ad = nullptr;
+};
+
 class ZulUI : public Node {
 public:
     ZulUI();
+    ~ZulUI() override;
 
     static constexpr const char* ACCENT = "#ffb52e";
     static constexpr const char* GOLD = "#ffd23f";
@@ -30,12 +89,20 @@ public:
     static constexpr const char* BOLT_C = "#c9d6e8";
     static constexpr const char* GOOD = "#6dff8a";
     static constexpr const char* BAD = "#ff6b6b";
+    static constexpr Color PANEL_BG = Color(0.11f, 0.13f, 0.17f, 0.96f);
+    // Seconds between periodic refreshes of the HUD and the open popup.
+    static constexpr double REFRESH_SEC = 0.5;
+    // A toast stays fully visible this long, then fades out.
+    static constexpr double TOAST_HOLD_SEC = 1.8;
+    static constexpr double TOAST_FADE_SEC = 0.4;
 
     Main* main = nullptr;
-    Node* root = nullptr;  // screen, banners, popups, toasts
-    Node* bars = nullptr;  // the arena's health bars
+    Control* root = nullptr;  // screen, banners, popups, toasts; carries the theme
+    Control* bars = nullptr;  // the arena's health bars
     bool hide_all = false;
     bool sell_ok = false;
+    // The icon set and the interface symbols, loaded once (null where a file is missing).
+    std::map<std::string, std::shared_ptr<const Image>> tex;
 
     // Screens.
     void show_menu();
@@ -82,6 +149,16 @@ public:
     const std::vector<std::string>& toasts() const { return _toast_log; }
     const std::optional<GearItem>& compare_item() const { return _compare; }
     int64_t banners_shown() const { return _banners; }
+    const HudWidgets& hud() const { return _h; }
+    const MenuWidgets& menu() const { return _m; }
+    // The open popup's frame (dim background, panel, content column); null when none is open.
+    Control* popup_dim() const { return _popup_dim; }
+    Control* popup_panel() const { return _popup_panel; }
+    VBox* popup_content() const { return _popup_content; }
+    // The toast column (its children are the toasts still showing, oldest first).
+    Control* toast_column() const { return _toasts; }
+    // The whole interface layer (health bars and root).
+    Control* layer() const { return _layer; }
 
     void enter_tree() override;
     void process(double dt) override;
@@ -90,6 +167,44 @@ private:
     Task<void> _banner(double hold_sec);
     void _open_modal(const std::string& name, std::function<void()> refresh_fn = nullptr);
     void _clear();
+    void _load_icons();
+    void _attach_to_canvas();
+    void _on_language();
+    void _on_remote();
+
+    // Widget builders shared by the screens and popups.
+    std::unique_ptr<Label> _lbl(const std::string& text, float size = 34.0f, Color color = Color(1, 1, 1, 1),
+                                HAlign align = HAlign::CENTER) const;
+    std::unique_ptr<TextureRect> _icon(const std::string& name, float size) const;
+    static StyleBox _box(Color fill, float radius = 24.0f, Color border = Color(1, 1, 1, 0.12f),
+                         float border_w = 4.0f);
+    // A capsule with an icon and a left-aligned label; returns the label.
+    Label* _pill(Node* parent, const std::string& icon, const std::string& text, Color color);
+    static Control* _spacer(Node* parent, bool vertical = true);
+    std::unique_ptr<Button> _btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
+                                 const std::string& color = "", float font_size = 0.0f);
+    std::unique_ptr<HBox> _reward_row(const RewardMap& reward, float size = 40.0f) const;
+    // A hidden red dot pinned above the parent's top-right corner.
+    static Control* _dot(Control* parent);
+    static HBox* _row(Node* parent);
+    static VBox* _card(Node* parent, Color color = Color(0.17f, 0.2f, 0.27f, 1.0f));
+    // Opens a popup frame named `name` and returns its content column below the title row.
+    VBox* _popup(const std::string& name, const std::string& title, float min_width = 940.0f,
+                 Color title_color = Color::from_hex(GOLD), std::function<void()> refresh_fn = nullptr);
+    // A placeholder popup: the frame with its title only.
+    void _simple_popup(const std::string& name, const std::string& title_key);
+
+    // HUD builders.
+    std::unique_ptr<Button> _round_btn(const std::string& icon, std::function<void()> on_press,
+                                       const std::string& color);
+    Button* _nav_btn(Node* parent, const std::string& icon, const std::string& key, std::function<void()> on_press);
+    HudTile _gear_tile(Node* parent, int64_t slot);
+    void _update_tile(const HudTile& tile, int64_t slot);
+    void _speed_press();
+    bool _defer_lines() const;
+    // Writes the location and wave lines that changed since they were last written.
+    void _write_lines();
+    void _auto_press();
 
     bool _menu_open = false;
     bool _dirty = true;
@@ -103,6 +218,22 @@ private:
     int64_t _wave_n = 0;
     int64_t _round = 0;
     std::vector<std::string> _toast_log;
+    Layer* _layer = nullptr;   // bars + root; lives under the canvas when there is one
+    WeakRef<Control> _layer_ref;
+    Layer* _screen_slot = nullptr;  // fixed bottom layer of root; holds the current screen
+    Layer* _screen = nullptr;
+    Layer* _banners_layer = nullptr;
+    Layer* _modal = nullptr;
+    VBox* _toasts = nullptr;
+    Control* _popup_node = nullptr;
+    Control* _popup_dim = nullptr;
+    Control* _popup_panel = nullptr;
+    VBox* _popup_content = nullptr;
+    HudWidgets _h;
+    MenuWidgets _m;
+    bool _place_stale = false;  // the world and stage lines wait to be written
+    bool _wave_stale = false;   // the wave line waits to be written
+    int _auto_color_on = -1;  // the auto button's colour as last applied (-1: none yet)
     std::optional<GearItem> _compare;
     int64_t _banners = 0;
 };

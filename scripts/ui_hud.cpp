@@ -1,0 +1,401 @@
+// The battle HUD of ZulUI: currencies, location lines, rank and power, the eight gear tiles, the
+// forge / factory / auto controls and the navigation row, and the refresh that keeps them current.
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/printf.h>
+
+#include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/game_ui.h"
+#include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/sfx.h"
+#include "engine/core/json_read.h"
+#include "scripts/db.h"
+#include "scripts/main.h"
+#include "scripts/ui.h"
+
+namespace zul {
+
+namespace {
+
+// The three looks of the HUD's plain buttons: a dark blue-grey panel, lighter when hovered,
+// darker when pressed.
+void plain_looks(Button& b, Color base, float radius = 22.0f) {
+    StyleBox s;
+    s.bg = base;
+    s.set_radius(radius);
+    s.border_color = Color(1, 1, 1, 0.12f);
+    s.border_width = 3.0f;
+    s.set_margins(10, 8, 10, 8);
+    b.set_style(ButtonLook::NORMAL, s);
+    s.bg = base.lightened(0.15f);
+    b.set_style(ButtonLook::HOVER, s);
+    s.bg = base.darkened(0.25f);
+    b.set_style(ButtonLook::PRESSED, s);
+    s.bg = base.darkened(0.1f);
+    b.set_style(ButtonLook::DISABLED, s);
+}
+
+// A holder stretched over a button, letting presses through to it.
+template <class T>
+T* overlay(Control* parent, float l = 0, float t = 0, float r = 0, float b = 0) {
+    auto* c = parent->make_child<T>();
+    c->set_anchors_preset(AnchorPreset::FULL_RECT);
+    c->set_offsets(l, t, -r, -b);
+    c->mouse_filter = MouseFilter::IGNORE;
+    return c;
+}
+
+int64_t unlock_value(const char* key) {
+    if (!DB) return 0;
+    return json_int_at(json_at(DB->bal, "unlock"), key, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<Button> ZulUI::_round_btn(const std::string& icon, std::function<void()> on_press,
+                                          const std::string& color) {
+    auto b = GameUI::button("", std::move(on_press), 0.0f, color);
+    auto it = tex.find(icon);
+    b->set_icon(it != tex.end() ? it->second : nullptr, 64.0f);
+    b->set_custom_minimum_size({104, 104});
+    b->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);
+    return b;
+}
+
+Button* ZulUI::_nav_btn(Node* parent, const std::string& icon, const std::string& key,
+                        std::function<void()> on_press) {
+    auto* b = parent->make_child<Button>();
+    b->name = key;
+    plain_looks(*b, Color(0.2f, 0.24f, 0.32f, 1.0f));
+    b->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    b->set_custom_minimum_size({0, 124});
+    b->on_pressed = [cb = std::move(on_press)] {
+        if (Sfx) Sfx->play("click");
+        if (cb) cb();
+    };
+    auto* col = overlay<VBox>(b, 4, 8, 4, 8);
+    col->set_gap(2);
+    col->set_alignment(BoxAlign::CENTER);
+    col->add_child(_icon(icon, 60.0f));
+    Label* l = col->add_child(_lbl(tr(key), 24.0f));
+    l->set_outline(3, Color(0, 0, 0, 0.5f));
+    return b;
+}
+
+HudTile ZulUI::_gear_tile(Node* parent, int64_t slot) {
+    HudTile t;
+    auto* b = parent->make_child<Button>();
+    b->name = "tile" + std::to_string(slot);
+    b->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    b->set_custom_minimum_size({0, 150});
+    b->on_pressed = [this, slot] {
+        if (Sfx) Sfx->play("click");
+        show_gear_info(slot);
+    };
+    const std::string slot_name = DB ? DB->slot_name(slot) : std::string();
+    auto* holder = overlay<Control>(b, 10, 8, 10, 30);
+    TextureRect* icon = holder->add_child(_icon("slot_" + slot_name, 96.0f));
+    icon->set_anchors_preset(AnchorPreset::FULL_RECT);
+    Label* lv = b->add_child(_lbl("", 26.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
+    lv->set_anchors_preset(AnchorPreset::BOTTOM_WIDE);
+    lv->set_offsets(8, -40, -12, -4);
+    lv->set_outline(4, Color(0, 0, 0, 0.7f));
+    t.button = b;
+    t.icon = icon;
+    t.level = lv;
+    return t;
+}
+
+void ZulUI::_update_tile(const HudTile& tile, int64_t slot) {
+    if (!tile.button || !Game || !DB) return;
+    const std::optional<GearItem>& x = Game->gear(slot);
+    const Color fill = x ? DB->rarity_color(x->r).darkened(0.55f) : Color(0.2f, 0.23f, 0.29f, 1.0f);
+    const Color border = x ? DB->rarity_color(x->r) : Color(1, 1, 1, 0.12f);
+    StyleBox s = _box(fill, 20.0f, border, 4.0f);
+    s.shadow_color = Color(0, 0, 0, 0.35f);
+    s.shadow_size = 6.0f;
+    s.shadow_offset = {0, 3};
+    tile.button->set_style(ButtonLook::NORMAL, s);
+    tile.button->set_style(ButtonLook::HOVER, s);
+    s.bg = fill.darkened(0.2f);
+    tile.button->set_style(ButtonLook::PRESSED, s);
+    tile.icon->set_opacity(x ? 1.0f : 0.35f);
+    tile.level->set_text(x ? trf("LV_SHORT", x->lv) : std::string());
+}
+
+void ZulUI::show_hud() {
+    _clear();
+    _screen_name = "hud";
+    const Color gold = Color::from_hex(GOLD);
+
+    // Top: currencies and pause, then where the player is.
+    auto* top = _screen->make_child<Margin>();
+    top->set_anchors_preset(AnchorPreset::TOP_WIDE);
+    top->set_margins(24, 36, 24, 0);
+    top->mouse_filter = MouseFilter::IGNORE;
+    auto* top_col = top->make_child<VBox>();
+    top_col->mouse_filter = MouseFilter::IGNORE;
+    top_col->set_gap(14);
+    HBox* bar = _row(top_col);
+    _h.coins = _pill(bar, "coin", "", gold);
+    _h.gems = _pill(bar, "gem", "", Color::from_hex(GEM_C));
+    _h.bolts = _pill(bar, "bolt", "", Color::from_hex(BOLT_C));
+    _spacer(bar, false);
+    _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, "blue"));
+
+    HBox* loc = _row(top_col);
+    _h.income_btn = loc->add_child(_round_btn("coin", [this] { show_income(); }, "yellow"));
+    auto* lines = loc->make_child<VBox>();
+    lines->mouse_filter = MouseFilter::IGNORE;
+    lines->set_gap(2);
+    lines->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+    _h.world = lines->add_child(_lbl("", 30.0f, Color(1, 1, 1, 0.85f)));
+    _h.stage = lines->add_child(_lbl("", 56.0f, gold));
+    _h.stage->set_outline(6, Color(0, 0, 0, 0.6f));
+    _h.wave = lines->add_child(_lbl("", 28.0f, Color(1, 1, 1, 0.85f)));
+    for (Label* l : {_h.world, _h.wave}) l->set_outline(4, Color(0, 0, 0, 0.55f));
+    _h.speed = loc->add_child(_round_btn("ic_fastForward", [this] { _speed_press(); }, "yellow"));
+
+    // Bottom panel, fixed to the bottom edge and growing upward.
+    auto* panel = _screen->make_child<Panel>();
+    panel->name = "hud_panel";
+    StyleBox ps = _box(PANEL_BG, 36.0f, Color(1, 1, 1, 0.1f), 3.0f);
+    ps.radius[2] = ps.radius[3] = 0.0f;
+    ps.set_margins(20, 20, 20, 28);
+    panel->set_style(ps);
+    panel->mouse_filter = MouseFilter::IGNORE;
+    panel->set_anchors_preset(AnchorPreset::BOTTOM_WIDE);
+    panel->set_grow(Grow::END, Grow::BEGIN);
+    auto* col = panel->make_child<VBox>();
+    col->mouse_filter = MouseFilter::IGNORE;
+    col->set_gap(14);
+
+    // Row 1: rank button and power panel.
+    HBox* r1 = _row(col);
+    auto* rank = r1->make_child<Button>();
+    rank->name = "rank_btn";
+    plain_looks(*rank, Color(0.17f, 0.2f, 0.27f, 1.0f));
+    rank->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    rank->set_custom_minimum_size({0, 112});
+    rank->on_pressed = [this] {
+        if (Sfx) Sfx->play("click");
+        show_rank();
+    };
+    auto* rrow = overlay<HBox>(rank, 16, 10, 20, 10);
+    rrow->set_gap(14);
+    rrow->add_child(_icon("ic_medal1", 76.0f));
+    auto* rcol = rrow->make_child<VBox>();
+    rcol->mouse_filter = MouseFilter::IGNORE;
+    rcol->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+    rcol->set_gap(8);
+    _h.rank = rcol->add_child(_lbl("", 30.0f, Color(1, 1, 1, 1), HAlign::LEFT));
+    _h.xp = rcol->make_child<ProgressBar>();
+    _h.xp->set_range(0.0, 1.0);
+    _h.xp->set_custom_minimum_size({0, 22});
+    _h.xp->mouse_filter = MouseFilter::IGNORE;
+    _h.rank_btn = rank;
+    _h.rank_dot = _dot(rank);
+
+    auto* power = r1->make_child<Panel>();
+    power->name = "power";
+    power->set_style(_box(Color(0.3f, 0.19f, 0.09f, 1.0f), 22.0f, Color::from_hex("#ffb86b"), 3.0f));
+    power->set_custom_minimum_size({300, 112});
+    power->mouse_filter = MouseFilter::STOP;
+    power->on_gui_input = [this](const PointerEvent& ev) {
+        if (ev.action == PointerAction::DOWN) show_stats();
+    };
+    auto* pcol = power->make_child<VBox>();
+    pcol->mouse_filter = MouseFilter::IGNORE;
+    pcol->set_gap(0);
+    pcol->set_alignment(BoxAlign::CENTER);
+    pcol->add_child(_lbl(tr("POWER"), 24.0f, Color(1, 0.9f, 0.75f, 1)));
+    _h.cp = pcol->add_child(_lbl("", 44.0f, gold));
+    _h.cp->set_outline(5, Color(0, 0, 0, 0.5f));
+    _h.power = power;
+
+    // Row 2: the gear grid, slots in order, four to a row.
+    auto* grid = col->make_child<Grid>();
+    grid->set_columns(4);
+    grid->set_gaps(12, 12);
+    grid->mouse_filter = MouseFilter::IGNORE;
+    for (int64_t slot = 0; slot < 8; ++slot) _h.tiles.push_back(_gear_tile(grid, slot));
+
+    // Row 3: factory, forge, auto.
+    HBox* r3 = _row(col);
+    _h.factory = r3->add_child(_btn(tr("FACTORY"), [this] { show_factory(); }, 220.0f, "yellow", 28.0f));
+    _h.factory_dot = _dot(_h.factory);
+    _h.forge = r3->add_child(_btn(tr("FORGE"), [this] { forge_tap(); }, 0.0f, "green", 46.0f));
+    _h.forge->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
+    auto it = tex.find("bolt");
+    _h.forge->set_icon(it != tex.end() ? it->second : nullptr, 56.0f);
+    _h.auto_btn = r3->add_child(_btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
+    for (Button* b : {_h.factory, _h.forge, _h.auto_btn}) b->set_custom_minimum_size({b->custom_minimum_size().x, 120});
+
+    // Row 4: navigation.
+    HBox* r4 = _row(col);
+    struct NavDef {
+        const char* icon;
+        const char* key;
+        void (ZulUI::*open)();
+    };
+    const NavDef defs[] = {{"raid", "NAV_RAID", &ZulUI::show_raid},
+                           {"ic_shoppingCart", "NAV_SHOP", &ZulUI::show_shop},
+                           {"ic_information", "NAV_STATS", &ZulUI::show_stats},
+                           {"ic_trophy", "NAV_MAP", &ZulUI::show_map},
+                           {"ic_gear", "SETTINGS", &ZulUI::show_settings}};
+    for (const NavDef& d : defs) {
+        auto open = d.open;
+        Button* b = _nav_btn(r4, d.icon, d.key, [this, open] { (this->*open)(); });
+        _h.nav.push_back(HudNav{d.key, b, _dot(b)});
+    }
+    _auto_color_on = -1;
+    _dirty = true;
+    refresh();
+}
+
+void ZulUI::_speed_press() {
+    if (!Game || !main) return;
+    main->set_speed(1 + (std::max<int64_t>(Game->g.speed, 1) % 3));
+    refresh();
+}
+
+void ZulUI::_auto_press() {
+    if (!Game) return;
+    if (!Game->auto_unlocked()) {
+        toast(trf("AUTO_LOCKED", unlock_value("auto_forge")), Color::from_hex(BAD));
+        if (Sfx) Sfx->play("error");
+        return;
+    }
+    // Written directly: not a change of the record, so no change notification.
+    Game->g.auto_forge = !Game->g.auto_forge;
+    refresh();
+}
+
+void ZulUI::refresh() {
+    _dirty = false;
+    if (!_h.coins || !Game || !DB) return;
+    _write_lines();
+    _h.coins->set_text(Fmt::big(double(Game->coins())));
+    _h.gems->set_text(Fmt::big(double(Game->gems())));
+    _h.bolts->set_text(Fmt::big(double(Game->bolts())));
+
+    const int64_t level = Game->level();
+    const int64_t cap = Game->level_cap();
+    _h.rank->set_text(trf("RANK_LINE", DB->rank_name(Game->rank()), level, cap));
+    _h.xp->set_value(level < cap ? Game->exp_frac() : 1.0);
+    _h.cp->set_text(Fmt::big(double(Game->cp())));
+    for (size_t i = 0; i < _h.tiles.size(); ++i) _update_tile(_h.tiles[i], int64_t(i));
+
+    _h.forge->set_text(fmt::sprintf("%s  %s", tr("FORGE"), Fmt::big(double(Game->bolts()))));
+    _h.forge->set_disabled(!Game->can_forge());
+
+    std::string second;
+    if (!Game->forge_unlocked())
+        second = tr("LOCKED_SHORT");
+    else if (Game->forge_upgrading())
+        second = Fmt::clock(Game->forge_time_left());
+    else
+        second = trf("LV_SHORT", Game->forge_lv());
+    _h.factory->set_text(tr("FACTORY") + "\n" + second);
+    const bool can_pay = Game->forge_unlocked() && !Game->forge_upgrading() && !Game->forge_maxed() &&
+                         Game->coins() >= json_int_at(Game->forge_next(), "cost", 0);
+    _h.factory_dot->set_visible(can_pay);
+
+    const bool on = Game->g.auto_forge;
+    _h.auto_btn->set_text(tr("AUTO") + "\n" + tr(on ? "ON" : "OFF"));
+    // Restyling only when the state flips: the looks are rebuilt by the kit.
+    if (_auto_color_on != int(on)) {
+        GameUI::apply_button_color(*_h.auto_btn, on ? "red" : "blue");
+        _auto_color_on = int(on);
+    }
+    _h.auto_btn->set_opacity(Game->auto_unlocked() ? 1.0f : 0.55f);
+
+    _h.speed->set_text(fmt::sprintf("x%d", std::max<int64_t>(Game->g.speed, 1)));
+    _h.speed->set_icon(nullptr);
+    _h.income_btn->set_visible(Game->passive_unlocked());
+    _h.rank_dot->set_visible(Game->claimable_quests() > 0 || Game->can_promote());
+
+    const bool raid_open = Game->raid_unlocked();
+    for (HudNav& n : _h.nav) {
+        if (n.key == "NAV_RAID") {
+            // Reading the keys also brings the regenerated count up to date.
+            const bool has_keys = Game->keys() > 0;
+            n.dot->set_visible(raid_open && has_keys);
+            n.button->set_opacity(raid_open ? 1.0f : 0.5f);
+        } else if (n.key == "NAV_SHOP") {
+            n.dot->set_visible(Game->crate_ready());
+        }
+    }
+}
+
+// Fast headless play runs a stage per frame and a battle round many times per frame: there the
+// lines only note their numbers and are written on the periodic beat (nobody watches them).
+bool ZulUI::_defer_lines() const { return main && main->fast; }
+
+void ZulUI::stage_started(int64_t stage) {
+    _stage = stage;
+    _raid_floor = -1;
+    if (!_h.stage) return;
+    _place_stale = true;
+    if (_defer_lines()) return;
+    _write_lines();
+    GameUI::pop_in(_h.stage);
+}
+
+void ZulUI::raid_started(int64_t floor) {
+    _raid_floor = floor;
+    if (!_h.stage) return;
+    _place_stale = true;
+    if (!_defer_lines()) _write_lines();
+}
+
+void ZulUI::wave_started(int64_t wave_index, int64_t wave_count, const std::vector<Unit>& /*enemies*/) {
+    _wave_i = wave_index;
+    _wave_n = wave_count;
+    _round = 0;
+    if (!_h.wave) return;
+    _wave_stale = true;
+    if (!_defer_lines()) _write_lines();
+}
+
+void ZulUI::set_round(int64_t round) {
+    _round = round;
+    if (main) {
+        _wave_i = main->wave_i;
+        _wave_n = main->wave_n;
+    }
+    if (!_h.wave) return;
+    _wave_stale = true;
+    if (!_defer_lines()) _write_lines();
+}
+
+void ZulUI::_write_lines() {
+    if (_place_stale && _h.stage && DB) {
+        if (_raid_floor >= 0) {
+            _h.world->set_text(tr("RAID_TITLE"));
+            _h.stage->set_text(trf("FLOOR", _raid_floor + 1));
+        } else {
+            const int64_t w = DB->world_of(_stage);
+            _h.world->set_text(trf("WORLD_N", w + 1, DB->world_name(w)));
+            _h.stage->set_text(tr("STAGE") + " " + DB->stage_label(_stage));
+        }
+    }
+    if (_wave_stale && _h.wave) _h.wave->set_text(wave_line());
+    _place_stale = false;
+    _wave_stale = false;
+}
+
+std::string ZulUI::stage_line() const {
+    if (!DB) return "";
+    if (_raid_floor >= 0) return trf("FLOOR", _raid_floor + 1);
+    int64_t w = DB->world_of(_stage);
+    return trf("WORLD_N", w + 1, DB->world_name(w)) + "  " + DB->stage_label(_stage);
+}
+
+std::string ZulUI::wave_line() const {
+    int64_t max_rounds = DB ? json_int_at(DB->bal, "max_rounds", 0) : 0;
+    return trf("WAVE_LINE", _wave_i + 1, _wave_n, _round, max_rounds);
+}
+
+}  // namespace zul

@@ -1,0 +1,408 @@
+// The interface screens, headless with a canvas (layout and hit tests without GL): the HUD's lines
+// and controls, the menu's buttons and advertisement, the popup frame and its dim background,
+// toasts, hiding the whole layer, and rebuilding on a language change.
+#include "addons/vemo_core/ads.h"
+#include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/remote.h"
+#include "engine/core/res.h"
+#include "engine/ui/ui_canvas.h"
+#include "tests/flow_fixture.h"
+
+using namespace zul;
+using namespace zul::testdata;
+
+namespace {
+
+class UiScreensTest : public FlowTest {
+protected:
+    UiCanvas* canvas = nullptr;
+    ZulUI* ui = nullptr;
+    std::unique_ptr<RewardedAds> ads;
+    std::unique_ptr<RemoteConfig> remote;
+    RewardedAds::Done pending_ad;
+    double ad_clock = 5000.0;
+
+    void TearDown() override {
+        tree.reset();
+        Ads = nullptr;
+        Remote = nullptr;
+        FlowTest::TearDown();
+    }
+
+    // Like start(), with the kit's ads and remote configuration and an interface canvas in the
+    // tree before Main, as the program has when a window exists.
+    void start_ui(const std::string& ads_config = R"({"placements": {}})", const Json& remote_doc = Json::object()) {
+        set_res_root(ZUL_SOURCE_DIR);
+        ads = std::make_unique<RewardedAds>();
+        ads->configure(Json::parse(ads_config));
+        ads->clock = [this] { return ad_clock; };
+        ads->presenter = [this](const std::string&, RewardedAds::Done done) { pending_ad = std::move(done); };
+        Ads = ads.get();
+        remote = std::make_unique<RemoteConfig>("1.0.0");
+        remote->apply(remote_doc);
+        Remote = remote.get();
+        lang = std::make_unique<Language>("");
+        Lang = lang.get();
+        save = std::make_unique<SaveData>(dir, "save.json");
+        Save = save.get();
+        stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
+        Stats = stats.get();
+        db = std::make_unique<GameData>();
+        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
+                                  docs.balance));
+        DB = db.get();
+        game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });
+        game->rng.seed(1);
+        Game = game.get();
+        game->reload();
+        tree = std::make_unique<SceneTree>();
+        canvas = tree->root()->make_child<UiCanvas>();
+        auto m = std::make_unique<Main>();
+        m->headless_display = true;
+        main = tree->root()->add_child(std::move(m));
+        ui = main->ui;
+    }
+
+    // A left press and release at a canvas point.
+    void click(Vec2 p) {
+        canvas->pointer_down(p);
+        canvas->pointer_up(p);
+    }
+    static Vec2 center_of(Control* c) { return c->visual_rect().center(); }
+    // Number of popup frames still in the popup layer.
+    size_t popup_frames() {
+        Node* modal = ui->root->find("modal", false);
+        return modal ? modal->child_count() : 0;
+    }
+};
+
+}  // namespace
+
+// ---- HUD ---------------------------------------------------------------------------------------
+
+TEST_F(UiScreensTest, HudLocationAndWaveLines) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_hud();
+    const HudWidgets& h = ui->hud();
+    ASSERT_NE(h.stage, nullptr);
+    EXPECT_EQ(h.stage->text(), "");  // empty until the run loop fills it
+    EXPECT_EQ(h.wave->text(), "");
+
+    ui->stage_started(1);
+    EXPECT_EQ(h.world->text(), trf("WORLD_N", DB->world_of(1) + 1, DB->world_name(DB->world_of(1))));
+    EXPECT_EQ(h.stage->text(), tr("STAGE") + " " + DB->stage_label(1));
+    const int64_t max_rounds = json_int_at(DB->bal, "max_rounds", 0);
+    ui->wave_started(1, 3, {});
+    EXPECT_EQ(h.wave->text(), trf("WAVE_LINE", 2, 3, 0, max_rounds));
+    // A round reads the wave from Main, not from the last wave_started call.
+    main->wave_i = 2;
+    main->wave_n = 3;
+    ui->set_round(7);
+    EXPECT_EQ(h.wave->text(), trf("WAVE_LINE", 3, 3, 7, max_rounds));
+    EXPECT_EQ(ui->round(), 7);
+
+    ui->raid_started(4);
+    EXPECT_EQ(h.world->text(), tr("RAID_TITLE"));
+    EXPECT_EQ(h.stage->text(), trf("FLOOR", 5));
+
+    // A rebuild starts with empty lines again.
+    ui->show_hud();
+    EXPECT_EQ(ui->hud().stage->text(), "");
+    EXPECT_EQ(ui->hud().wave->text(), "");
+    frames(40);
+    EXPECT_EQ(ui->hud().stage->text(), "");
+}
+
+TEST_F(UiScreensTest, FastPlayWritesTheLinesOnTheBeat) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_hud();
+    main->fast = true;
+    ui->stage_started(2);
+    ui->wave_started(0, 2, {});
+    EXPECT_EQ(ui->hud().stage->text(), "");  // not yet: written by the periodic refresh
+    frames(31);
+    EXPECT_EQ(ui->hud().stage->text(), tr("STAGE") + " " + DB->stage_label(2));
+    EXPECT_EQ(ui->hud().wave->text(),
+              trf("WAVE_LINE", 1, 2, 0, json_int_at(DB->bal, "max_rounds", 0)));
+}
+
+TEST_F(UiScreensTest, ForgeButtonFollowsTheBoltsInTheNextFrame) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    Game->g.bolts = 0;
+    ui->show_hud();
+    EXPECT_TRUE(ui->hud().forge->disabled());
+    frames(2);
+    Game->add("bolts", 5);
+    frames(1);
+    EXPECT_FALSE(ui->hud().forge->disabled());
+    EXPECT_EQ(ui->hud().forge->text(), tr("FORGE") + "  5");
+    EXPECT_EQ(ui->hud().bolts->text(), "5");
+}
+
+TEST_F(UiScreensTest, SpeedButtonCycles) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    main->start_play();
+    struct Case {
+        int64_t before;
+        int64_t after;
+    };
+    for (Case c : {Case{1, 2}, Case{2, 3}, Case{3, 1}}) {
+        Game->g.speed = c.before;
+        ui->hud().speed->press();
+        EXPECT_EQ(Game->g.speed, c.after) << c.before;
+        EXPECT_EQ(ui->hud().speed->text(), "x" + std::to_string(c.after));
+    }
+}
+
+TEST_F(UiScreensTest, LockedAutoButtonOnlyToasts) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_hud();
+    ASSERT_FALSE(Game->auto_unlocked());
+    EXPECT_FLOAT_EQ(ui->hud().auto_btn->opacity(), 0.55f);
+    ui->hud().auto_btn->press();
+    EXPECT_FALSE(Game->g.auto_forge);
+    ASSERT_FALSE(ui->toasts().empty());
+    EXPECT_EQ(ui->toasts().back(), trf("AUTO_LOCKED", json_int_at(json_at(DB->bal, "unlock"), "auto_forge", 0)));
+
+    Game->g.forge_lv = 10;  // past every unlock
+    ASSERT_TRUE(Game->auto_unlocked());
+    ui->hud().auto_btn->press();
+    EXPECT_TRUE(Game->g.auto_forge);
+    EXPECT_EQ(ui->hud().auto_btn->text(), tr("AUTO") + "\n" + tr("ON"));
+    EXPECT_FLOAT_EQ(ui->hud().auto_btn->opacity(), 1.0f);
+}
+
+TEST_F(UiScreensTest, ExperienceBarIsFullAtTheCap) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_hud();
+    Game->g.level = Game->level_cap();
+    Game->g.exp = 0;
+    ui->refresh();
+    EXPECT_DOUBLE_EQ(ui->hud().xp->ratio(), 1.0);
+    EXPECT_EQ(ui->hud().rank->text(),
+              trf("RANK_LINE", DB->rank_name(Game->rank()), Game->level(), Game->level_cap()));
+}
+
+TEST_F(UiScreensTest, GearTilesShowTheEquippedItems) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    GearItem item;
+    item.s = 2;
+    item.r = 1;
+    item.lv = 7;
+    Game->equip(item);
+    ui->show_hud();
+    const HudWidgets& h = ui->hud();
+    ASSERT_EQ(h.tiles.size(), 8u);
+    const HudTile& full = h.tiles[2];
+    EXPECT_EQ(full.level->text(), trf("LV_SHORT", 7));
+    EXPECT_FLOAT_EQ(full.icon->opacity(), 1.0f);
+    EXPECT_EQ(full.button->style(ButtonLook::NORMAL).border_color, DB->rarity_color(1));
+    const HudTile& empty = h.tiles[0];
+    ASSERT_FALSE(Game->gear(0).has_value());
+    EXPECT_EQ(empty.level->text(), "");
+    EXPECT_FLOAT_EQ(empty.icon->opacity(), 0.35f);
+    EXPECT_FLOAT_EQ(empty.button->style(ButtonLook::NORMAL).border_color.a, 0.12f);
+    // A press on the tile, anywhere over its icon, opens the slot's popup.
+    frames(1);
+    click(center_of(full.button));
+    EXPECT_EQ(ui->modal_name(), "gear_info");
+}
+
+TEST_F(UiScreensTest, NavigationAndPowerPanelOpenTheirPopups) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    main->start_play();
+    frames(1);
+    const std::vector<std::pair<std::string, std::string>> expect = {
+        {"NAV_RAID", "raid"}, {"NAV_SHOP", "shop"}, {"NAV_STATS", "stats"}, {"NAV_MAP", "map"}, {"SETTINGS", "settings"}};
+    ASSERT_EQ(ui->hud().nav.size(), expect.size());
+    for (size_t i = 0; i < expect.size(); ++i) {
+        ui->close_modal();
+        frames(1);
+        EXPECT_EQ(ui->hud().nav[i].key, expect[i].first);
+        click(center_of(ui->hud().nav[i].button));
+        EXPECT_EQ(ui->modal_name(), expect[i].second) << expect[i].first;
+    }
+    ui->close_modal();
+    frames(1);
+    canvas->pointer_down(center_of(ui->hud().power));  // opens on the press going down
+    EXPECT_EQ(ui->modal_name(), "stats");
+    canvas->pointer_up(center_of(ui->hud().power));
+}
+
+TEST_F(UiScreensTest, FactoryLineAndDot) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_hud();
+    ASSERT_FALSE(Game->forge_unlocked());
+    EXPECT_EQ(ui->hud().factory->text(), tr("FACTORY") + "\n" + tr("LOCKED_SHORT"));
+    EXPECT_FALSE(ui->hud().factory_dot->visible());
+}
+
+// ---- menu --------------------------------------------------------------------------------------
+
+TEST_F(UiScreensTest, MenuPlayMapAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ASSERT_EQ(ui->screen(), "menu");
+    const MenuWidgets& m = ui->menu();
+    ASSERT_NE(m.play, nullptr);
+    EXPECT_EQ(m.ad, nullptr);  // the advertisement is not offered
+    EXPECT_EQ(m.update, nullptr);
+    EXPECT_EQ(m.news, nullptr);
+    frames(1);
+    click(center_of(m.map));
+    EXPECT_EQ(ui->modal_name(), "map");
+    ui->close_modal();
+    frames(1);
+    click(center_of(ui->menu().settings));
+    EXPECT_EQ(ui->modal_name(), "settings");
+    ui->close_modal();
+    frames(1);
+    click(center_of(ui->menu().play));
+    EXPECT_EQ(main->state, Main::State::PLAY);
+    EXPECT_EQ(ui->screen(), "hud");
+    EXPECT_EQ(ui->menu().play, nullptr);
+    EXPECT_NE(ui->hud().coins, nullptr);
+}
+
+TEST_F(UiScreensTest, MenuShowsUpdateAndNews) {
+    ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {}})",
+                                     Json{{"latest_version", "2.0.0"}, {"update_url", "https://example.com/z"},
+                                          {"news", "Double coins this weekend"}}));
+    ASSERT_TRUE(Remote->update_available);
+    ui->show_menu();
+    ASSERT_NE(ui->menu().update, nullptr);
+    ASSERT_NE(ui->menu().news, nullptr);
+    EXPECT_EQ(ui->menu().news->text(), "Double coins this weekend");
+}
+
+TEST_F(UiScreensTest, FreeBoltsAdvertisement) {
+    ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"free_bolts": {"cooldown_sec": 300, "amount": 25}}})"));
+    ui->show_menu();
+    ASSERT_NE(ui->menu().ad, nullptr);
+    EXPECT_FALSE(ui->menu().ad->disabled());
+    EXPECT_EQ(ui->menu().ad->text(), trf("AD_FREE_BOLTS", 25));
+    const int64_t bolts = Game->bolts();
+
+    // Not earned: nothing changes, the same menu stays.
+    Button* ad_btn = ui->menu().ad;
+    ad_btn->press();
+    ASSERT_TRUE(pending_ad);
+    const size_t toasts = ui->toasts().size();
+    std::exchange(pending_ad, nullptr)(false);
+    EXPECT_EQ(Game->bolts(), bolts);
+    EXPECT_EQ(ui->toasts().size(), toasts);
+    EXPECT_EQ(ui->menu().ad, ad_btn);
+
+    // Earned: bolts, a toast, and a rebuilt menu that shows the cooldown.
+    ui->menu().ad->press();
+    ASSERT_TRUE(pending_ad);
+    std::exchange(pending_ad, nullptr)(true);
+    EXPECT_EQ(Game->bolts(), bolts + 25);
+    ASSERT_FALSE(ui->toasts().empty());
+    EXPECT_EQ(ui->toasts().back(), "+25 " + tr("CUR_BOLTS"));
+    ASSERT_NE(ui->menu().ad, nullptr);
+    EXPECT_NE(ui->menu().ad, ad_btn);
+    EXPECT_EQ(ui->menu().bolts->text(), std::to_string(bolts + 25));
+    if (Ads->seconds_until("free_bolts") > 0) {
+        EXPECT_TRUE(ui->menu().ad->disabled());
+        EXPECT_EQ(ui->menu().ad->text(), trf("AD_WAIT", Fmt::clock(double(Ads->seconds_until("free_bolts")))));
+    }
+}
+
+TEST_F(UiScreensTest, MenuIsNotRefreshed) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    const std::string coins = ui->menu().coins->text();
+    Game->add("coins", 1000);
+    frames(40);
+    EXPECT_EQ(ui->menu().coins->text(), coins);
+}
+
+// ---- shell -------------------------------------------------------------------------------------
+
+TEST_F(UiScreensTest, DimBackgroundClosesThePopupButThePanelDoesNot) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_factory();
+    frames(1);
+    ASSERT_NE(ui->popup_panel(), nullptr);
+    const Rect2 panel = ui->popup_panel()->visual_rect();
+    click(panel.center());
+    EXPECT_TRUE(ui->modal_open());
+    click({panel.x + 4.0f, panel.y + panel.h + 60.0f});  // below the panel, on the dim background
+    EXPECT_FALSE(ui->modal_open());
+    frames(1);
+    EXPECT_EQ(popup_frames(), 0u);
+}
+
+TEST_F(UiScreensTest, CloseButtonAndNewestPopupWins) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_factory();
+    ui->show_shop();
+    EXPECT_EQ(ui->modal_name(), "shop");
+    frames(1);
+    EXPECT_EQ(popup_frames(), 1u);
+    auto* close = dynamic_cast<Button*>(ui->popup_panel()->find("close"));
+    ASSERT_NE(close, nullptr);
+    click(center_of(close));
+    EXPECT_FALSE(ui->modal_open());
+}
+
+TEST_F(UiScreensTest, ToastsStackAndFadeAlsoWhilePaused) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    tree->paused = true;
+    ui->toast("first");
+    frames(30);
+    ui->toast("second", Color::from_hex(ZulUI::GOOD));
+    Control* col = ui->toast_column();
+    ASSERT_EQ(col->child_count(), 2u);
+    auto text_of = [](Node* t) { return dynamic_cast<Label*>(t->child(0))->text(); };
+    EXPECT_EQ(text_of(col->child(0)), "first");
+    EXPECT_EQ(text_of(col->child(1)), "second");
+    frames(90);  // 2.0 s: the first is fading
+    auto* first = dynamic_cast<Control*>(col->child(0));
+    EXPECT_LT(first->opacity(), 1.0f);
+    EXPECT_GT(first->opacity(), 0.0f);
+    frames(15);  // 2.25 s: the first is gone
+    ASSERT_EQ(col->child_count(), 1u);
+    EXPECT_EQ(text_of(col->child(0)), "second");
+    frames(40);
+    EXPECT_EQ(col->child_count(), 0u);
+}
+
+TEST_F(UiScreensTest, HideAllHidesTheWholeLayer) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    EXPECT_EQ(ui->layer()->parent(), canvas);
+    EXPECT_EQ(ui->bars->parent(), ui->layer());
+    ui->hide_all = true;
+    frames(1);
+    EXPECT_FALSE(ui->bars->is_visible_in_tree());
+    EXPECT_FALSE(ui->root->is_visible_in_tree());
+    ui->hide_all = false;
+    frames(1);
+    EXPECT_TRUE(ui->root->is_visible_in_tree());
+}
+
+TEST_F(UiScreensTest, LanguageChangeRebuildsAndClosesThePopup) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    Label* title = ui->menu().title;
+    ui->show_map();
+    Lang->toggle();
+    EXPECT_FALSE(ui->modal_open());
+    EXPECT_EQ(ui->screen(), "menu");
+    EXPECT_NE(ui->menu().title, title);
+    EXPECT_EQ(ui->menu().play->text(), tr("PLAY"));
+
+    main->start_play();
+    ui->stage_started(1);
+    Lang->toggle();
+    EXPECT_EQ(ui->screen(), "hud");
+    EXPECT_EQ(ui->hud().stage->text(), "");
+    EXPECT_EQ(ui->hud().forge->text().rfind(tr("FORGE"), 0), 0u);
+}
+
+TEST_F(UiScreensTest, WithoutCanvasTheControlsStayUnderTheInterface) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_EQ(main->ui->layer()->parent(), main->ui);
+    main->ui->show_hud();
+    main->ui->toast("hello");
+    frames(2);
+    EXPECT_NE(main->ui->hud().coins, nullptr);
+}
