@@ -4,14 +4,79 @@
 #include <cmath>
 
 #include "addons/vemo_core/game_fx.h"
+#include "addons/vemo_core/game_look.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/hash.h"
+#include "engine/core/scene_tree.h"
+#include "engine/render/mesh_instance.h"
 #include "scripts/db.h"
 
 namespace zul {
 
 namespace {
 const glm::vec3 ENEMY_SLOTS[3] = {{2.5f, 0.0f, 0.3f}, {4.4f, 0.0f, -1.3f}, {4.6f, 0.0f, 1.9f}};
+constexpr float TAU = 6.28318530717958f;
+constexpr double SCROLL_SPEED = 7.0;  // units per second at speed 1
+
+// Nature props lie under "q_nature/", man-made ones under "q_props/".
+#define N "q_nature/"
+#define P "q_props/"
+const std::vector<PropEntry> ROADSIDE = {
+    {P "Crate", 0.8f},          {P "CardboardBoxes_1", 0.75f}, {P "SackTrench_Small", 0.55f},
+    {P "SackTrench", 0.6f},     {P "GasTank", 1.1f},           {P "ExplodingBarrel", 0.9f},
+    {P "TrafficCone", 0.5f},    {P "Barrier_Single", 0.8f},
+};
+
+const BiomeDef BIOMES[7] = {
+    {{"#7fae4a", "#a3c35c"}, "#d9b77a", "#3f8ee0", "#ffe6b8",
+     {{N "CommonTree_1", 4.6f}, {N "CommonTree_2", 4.8f}, {N "CommonTree_3", 4.2f}, {N "Bush_1", 1.1f},
+      {N "Bush_2", 1.0f}, {N "BushBerries_1", 1.0f}, {N "Rock_Moss_1", 0.9f}, {N "Rock_Moss_2", 1.2f},
+      {N "Flowers", 0.45f}, {N "Grass", 0.5f}, {N "TreeStump", 0.6f}, {N "WoodLog", 0.45f}},
+     {{N "CommonTree_2", 9.0f}, {N "CommonTree_3", 8.0f}, {N "Rock_Moss_2", 5.0f}}},
+    {{"#d6a865", "#e8c486"}, "#f0d39a", "#3c8ee6", "#ffe1a8",
+     {{N "Cactus_1", 2.6f}, {N "Cactus_2", 2.2f}, {N "Cactus_3", 2.8f}, {N "CactusFlowers_2", 0.8f},
+      {N "Rock_1", 1.5f}, {N "Rock_2", 1.2f}, {N "Rock_3", 1.8f}, {N "PalmTree_1", 5.2f}, {N "PalmTree_2", 4.8f},
+      {N "Willow_Dead_1", 3.4f}},
+     {{N "Rock_6", 9.0f, "#e9b98a"}, {N "Rock_7", 11.0f, "#e9b98a"}, {N "PalmTree_1", 9.0f}}},
+    {{"#5d8f45", "#7aa652"}, "#bfa47a", "#4a8fd6", "#dff0e6",
+     {{N "PineTree_1", 5.6f}, {N "PineTree_2", 5.0f}, {N "PineTree_3", 6.0f}, {N "PineTree_Autumn_1", 5.0f},
+      {N "Rock_Moss_3", 1.2f}, {N "Bush_1", 1.0f}, {N "TreeStump_Moss", 0.6f}, {N "WoodLog_Moss", 0.5f},
+      {N "Grass_2", 0.5f}},
+     {{N "PineTree_3", 11.0f}, {N "PineTree_1", 10.0f}, {N "Rock_Moss_3", 6.0f}}},
+    {{"#9a8a6e", "#b39f7c"}, "#c9b58e", "#5a8fc8", "#f4dcb8",
+     {{P "Container_Small", 1.7f}, {P "Debris_Tires", 0.8f}, {P "Debris_Pile", 0.9f}, {P "ExplodingBarrel", 0.95f},
+      {P "Debris_BrokenCar", 1.3f}, {N "CommonTree_Dead_1", 4.0f}, {P "WaterTank_Floor", 2.6f}, {P "Pipes", 0.9f},
+      {P "Structure_1", 3.2f}},
+     {{P "WaterTank_Floor", 7.0f}, {N "CommonTree_Dead_1", 8.0f}, {P "Container_Small", 4.0f}}},
+    {{"#c4734a", "#d98e5c"}, "#e8b083", "#5b7fd0", "#ffc59a",
+     {{N "Rock_4", 2.6f, "#ff9a70"}, {N "Rock_5", 2.0f, "#ff9a70"}, {N "Rock_6", 3.2f, "#ffa078"},
+      {N "Cactus_4", 2.4f}, {N "CommonTree_Autumn_1", 4.2f}, {N "CommonTree_Autumn_2", 4.0f},
+      {N "BirchTree_Dead_1", 4.0f}, {N "Rock_7", 1.6f, "#ff9a70"}},
+     {{N "Rock_6", 12.0f, "#f08f6a"}, {N "Rock_7", 14.0f, "#f08f6a"}, {N "Rock_4", 10.0f, "#f08f6a"}}},
+    {{"#dfe9f2", "#f4f8fc"}, "#c9d6e2", "#4f8fe0", "#e6f2ff",
+     {{N "PineTree_Snow_1", 5.4f}, {N "PineTree_Snow_2", 5.0f}, {N "PineTree_Snow_3", 6.0f},
+      {N "Rock_Snow_1", 1.4f}, {N "Rock_Snow_2", 1.2f}, {N "Rock_Snow_3", 1.8f}, {N "Bush_Snow_1", 1.0f},
+      {N "CommonTree_Dead_Snow_1", 4.0f}, {N "TreeStump_Snow", 0.6f}},
+     {{N "PineTree_Snow_3", 11.0f}, {N "Rock_Snow_3", 8.0f}, {N "PineTree_Snow_1", 10.0f}}},
+    {{"#4d4046", "#635158"}, "#7d6662", "#3a2f6a", "#ff9b6a",
+     {{N "Willow_Dead_1", 4.0f, "#6a5a5a"}, {N "Willow_Dead_2", 3.6f, "#6a5a5a"},
+      {N "CommonTree_Dead_2", 4.2f, "#5a4a4a"}, {N "CommonTree_Dead_3", 3.8f, "#5a4a4a"},
+      {N "Rock_5", 2.0f, "#5c4e55"}, {N "Rock_6", 2.6f, "#5c4e55"}, {P "ExplodingBarrel", 0.95f},
+      {P "Debris_Pile", 0.9f}},
+     {{N "Rock_7", 13.0f, "#4a3c48"}, {N "Rock_6", 10.0f, "#4a3c48"}, {N "Willow_Dead_1", 9.0f, "#3a3036"}}},
+};
+#undef N
+#undef P
+
+// A base-colour material for the ground or road; its noise texture comes with the first scatter.
+MaterialPtr noise_material(glm::vec2 repeats) {
+    MaterialPtr m = make_standard_material(Color(1, 1, 1, 1), 0.95f);
+    m->uv_scale = repeats;
+    m->toon = true;
+    m->toon_strength = 3.0f;
+    return m;
+}
+
 const char* ENEMY_HULLS[7] = {"#8a5a48", "#b08a5a", "#5c6670", "#7a6040", "#7a3a36", "#c8ccd6", "#4a3a5e"};
 
 // The best tier among the slots, or -1 when every slot is empty.
@@ -24,8 +89,8 @@ int64_t best_tier(const GearTiers& tiers) {
 
 Color flag_for(const GearTiers& tiers) {
     int64_t best = best_tier(tiers);
-    if (best < 0 || best > 9) return Color::from_hex(Arena::PLAYER_FLAG_NO_GEAR);
-    return Color::from_hex(TIER_COLORS[size_t(best)]);
+    if (best < 0) return Color::from_hex(Arena::PLAYER_FLAG_NO_GEAR);
+    return TankModel::tier_color(best);
 }
 
 // Enemy model variant by hash and world theme: themed worlds prefer matching tanks.
@@ -39,11 +104,216 @@ int64_t enemy_variant(uint64_t h, const std::string& theme) {
 }
 }  // namespace
 
-void Arena::set_biome(int64_t b) { biome = std::clamp<int64_t>(b, 1, 7); }
+const BiomeDef& Arena::biome_def(int64_t b) { return BIOMES[size_t(std::clamp<int64_t>(b, 1, 7) - 1)]; }
 
-void Arena::set_camera_portrait(bool portrait) { portrait_cam = portrait; }
+const std::vector<PropEntry>& Arena::roadside() { return ROADSIDE; }
 
-void Arena::set_menu_camera(bool on) { _menu_cam = on; }
+std::string Arena::prop_file(const std::string& path) {
+    bool man_made = path.rfind("q_props/", 0) == 0;
+    return std::string(MODELS_BASE) + path + (man_made ? ".gltf" : ".fbx");
+}
+
+CameraPreset Arena::camera_preset(bool portrait, bool centered, bool menu) {
+    CameraPreset p;
+    if (portrait && centered) {
+        p = {KeepAspect::KEEP_WIDTH, 58.0f, {0.7f, 5.6f, 9.0f}, true, {0.7f, 0.4f, -1.6f}, 0.0f};
+    } else if (portrait) {
+        p = {KeepAspect::KEEP_WIDTH, 60.0f, {1.0f, 5.6f, 9.2f}, false, {0.0f, 0.0f, 0.0f}, 42.0f};
+    } else {
+        p = {KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}, true, {0.9f, 0.5f, -0.8f}, 0.0f};
+    }
+    if (menu) {
+        // The close-up keeps the angle and kept axis of the play preset beneath it.
+        p.aim = true;
+        p.position = portrait ? glm::vec3(-0.6f, 3.4f, 6.2f) : glm::vec3(0.0f, 2.6f, 6.0f);
+        p.target = portrait ? glm::vec3(-2.4f, 0.2f, 0.3f) : glm::vec3(-2.6f, 0.7f, 0.3f);
+    }
+    return p;
+}
+
+void Arena::enter_tree() {
+    if (!_set_up) _setup();
+}
+
+void Arena::_setup() {
+    _set_up = true;
+    _look = GameLook->setup(this, "day");
+    _sky = _look.sky;
+    if (_look.sun) {
+        // Pitched down, then turned clockwise: light falls to the right and away from the camera.
+        _look.sun->set_rotation_degrees({-46.0f, -32.0f, 0.0f});
+        _look.sun->shadow_max_distance = 40.0f;
+    }
+    cam = make_child<Camera3D>("Camera");
+    cam->far = 160.0f;
+    cam->make_current();
+    _apply_camera();
+    fx = make_child<Node3D>("TankFx");
+    _ground_mat = noise_material({14.0f, 8.0f});
+    _road_mat = noise_material({20.0f, 2.0f});
+    auto* ground = make_child<MeshInstance3D>("Ground", make_plane_mesh({140.0f, 80.0f}));
+    ground->position = {0.0f, 0.0f, -12.0f};
+    ground->set_mark("no_toon");
+    ground->set_surface_override_material(0, _ground_mat);
+    auto* road = make_child<MeshInstance3D>("Road", make_plane_mesh({140.0f, 6.4f}));
+    road->position = {0.0f, 0.02f, 0.6f};
+    road->set_mark("no_toon");
+    road->set_surface_override_material(0, _road_mat);
+    set_biome(1);
+}
+
+void Arena::set_biome(int64_t b) {
+    b = std::clamp<int64_t>(b, 1, 7);
+    if (b == biome) return;
+    biome = b;
+    const BiomeDef& d = biome_def(b);
+    if (_sky) {
+        _sky->sky_top_color = Color::from_hex(d.top);
+        _sky->sky_horizon_color = Color::from_hex(d.hor);
+        _sky->ground_horizon_color = Color::from_hex(d.hor);
+        _sky->ground_bottom_color = Color::from_hex(d.g[0]).darkened(0.3f);
+    }
+    _queue_rebuild();
+}
+
+void Arena::_queue_rebuild() {
+    if (_rebuild_queued) return;
+    _rebuild_queued = true;
+    if (SceneTree* tr = tree()) {
+        WeakRef<Arena> self(this);
+        tr->call_deferred([self] {
+            if (Arena* a = self.get()) a->_rebuild_props();
+        });
+    } else {
+        _rebuild_props();
+    }
+}
+
+// The noise textures are made on the first scatter outside fast mode, so headless fast play
+// never pays for them; later biomes only remap their gradients.
+void Arena::_apply_ground_look() {
+    if (!_ground_mat || !_road_mat) return;
+    if (!_ground_tex) {
+        _ground_tex = std::make_shared<NoiseTexture>(256, 3, 0.035, 11);
+        _road_tex = std::make_shared<NoiseTexture>(256, 3, 0.06, 23);
+        _ground_mat->albedo_texture = _ground_tex;
+        _road_mat->albedo_texture = _road_tex;
+    }
+    const BiomeDef& d = biome_def(biome);
+    _ground_tex->set_gradient(Color::from_hex(d.g[0]), Color::from_hex(d.g[1]));
+    Color road = Color::from_hex(d.road);
+    _road_tex->set_gradient(road.darkened(0.08f), road.lightened(0.06f));
+}
+
+void Arena::_rebuild_props() {
+    _rebuild_queued = false;
+    for (Node3D* p : _props) remove_child(p);
+    _props.clear();
+    if (fast) return;
+    _apply_ground_look();
+    const BiomeDef& d = biome_def(biome);
+    Rng rng(uint64_t(biome) * 7919u);
+    auto index = [&rng](size_t n) { return size_t(rng.randu32() % uint32_t(n)); };
+    auto put = [this](Node3D* p, float x, float y, float z) {
+        if (p) p->position = {x, y, z};
+    };
+    for (int i = 0; i < 30; ++i) {
+        Node3D* p = _place_prop(d.props[index(d.props.size())], rng);
+        float x = float(rng.randf_range(-24.0, 24.0));
+        float z = float(rng.randf_range(-15.0, -4.2));
+        put(p, x, 0.0f, z);
+    }
+    for (int i = 0; i < 12; ++i) {
+        Node3D* p = _place_prop(ROADSIDE[index(ROADSIDE.size())], rng);
+        float x = float(rng.randf_range(-24.0, 24.0));
+        float z = i % 2 == 0 ? float(rng.randf_range(-3.4, -2.8)) : float(rng.randf_range(4.1, 4.8));
+        put(p, x, 0.0f, z);
+    }
+    std::vector<PropEntry> low;
+    for (const PropEntry& e : d.props)
+        if (e.height <= 1.3f) low.push_back(e);
+    if (low.empty()) low = d.props;
+    for (int i = 0; i < 16; ++i) {
+        PropEntry e = low[index(low.size())];
+        e.height = std::min(e.height, 1.1f);
+        Node3D* p = _place_prop(e, rng);
+        float x = float(rng.randf_range(-24.0, 24.0));
+        float z = float(rng.randf_range(4.6, 7.0));
+        put(p, x, 0.0f, z);
+    }
+    for (int i = 0; i < 9; ++i) {
+        Node3D* p = _place_prop(d.far[size_t(i) % d.far.size()], rng);
+        float jitter = float(rng.randf_range(-2.0, 2.0));
+        float z = float(rng.randf_range(-42.0, -28.0));
+        put(p, -30.0f + 7.5f * float(i) + jitter, -0.3f, z);
+        if (p) p->set_mark("far");
+    }
+    _apply_menu_visibility();
+}
+
+// Loads (once per path) and places one prop, drawing its size factor and turn; a missing model
+// still takes its draws so the rest of the scatter stays where it is.
+Node3D* Arena::_place_prop(const PropEntry& e, Rng& rng) {
+    std::string path = e.path;
+    auto it = _scene_cache.find(path);
+    if (it == _scene_cache.end()) it = _scene_cache.emplace(path, load_model(prop_file(path))).first;
+    double factor = rng.randf_range(0.85, 1.15);
+    double r = rng.randf_range(0.0, 1.0);
+    if (!it->second) return nullptr;
+    Node3D* p = add_child(instantiate_model(*it->second));
+    Aabb box = subtree_aabb(p, p);
+    p->scale = glm::vec3(float(e.height * factor / std::max(double(box.size.y), 0.001)));
+    p->set_rotation({0.0f, float(r) * TAU, 0.0f});
+    if (e.tint && *e.tint) {
+        Color tint = Color::from_hex(e.tint);
+        std::vector<Node*> stack{p};
+        while (!stack.empty()) {
+            Node* n = stack.back();
+            stack.pop_back();
+            for (const auto& c : n->children()) stack.push_back(c.get());
+            auto* mi = dynamic_cast<MeshInstance3D*>(n);
+            if (!mi) continue;
+            for (size_t i = 0; i < mi->surface_count(); ++i) {
+                MaterialPtr own = mi->mesh->surface_material(i);
+                if (!own || !own->is_standard()) continue;
+                MaterialPtr copy = own->duplicate();
+                copy->albedo = own->albedo * tint;
+                mi->set_surface_override_material(i, copy);
+            }
+        }
+    }
+    _props.push_back(p);
+    return p;
+}
+
+void Arena::set_camera_portrait(bool portrait) {
+    portrait_cam = portrait;
+    _apply_camera();
+}
+
+void Arena::set_menu_camera(bool on) {
+    _menu_cam = on;
+    _apply_camera();
+}
+
+void Arena::_apply_camera() {
+    if (cam) {
+        CameraPreset p = camera_preset(portrait_cam, centered, _menu_cam);
+        cam->keep_aspect = p.keep;
+        cam->fov = p.fov;
+        cam->position = p.position;
+        if (p.aim)
+            cam->look_at_from_position(p.position, p.target, glm::vec3(0.0f, 1.0f, 0.0f));
+        else
+            cam->set_rotation_degrees({-p.pitch_down, 0.0f, 0.0f});
+    }
+    _apply_menu_visibility();
+}
+
+void Arena::_apply_menu_visibility() {
+    for (Node3D* p : _props)
+        if (p->position.z > 3.6f) p->visible = !_menu_cam;
+}
 
 void Arena::shake(double strength) {
     if (cam && !fast) GameFX->shake(cam, 0.12 * strength, 0.22);
@@ -56,22 +326,23 @@ Color Arena::enemy_hull() const {
 
 void Arena::spawn_player(const GearTiers& tiers) {
     if (TankModel* old = player.get()) old->queue_free();
-    auto tank = std::make_unique<TankModel>();
+    TankModel* tank = make_child<TankModel>();
+    tank->look_only = fast;
     Json look = Json::object();
     look["variant"] = 1;
     look["hull"] = PLAYER_HULL;
     int64_t best = best_tier(tiers);
-    look["flag"] = best >= 0 && best <= 9 ? TIER_COLORS[size_t(best)] : PLAYER_FLAG_NO_GEAR;
+    look["flag"] = best >= 0 ? TankModel::tier_color(best).to_hex_rgba() : std::string(PLAYER_FLAG_NO_GEAR);
     Json t = Json::array();
     for (const auto& v : tiers) t.push_back(v ? Json(*v) : Json());
     look["tiers"] = t;
     tank->build(look);
     tank->position = glm::vec3(PLAYER_X, 0.0f, 0.3f);
-    player = add_child(std::move(tank));
+    player = WeakRef<TankModel>(tank);
 }
 
 void Arena::player_flag(const GearTiers& tiers) {
-    if (TankModel* p = player.get()) p->set_flag(flag_for(tiers));
+    if (TankModel* p = player.get()) p->set_flag_color(flag_for(tiers));
 }
 
 void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, bool boss_last, double scale_mult,
@@ -80,26 +351,25 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
     std::string theme = DB ? DB->world_theme(world) : "";
     Color hull = enemy_hull();
     for (size_t i = 0; i < defs.size(); ++i) {
-        auto tank = std::make_unique<TankModel>();
+        TankModel* tank = make_child<TankModel>();
+        tank->look_only = fast;
         int64_t idx = defs[i].idx >= 0 ? defs[i].idx : int64_t(i);
         uint64_t h = uint64_t(std::llabs(int64_t(hash_int(uint64_t(idx * 31 + int64_t(i))) >> 1)));
         bool boss = boss_last && i + 1 == defs.size();
         // Every second enemy is a tenth greyer.
         Color c = hull.lerp(Color(0.5f, 0.5f, 0.5f, 1.0f), 0.1f * float(i % 2));
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
-                      int(std::lround(c.b * 255)));
         Json look = Json::object();
         look["variant"] = enemy_variant(h, theme);
-        look["hull"] = hex;
+        look["hull"] = Json::array({c.r, c.g, c.b});
         look["flag"] = ENEMY_FLAG;
         look["boss"] = boss;
         tank->build(look);
-        tank->scale = float((boss ? 1.22 : 1.0) * scale_mult);
+        tank->scale = glm::vec3(float((boss ? 1.22 : 1.0) * scale_mult));
+        tank->set_rotation_degrees({0.0f, 180.0f, 0.0f});
         glm::vec3 slot = scale_mult > 1.2 ? glm::vec3(3.2f, 0.0f, 0.3f) : ENEMY_SLOTS[i % 3];
         tank->slot = slot;
         tank->position = (from_right && !fast) ? slot + glm::vec3(14.0f, 0.0f, 0.0f) : slot;
-        foes.push_back(WeakRef<TankModel>(add_child(std::move(tank))));
+        foes.push_back(WeakRef<TankModel>(tank));
     }
 }
 
@@ -148,15 +418,38 @@ Task<void> Arena::drive_in() {
     if (fast) co_return;
     double t = _scaled(1.1);
     _drive_t = t;
-    for (auto& f : foes)
-        if (TankModel* m = f.get()) m->position = m->slot;
+    WeakRef<TankModel> me = player;
+    if (TankModel* p = me.get()) p->set_drive(true);
+    for (auto& f : foes) {
+        TankModel* m = f.get();
+        if (!m || !tree()) continue;
+        m->set_drive(true);
+        glm::vec3 slot = m->slot;
+        Tween* tw = tree()->create_tween(m);
+        tw->prop<glm::vec3>([m](const glm::vec3& v) { m->position = v; }, m->position, slot, t, Ease::CUBIC_OUT);
+        WeakRef<Node3D> effects(fx);
+        tw->callback([effects, slot] {
+            if (Node3D* e = effects.get()) GameFX->burst(e, slot, "dust", Color(0.8f, 0.72f, 0.6f, 0.8f), 1.0);
+        });
+    }
     co_await wait(this, _scaled(1.15));
+    TankModel* p = me.get();
+    if (!p) co_return;
+    p->set_drive(false);
+    for (auto& f : foes)
+        if (TankModel* m = f.get()) {
+            m->set_drive(false);
+            GameFX->pop(m, 1.06, 0.2);
+        }
 }
 
 Task<void> Arena::advance(double sec) {
     if (fast) co_return;
     _drive_t = sec;
+    WeakRef<TankModel> me = player;
+    if (TankModel* p = me.get()) p->set_drive(true);
     co_await wait(this, sec);
+    if (TankModel* p = me.get()) p->set_drive(false);
 }
 
 Task<void> Arena::_shot(const BattleEvent& e) {
@@ -220,11 +513,27 @@ Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<b
 }
 
 void Arena::process(double dt) {
-    if (_drive_t > 0.0) {
-        double step = std::min(dt, _drive_t);
-        _drive_t -= step;
-        _scroll += step * 6.0 * speed_mult;
+    if (_drive_t > 0.0) _scroll_step(dt);
+}
+
+void Arena::_scroll_step(double dt) {
+    _drive_t -= dt;
+    double v = SCROLL_SPEED * dt * speed_mult;
+    _scroll += v;
+    if (_ground_mat) _ground_mat->uv_offset.x = float(_scroll / 140.0 * 14.0);
+    if (_road_mat) _road_mat->uv_offset.x = float(_scroll / 140.0 * 20.0);
+    for (Node3D* p : _props) {
+        if (p->has_mark("far")) {
+            p->position.x -= float(v * 0.3);
+            if (p->position.x < -36.0f) p->position.x += 72.0f;
+        } else {
+            p->position.x -= float(v);
+            if (p->position.x < -25.0f) p->position.x += 50.0f;
+        }
     }
+    TankModel* me = player.get();
+    if (me && fx && int64_t(std::floor(_scroll * 3.0)) % 2 == 0 && global_rng().randf() < dt * 12.0)
+        GameFX->burst(fx, me->position + glm::vec3(-1.2f, 0.1f, 0.0f), "dust", Color(0.8f, 0.72f, 0.6f, 0.7f), 0.8);
 }
 
 }  // namespace zul

@@ -1,25 +1,63 @@
-// Arena: the 3D battle stage. Holds the player's tank and the current wave's enemies, drives the
-// enemies in, replays a fight's event list shot by shot, and keeps each unit's health for the
-// health bars. Every wait is divided by speed_mult and stands still while the game is paused.
-// In fast mode (headless autoplay) nothing is built or animated: the replay only applies health
-// values and reports rounds, and the drive-in returns at once.
+// Arena: the 3D battle stage. A side-on diorama (sky, noise ground and road, seeded biome props,
+// far scenery, camera presets) that scrolls while the player drives; holds the player's tank and
+// the current wave's enemies, drives the enemies in, replays a fight's event list shot by shot,
+// and keeps each unit's health for the health bars. Every wait is divided by speed_mult and stands still while the game is paused.
+// In fast mode (headless autoplay) nothing is built or animated: no props, no noise textures, tanks
+// keep their look data only; the replay only applies health values and reports rounds.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/node.h"
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
+#include "engine/core/rng.h"
 #include "engine/core/task.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/model.h"
+#include "engine/render/texture.h"
+#include "addons/vemo_core/game_look.h"
 #include "scripts/battle_sim.h"
 #include "scripts/gear.h"
 #include "scripts/tank_model.h"
 
 namespace zul {
 
-class Camera3D;
+// One prop entry of a biome: model path under the model folder (no extension), target height,
+// optional tint ("" for none).
+struct PropEntry {
+    const char* path = "";
+    float height = 1.0f;
+    const char* tint = "";
+};
+
+// A biome's colours and prop lists.
+struct BiomeDef {
+    std::array<const char*, 2> g{};  // ground gradient, low end first
+    const char* road = "";
+    const char* top = "";
+    const char* hor = "";
+    std::vector<PropEntry> props;
+    std::vector<PropEntry> far;
+};
+
+// The camera placement of one preset: what the field of view keeps, the angle, the position and
+// either a point to aim at or a downward pitch.
+struct CameraPreset {
+    KeepAspect keep = KeepAspect::KEEP_WIDTH;
+    float fov = 60.0f;
+    glm::vec3 position{0.0f};
+    bool aim = true;           // aim at `target`; else pitch down by `pitch_down` degrees
+    glm::vec3 target{0.0f};
+    float pitch_down = 0.0f;
+};
 
 class Arena : public Node {
 public:
@@ -30,7 +68,18 @@ public:
     static constexpr const char* PLAYER_FLAG_NO_GEAR = "#3aa0e6";
     static constexpr const char* ENEMY_FLAG = "#e0414f";
 
+    static constexpr const char* MODELS_BASE = "assets/models/";
+
+    // The biome table (clamped to 1..7) and the roadside props of every biome.
+    static const BiomeDef& biome_def(int64_t b);
+    static const std::vector<PropEntry>& roadside();
+    // The resource file of a prop path: glTF for man-made props, FBX for nature.
+    static std::string prop_file(const std::string& path);
+    // The play preset for an orientation, or the menu close-up on top of it.
+    static CameraPreset camera_preset(bool portrait, bool centered, bool menu);
+
     Camera3D* cam = nullptr;  // the arena's camera, once the scene is built
+    Node3D* fx = nullptr;     // every battle effect lives under it
     int64_t biome = 0;
     double speed_mult = 1.0;
     bool fast = false;
@@ -44,6 +93,7 @@ public:
 
     Signal<int64_t> round_changed;
 
+    void enter_tree() override;
     void set_biome(int64_t b);
     void set_camera_portrait(bool portrait);
     void set_menu_camera(bool on);
@@ -69,14 +119,40 @@ public:
     // The hull colour of the enemies in the current biome.
     Color enemy_hull() const;
 
+    // Every prop now in the scene, near and far, in creation order.
+    const std::vector<Node3D*>& props() const { return _props; }
+    double scrolled() const { return _scroll; }
+    double drive_left() const { return _drive_t; }
+    Material* ground_material() const { return _ground_mat.get(); }
+    Material* road_material() const { return _road_mat.get(); }
+    const LookSetup& look() const { return _look; }
+
 private:
     void _apply_health(const BattleEvent& e);
     Task<void> _shot(const BattleEvent& e);
     double _scaled(double sec) const { return sec / (speed_mult >= 1.0 ? speed_mult : 1.0); }
+    void _setup();
+    void _queue_rebuild();
+    void _rebuild_props();
+    void _apply_ground_look();
+    Node3D* _place_prop(const PropEntry& e, Rng& rng);
+    void _apply_camera();
+    void _apply_menu_visibility();
+    void _scroll_step(double dt);
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
     double _drive_t = 0.0;
     double _scroll = 0.0;
+    bool _set_up = false;
+    bool _rebuild_queued = false;
+    MaterialPtr _ground_mat;
+    MaterialPtr _road_mat;
+    std::shared_ptr<NoiseTexture> _ground_tex;
+    std::shared_ptr<NoiseTexture> _road_tex;
+    std::vector<Node3D*> _props;
+    LookSetup _look;
+    ProceduralSkyMaterial* _sky = nullptr;
+    std::map<std::string, ModelPtr> _scene_cache;
 
 public:
     void process(double dt) override;

@@ -1,0 +1,220 @@
+// The arena's scene side without GL: the seeded prop scatter per biome, one rebuild per frame,
+// fast mode without props, biome colours, camera presets and the menu close-up, scrolling
+// with wrap-around, and the enemy tanks it builds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/scene_tree.h"
+#include "scripts/arena.h"
+
+using namespace zul;
+
+namespace {
+
+struct PropSpot {
+    std::string name;
+    glm::vec3 pos;
+    float height;
+};
+
+std::vector<PropSpot> spots(const Arena& a) {
+    std::vector<PropSpot> out;
+    for (Node3D* p : a.props()) out.push_back({p->name, p->position, p->scale.y});
+    return out;
+}
+
+void expect_same(const std::vector<PropSpot>& a, const std::vector<PropSpot>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].name, b[i].name);
+        EXPECT_NEAR(glm::distance(a[i].pos, b[i].pos), 0.0f, 1e-5);
+        EXPECT_NEAR(a[i].height, b[i].height, 1e-5);
+    }
+}
+
+class ArenaScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        arena = tree.root()->make_child<Arena>();
+        tree.frame(0.016);  // the first scatter runs at the end of the first frame
+    }
+    SceneTree tree;
+    Arena* arena = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ArenaScene, SetUpBuildsTheDayLookCameraGroundAndFirstBiome) {
+    EXPECT_EQ(arena->biome, 1);
+    ASSERT_TRUE(arena->cam && arena->fx && arena->look().sun && arena->look().sky);
+    EXPECT_FLOAT_EQ(arena->cam->far, 160.0f);
+    glm::vec3 d = arena->look().sun->direction();
+    EXPECT_NEAR(d.x, 0.37f, 0.02f);
+    EXPECT_NEAR(d.y, -0.72f, 0.02f);
+    EXPECT_NEAR(d.z, -0.59f, 0.02f);
+    auto* ground = arena->find_as<MeshInstance3D>("Ground", false);
+    ASSERT_TRUE(ground);
+    EXPECT_TRUE(ground->has_mark("no_toon"));
+    EXPECT_EQ(arena->props().size(), 30u + 12u + 16u + 9u) << "every biome model is committed";
+}
+
+TEST_F(ArenaScene, BiomeColoursReachSkyAndGround) {
+    arena->set_biome(9);
+    EXPECT_EQ(arena->biome, 7);
+    tree.frame(0.016);
+    const LookSetup& look = arena->look();
+    EXPECT_EQ(look.sky->sky_top_color, Color::from_hex("#3a2f6a"));
+    EXPECT_EQ(look.sky->ground_horizon_color, Color::from_hex("#ff9b6a"));
+    EXPECT_EQ(look.sky->ground_bottom_color, Color::from_hex("#4d4046").darkened(0.3f));
+    auto* tex = dynamic_cast<NoiseTexture*>(arena->road_material()->albedo_texture.get());
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->gradient_low(), Color::from_hex("#7d6662").darkened(0.08f));
+    EXPECT_EQ(tex->gradient_high(), Color::from_hex("#7d6662").lightened(0.06f));
+    arena->set_biome(0);
+    EXPECT_EQ(arena->biome, 1);
+}
+
+TEST_F(ArenaScene, ScatterIsTheSameEachTimeABiomeIsEntered) {
+    arena->set_biome(3);
+    tree.frame(0.016);
+    std::vector<PropSpot> first = spots(*arena);
+    arena->set_biome(4);
+    tree.frame(0.016);
+    std::vector<PropSpot> other = spots(*arena);
+    ASSERT_FALSE(other.empty());
+    EXPECT_NE(other.front().name, first.front().name);
+    // Two switches within one frame: one rebuild, for the biome set last.
+    arena->set_biome(5);
+    arena->set_biome(3);
+    tree.frame(0.016);
+    expect_same(spots(*arena), first);
+    // Asking for the current biome rebuilds nothing.
+    Node3D* kept = arena->props().front();
+    arena->set_biome(3);
+    tree.frame(0.016);
+    EXPECT_EQ(arena->props().front(), kept);
+}
+
+TEST_F(ArenaScene, PropsStayInTheirBands) {
+    for (int64_t b = 1; b <= 7; ++b) {
+        SCOPED_TRACE(b);
+        arena->set_biome(b);
+        tree.frame(0.016);
+        const auto& props = arena->props();
+        ASSERT_EQ(props.size(), 67u);
+        for (size_t i = 0; i < props.size(); ++i) {
+            glm::vec3 p = props[i]->position;
+            if (i < 30) {
+                EXPECT_TRUE(p.z >= -15.0f && p.z <= -4.2f);
+            } else if (i < 42) {
+                EXPECT_TRUE((i - 30) % 2 == 0 ? (p.z >= -3.4f && p.z <= -2.8f) : (p.z >= 4.1f && p.z <= 4.8f));
+            } else if (i < 58) {
+                EXPECT_TRUE(p.z >= 4.6f && p.z <= 7.0f);
+                Aabb box = subtree_aabb(props[i], nullptr);
+                EXPECT_LE(box.size.y, 1.1f * 1.15f + 1e-3f) << props[i]->name;
+            } else {
+                EXPECT_TRUE(props[i]->has_mark("far"));
+                EXPECT_FLOAT_EQ(p.y, -0.3f);
+                EXPECT_NEAR(p.x, -30.0f + 7.5f * float(i - 58), 2.0f + 1e-4f);
+            }
+            if (i < 58) {
+                EXPECT_TRUE(p.x >= -24.0f && p.x <= 24.0f && p.y == 0.0f);
+            }
+        }
+    }
+}
+
+TEST_F(ArenaScene, FastModeRemovesThePropsAndBuildsNone) {
+    ASSERT_FALSE(arena->props().empty());
+    arena->fast = true;
+    arena->set_biome(2);
+    tree.frame(0.016);
+    EXPECT_TRUE(arena->props().empty());
+    arena->spawn_player(GearTiers(8));
+    ASSERT_TRUE(arena->player.get());
+    EXPECT_EQ(arena->player.get()->child_count(), 0u) << "fast play keeps the look only";
+}
+
+TEST(ArenaCamera, PresetChoice) {
+    struct Case {
+        bool portrait, centered, menu;
+        KeepAspect keep;
+        float fov;
+        glm::vec3 pos;
+    };
+    const Case cases[] = {
+        {true, true, false, KeepAspect::KEEP_WIDTH, 58.0f, {0.7f, 5.6f, 9.0f}},
+        {true, false, false, KeepAspect::KEEP_WIDTH, 60.0f, {1.0f, 5.6f, 9.2f}},
+        {false, false, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}},
+        {false, true, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}},
+        {true, false, true, KeepAspect::KEEP_WIDTH, 60.0f, {-0.6f, 3.4f, 6.2f}},
+        {true, true, true, KeepAspect::KEEP_WIDTH, 58.0f, {-0.6f, 3.4f, 6.2f}},
+        {false, false, true, KeepAspect::KEEP_HEIGHT, 40.0f, {0.0f, 2.6f, 6.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.portrait << c.centered << c.menu);
+        CameraPreset p = Arena::camera_preset(c.portrait, c.centered, c.menu);
+        EXPECT_EQ(p.keep, c.keep);
+        EXPECT_FLOAT_EQ(p.fov, c.fov);
+        EXPECT_NEAR(glm::distance(p.position, c.pos), 0.0f, 1e-6);
+    }
+}
+
+TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
+    Camera3D* cam = arena->cam;
+    // Portrait: pitched down 42 degrees, looking along -z.
+    glm::vec3 fwd = -glm::vec3(cam->global_transform()[2]);
+    EXPECT_NEAR(std::asin(-fwd.y) * 180.0f / 3.14159265f, 42.0f, 1e-3);
+    EXPECT_NEAR(fwd.x, 0.0f, 1e-5);
+    arena->set_camera_portrait(false);
+    EXPECT_EQ(cam->keep_aspect, KeepAspect::KEEP_HEIGHT);
+    glm::vec3 to_target = glm::normalize(glm::vec3(0.9f, 0.5f, -0.8f) - cam->position);
+    fwd = -glm::vec3(cam->global_transform()[2]);
+    EXPECT_NEAR(glm::dot(glm::normalize(fwd), to_target), 1.0f, 1e-5);
+    arena->set_menu_camera(true);
+    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.0f, 2.6f, 6.0f)), 0.0f, 1e-5);
+    EXPECT_FLOAT_EQ(cam->fov, 40.0f);
+    size_t hidden = 0;
+    for (Node3D* p : arena->props()) {
+        EXPECT_EQ(p->visible, p->position.z <= 3.6f);
+        hidden += p->visible ? 0 : 1;
+    }
+    EXPECT_EQ(hidden, 6u + 16u) << "the roadside props in front of the road and the foreground";
+    arena->set_menu_camera(false);
+    for (Node3D* p : arena->props()) EXPECT_TRUE(p->visible);
+    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.9f, 4.3f, 10.0f)), 0.0f, 1e-5);
+}
+
+TEST_F(ArenaScene, DrivingScrollsAndWrapsProps) {
+    Node3D* near = arena->props().front();
+    Node3D* far = arena->props().back();
+    ASSERT_TRUE(far->has_mark("far"));
+    near->position.x = -24.5f;
+    far->position.x = -35.8f;
+    arena->speed_mult = 3.0;
+    spawn(arena->advance(1.1 / 3.0));
+    for (int i = 0; i < 100 && arena->drive_left() > 0.0; ++i) tree.frame(1.1 / 3.0 / 10.0);
+    EXPECT_NEAR(arena->scrolled(), 7.7, 1e-3) << "the same road at any speed";
+    EXPECT_NEAR(near->position.x, -24.5f - 7.7f + 50.0f, 1e-3);
+    EXPECT_NEAR(far->position.x, -35.8f - 7.7f * 0.3f + 72.0f, 1e-3);
+    EXPECT_NEAR(arena->ground_material()->uv_offset.x, 7.7 / 140.0 * 14.0, 1e-4);
+    EXPECT_NEAR(arena->road_material()->uv_offset.x, 7.7 / 140.0 * 20.0, 1e-4);
+}
+
+TEST_F(ArenaScene, EnemiesFaceThePlayerAtTheirSlots) {
+    arena->set_biome(2);
+    std::vector<StatBlock> defs(3);
+    arena->spawn_enemies(defs, 0, true, 1.0, false);
+    ASSERT_EQ(arena->foes.size(), 3u);
+    TankModel* boss = arena->unit_model(3);
+    ASSERT_TRUE(boss && boss->gfx);
+    EXPECT_TRUE(boss->boss);
+    EXPECT_NEAR(boss->scale.x, 1.22f, 1e-5);
+    EXPECT_NEAR(boss->rotation_degrees().y, 180.0f, 1e-3);
+    EXPECT_NE(boss->variant, 1);
+    EXPECT_NEAR(glm::distance(boss->position, boss->slot), 0.0f, 1e-6);
+    // Facing -x: the muzzle lies left of the tank.
+    EXPECT_LT(boss->fire().x, boss->position.x);
+    EXPECT_NEAR(boss->top().y, boss->height * 1.22f, 1e-4);
+}
