@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "addons/vemo_core/game_fx.h"
+#include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_look.h"
+#include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/hash.h"
 #include "engine/core/scene_tree.h"
@@ -148,7 +150,7 @@ void Arena::_setup() {
     cam->far = 160.0f;
     cam->make_current();
     _apply_camera();
-    fx = make_child<Node3D>("TankFx");
+    fx = make_child<TankFx>();
     _ground_mat = noise_material({14.0f, 8.0f});
     _road_mat = noise_material({20.0f, 2.0f});
     auto* ground = make_child<MeshInstance3D>("Ground", make_plane_mesh({140.0f, 80.0f}));
@@ -427,9 +429,9 @@ Task<void> Arena::drive_in() {
         glm::vec3 slot = m->slot;
         Tween* tw = tree()->create_tween(m);
         tw->prop<glm::vec3>([m](const glm::vec3& v) { m->position = v; }, m->position, slot, t, Ease::CUBIC_OUT);
-        WeakRef<Node3D> effects(fx);
+        WeakRef<TankFx> effects(fx);
         tw->callback([effects, slot] {
-            if (Node3D* e = effects.get()) GameFX->burst(e, slot, "dust", Color(0.8f, 0.72f, 0.6f, 0.8f), 1.0);
+            if (TankFx* e = effects.get()) e->dust(slot);
         });
     }
     co_await wait(this, _scaled(1.15));
@@ -459,8 +461,22 @@ Task<void> Arena::_shot(const BattleEvent& e) {
         _apply_health(e);
         co_return;
     }
-    if (Sfx) Sfx->play("cannon", -6.0, 0.08);
+    WeakRef<TankModel> attacker(a);
     WeakRef<TankModel> defender(d);
+    if (fx) {
+        if (e.k == COMBO) fx->text3d(a->top() + glm::vec3(0.0f, 0.55f, 0.0f), tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
+        if (e.k == COUNTER)
+            fx->text3d(a->top() + glm::vec3(0.0f, 0.55f, 0.0f), tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
+    }
+    glm::vec3 from = a->fire();
+    Color shell = a->shell_color;
+    if (Sfx) Sfx->play("cannon", -6.0, 0.08);
+    glm::vec3 to = d->center();
+    if (e.miss) to += glm::vec3(0.0f, 1.2f, -1.2f);  // over and behind the target
+    if (fx) {
+        fx->muzzle(from, shell);
+        fx->shell(from, to, shell, _scaled(0.24), e.crit);
+    }
     co_await wait(this, _scaled(0.24));
     d = defender.get();
     if (!d) {
@@ -469,22 +485,48 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     }
     if (e.miss) {
         if (Sfx) Sfx->play("miss", -8.0);
+        if (fx) fx->text3d(d->top() + glm::vec3(0.0f, 0.2f, 0.0f), tr("FX_MISS"), Color(0.6f, 0.9f, 1.0f), 0.8);
+        d->hit_shake(false);
         _apply_health(e);
         co_await wait(this, _scaled(0.28));
         co_return;
     }
     _apply_health(e);
-    if (Sfx) {
-        if (e.crit)
-            Sfx->play("crit", -2.0);
-        else
-            Sfx->play("hit", -5.0, 0.1);
+    if (fx) fx->explosion(d->center(), e.crit ? 1.4 : 0.9, shell);
+    d->hit_shake(e.crit);
+    std::string dmg = "-" + Fmt::big(double(e.dmg));
+    if (e.crit) {
+        if (Sfx) Sfx->play("crit", -2.0);
+        shake(0.9);
+        if (fx)
+            fx->text3d(d->top() + glm::vec3(0.2f, 0.15f, 0.5f), dmg, Color(1.0f, 0.86f, 0.2f), 1.35, tr("FX_CRIT"));
+    } else {
+        if (Sfx) Sfx->play("hit", -5.0, 0.1);
+        float x = float(global_rng().randf_range(-0.3, 0.3));
+        Color c = d == player.get() ? Color(1.0f, 0.5f, 0.45f) : Color(1.0f, 1.0f, 1.0f);
+        if (fx) fx->text3d(d->top() + glm::vec3(x, 0.15f, 0.5f), dmg, c, 1.0);
     }
-    if (e.crit) shake(0.9);
+    TankModel* healer = attacker.get();
+    if (e.heal > 0 && healer && fx)
+        fx->text3d(healer->top() + glm::vec3(-0.3f, 0.1f, 0.5f), "+" + Fmt::big(double(e.heal)), Color(0.4f, 1.0f, 0.5f),
+                   0.85);
+    if (e.stun && fx) fx->stun_stars(d->top());
     if (e.kill) {
         if (Sfx) Sfx->play("boom", -3.0);
         shake(1.2);
+        if (fx) {
+            fx->explosion(d->center() + glm::vec3(0.0f, 0.3f, 0.0f), 2.2, Color(1.0f, 0.55f, 0.2f));
+            fx->debris(d->center());
+        }
         d->wreck();
+        if (d != player.get() && tree()) {
+            // A beaten enemy rests a moment, sinks into the road and is hidden; it keeps its id.
+            Tween* tw = tree()->create_tween(d);
+            float y0 = d->position.y;
+            tw->delay(1.3);
+            tw->prop<float>([d](const float& y) { d->position.y = y; }, y0, -1.6f, 0.6);
+            tw->callback([d] { d->visible = false; });
+        }
     }
     co_await wait(this, _scaled(e.k == ATTACK ? 0.3 : 0.22));
 }
@@ -502,6 +544,10 @@ Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<b
                 co_await wait(this, _scaled(0.12));
                 break;
             case BattleEvent::Type::STUNNED:
+                if (TankModel* m = unit_model(e.a); m && fx) {
+                    fx->text3d(m->top() + glm::vec3(0.0f, 0.3f, 0.0f), tr("FX_STUNNED"), Color(0.75f, 0.6f, 1.0f), 0.9);
+                    fx->stun_stars(m->top());
+                }
                 co_await wait(this, _scaled(0.4));
                 break;
             case BattleEvent::Type::ATK:
@@ -533,7 +579,7 @@ void Arena::_scroll_step(double dt) {
     }
     TankModel* me = player.get();
     if (me && fx && int64_t(std::floor(_scroll * 3.0)) % 2 == 0 && global_rng().randf() < dt * 12.0)
-        GameFX->burst(fx, me->position + glm::vec3(-1.2f, 0.1f, 0.0f), "dust", Color(0.8f, 0.72f, 0.6f, 0.7f), 0.8);
+        fx->dust(me->position + glm::vec3(-1.2f, 0.1f, 0.0f));
 }
 
 }  // namespace zul

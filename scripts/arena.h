@@ -1,7 +1,8 @@
 // Arena: the 3D battle stage. A side-on diorama (sky, noise ground and road, seeded biome props,
 // far scenery, camera presets) that scrolls while the player drives; holds the player's tank and
 // the current wave's enemies, drives the enemies in, replays a fight's event list shot by shot,
-// and keeps each unit's health for the health bars. Every wait is divided by speed_mult and stands still while the game is paused.
+// and keeps each unit's health for the health bars. Every wait is divided by speed_mult and stands
+// still while the game is paused.
 // In fast mode (headless autoplay) nothing is built or animated: no props, no noise textures, tanks
 // keep their look data only; the replay only applies health values and reports rounds.
 #pragma once
@@ -26,6 +27,7 @@
 #include "addons/vemo_core/game_look.h"
 #include "scripts/battle_sim.h"
 #include "scripts/gear.h"
+#include "scripts/tank_fx.h"
 #include "scripts/tank_model.h"
 
 namespace zul {
@@ -79,7 +81,7 @@ public:
     static CameraPreset camera_preset(bool portrait, bool centered, bool menu);
 
     Camera3D* cam = nullptr;  // the arena's camera, once the scene is built
-    Node3D* fx = nullptr;     // every battle effect lives under it
+    TankFx* fx = nullptr;     // every battle effect lives under it
     int64_t biome = 0;
     double speed_mult = 1.0;
     bool fast = false;
