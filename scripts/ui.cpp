@@ -66,6 +66,8 @@ ZulUI::~ZulUI() {
     // call back into this object: take it down now.
     if (Control* l = _layer_ref.get())
         if (Node* p = l->parent(); p && p != this) p->remove_child(l);
+    _graveyard.clear();
+    _offline_root.reset();
 }
 
 void ZulUI::_load_icons() {
@@ -75,10 +77,29 @@ void ZulUI::_load_icons() {
 
 void ZulUI::_attach_to_canvas() {
     UiCanvas* canvas = UiCanvas::current();
-    // Only the canvas of this scene tree; without one the controls stay under this node.
-    if (!canvas || canvas->tree() != tree() || !_layer || _layer->parent() != this) return;
-    std::unique_ptr<Node> owned = remove_child(_layer);
-    if (owned) canvas->add_child(std::move(owned));
+    if (!_layer || _layer->parent() != this) return;
+    // Only the canvas of this scene tree.
+    if (canvas && canvas->tree() == tree()) {
+        std::unique_ptr<Node> owned = remove_child(_layer);
+        if (owned) canvas->add_child(std::move(owned));
+        return;
+    }
+    // No canvas (headless): nothing is drawn or pressed, so the screens, popups and toasts are
+    // kept out of the scene tree, where every frame would walk them. The health bars stay in it
+    // for the arena.
+    if (root->parent() == _layer) _offline_root = _layer->remove_child(root);
+}
+
+void ZulUI::_discard(Control* c) {
+    if (!c) return;
+    c->set_visible(false);
+    if (c->is_inside_tree()) {
+        c->queue_free();
+        return;
+    }
+    // Out of the tree: kept until the next frame, since a press on it may be what ended it.
+    if (Node* p = c->parent())
+        if (std::unique_ptr<Node> owned = p->remove_child(c)) _graveyard.push_back(std::move(owned));
 }
 
 void ZulUI::enter_tree() {
@@ -290,13 +311,7 @@ void ZulUI::_clear() {
     _wave_stale = false;
     // The old screen goes at the end of the frame (a press on it may be what cleared it); it is
     // hidden at once.
-    if (_screen) {
-        _screen->set_visible(false);
-        if (is_inside_tree())
-            _screen->queue_free();
-        else
-            _screen_slot->remove_child(_screen);
-    }
+    _discard(_screen);
     _screen = make_layer(_screen_slot, "screen");
     _screen_name.clear();
 }
@@ -405,9 +420,7 @@ void ZulUI::toast(const std::string& text, const Color& color) {
             .method([ref](double f) {
                 if (Control* c = ref.get()) c->set_opacity(float(1.0 - f));
             }, TOAST_FADE_SEC)
-            .callback([ref] {
-                if (Control* c = ref.get()) c->queue_free();
-            });
+            .callback([this, ref] { _discard(ref.get()); });
     }
 }
 
@@ -424,14 +437,8 @@ void ZulUI::close_modal() {
     _modal_name.clear();
     _modal_refresh = nullptr;
     _compare.reset();
-    if (_popup_node) {
-        // Hidden now, freed when the frame ends: the press that closed it is still running.
-        _popup_node->set_visible(false);
-        if (is_inside_tree())
-            _popup_node->queue_free();
-        else
-            _modal->remove_child(_popup_node);
-    }
+    // Hidden now, freed when the frame ends: the press that closed it may still be running.
+    _discard(_popup_node);
     _popup_node = nullptr;
     _popup_dim = nullptr;
     _popup_panel = nullptr;
@@ -439,7 +446,9 @@ void ZulUI::close_modal() {
 }
 
 void ZulUI::process(double dt) {
+    _graveyard.clear();
     if (_layer) _layer->set_visible(!hide_all);
+    root->set_visible(!hide_all);
     _tick -= dt;
     // Fast headless play changes the record every stage with nobody watching: there the HUD
     // follows on the periodic beat only.
@@ -449,7 +458,7 @@ void ZulUI::process(double dt) {
             _tick = REFRESH_SEC;
             if (_modal_refresh && modal_open()) _modal_refresh();
         }
-        refresh();
+        _refresh_now();
     }
 }
 

@@ -169,6 +169,8 @@ private:
     void _clear();
     void _load_icons();
     void _attach_to_canvas();
+    // Hides a control and frees it once the current frame's work is done.
+    void _discard(Control* c);
     void _on_language();
     void _on_remote();
 
@@ -202,6 +204,8 @@ private:
     void _update_tile(const HudTile& tile, int64_t slot);
     void _speed_press();
     bool _defer_lines() const;
+    // Rewrites every live widget of the HUD (refresh, without the fast-play deferral).
+    void _refresh_now();
     // Writes the location and wave lines that changed since they were last written.
     void _write_lines();
     void _auto_press();
@@ -220,6 +224,8 @@ private:
     std::vector<std::string> _toast_log;
     Layer* _layer = nullptr;   // bars + root; lives under the canvas when there is one
     WeakRef<Control> _layer_ref;
+    std::unique_ptr<Node> _offline_root;             // root, while no canvas shows it
+    std::vector<std::unique_ptr<Node>> _graveyard;  // controls out of the tree waiting to be freed
     Layer* _screen_slot = nullptr;  // fixed bottom layer of root; holds the current screen
     Layer* _screen = nullptr;
     Layer* _banners_layer = nullptr;

@@ -251,7 +251,7 @@ void ZulUI::show_hud() {
     }
     _auto_color_on = -1;
     _dirty = true;
-    refresh();
+    _refresh_now();
 }
 
 void ZulUI::_speed_press() {
@@ -273,6 +273,16 @@ void ZulUI::_auto_press() {
 }
 
 void ZulUI::refresh() {
+    // Fast headless play asks for a refresh after every automatic equip: there the rewrite waits
+    // for the periodic beat.
+    if (_defer_lines()) {
+        _dirty = true;
+        return;
+    }
+    _refresh_now();
+}
+
+void ZulUI::_refresh_now() {
     _dirty = false;
     if (!_h.coins || !Game || !DB) return;
     _write_lines();

@@ -398,11 +398,22 @@ TEST_F(UiScreensTest, LanguageChangeRebuildsAndClosesThePopup) {
     EXPECT_EQ(ui->hud().forge->text().rfind(tr("FORGE"), 0), 0u);
 }
 
-TEST_F(UiScreensTest, WithoutCanvasTheControlsStayUnderTheInterface) {
+TEST_F(UiScreensTest, WithoutCanvasTheScreensStayOutOfTheTree) {
     ASSERT_NO_FATAL_FAILURE(start());
-    EXPECT_EQ(main->ui->layer()->parent(), main->ui);
-    main->ui->show_hud();
-    main->ui->toast("hello");
+    ZulUI* u = main->ui;
+    // The health bars stay in the tree for the arena; the screens are built but not walked.
+    EXPECT_TRUE(u->bars->is_inside_tree());
+    EXPECT_FALSE(u->root->is_inside_tree());
+    u->show_hud();
+    ASSERT_NE(u->hud().coins, nullptr);
+    u->toast("hello");
+    EXPECT_EQ(u->toast_column()->child_count(), 1u);
+    frames(140);  // past the toast's 2.2 s
+    EXPECT_EQ(u->toast_column()->child_count(), 0u);
+    // A press that replaces its own screen is safe off the tree too.
+    u->show_menu();
+    u->menu().play->press();
+    EXPECT_EQ(u->screen(), "hud");
     frames(2);
-    EXPECT_NE(main->ui->hud().coins, nullptr);
+    EXPECT_NE(u->hud().forge, nullptr);
 }
