@@ -61,6 +61,9 @@ struct CameraPreset {
     float pitch_down = 0.0f;
 };
 
+class Control;
+class Label;
+
 class Arena : public Node {
 public:
     Arena() : Node("Arena") {}
@@ -128,6 +131,8 @@ public:
     Material* ground_material() const { return _ground_mat.get(); }
     Material* road_material() const { return _road_mat.get(); }
     const LookSetup& look() const { return _look; }
+    // The bar node of a unit, or nullptr before its first frame with health.
+    Control* bar_of(int64_t id);
 
 private:
     void _apply_health(const BattleEvent& e);
@@ -141,6 +146,18 @@ private:
     void _apply_camera();
     void _apply_menu_visibility();
     void _scroll_step(double dt);
+    void _update_bars();
+
+    // One unit's health bar in the interface's bar layer.
+    struct HealthBar {
+        int64_t id = 0;
+        WeakRef<Control> root;
+        Control* fill = nullptr;
+        Label* label = nullptr;
+    };
+    HealthBar* _bar_of(int64_t id);
+    HealthBar* _make_bar(int64_t id, Control* layer);
+    std::vector<HealthBar> _bar_nodes;
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
     double _drive_t = 0.0;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/widgets.h"
 #include "scripts/arena.h"
 
 using namespace zul;
@@ -217,4 +219,44 @@ TEST_F(ArenaScene, EnemiesFaceThePlayerAtTheirSlots) {
     // Facing -x: the muzzle lies left of the tank.
     EXPECT_LT(boss->fire().x, boss->position.x);
     EXPECT_NEAR(boss->top().y, boss->height * 1.22f, 1e-4);
+}
+
+TEST_F(ArenaScene, HealthBarsFollowTheirTanksAndHideWhenBeaten) {
+    auto* canvas = tree.root()->make_child<UiCanvas>();
+    canvas->set_viewport(540, 960);
+    auto* layer = canvas->add_child(std::make_unique<Layer>());
+    arena->bars = WeakRef<Node>(layer);
+    arena->spawn_player(GearTiers(8));
+    arena->spawn_enemies(std::vector<StatBlock>(2), 0, false, 1.0, false);
+    arena->set_hp(0, 50, 100);
+    arena->set_hp(1, 0, 100);
+    arena->set_hp(2, 300, 0);
+    tree.frame(0.016);
+    Control* mine = arena->bar_of(0);
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine->visible());
+    // The middle of the bar's bottom edge sits over the tank's top.
+    glm::vec2 px = arena->cam->unproject_position(arena->player.get()->top() + glm::vec3(0, 0.25f, 0), {540, 960});
+    float ppu = canvas->pixels_per_unit();
+    EXPECT_NEAR(mine->position().x + 85.0f, px.x / ppu - layer->rect().x, 1e-2);
+    EXPECT_NEAR(mine->position().y + 26.0f, px.y / ppu - layer->rect().y, 1e-2);
+    ASSERT_GE(mine->child_count(), 3u);
+    auto* fill = dynamic_cast<Control*>(mine->child(1));
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->rect().w, 82.0f, 1e-3);
+    auto* label = dynamic_cast<Label*>(mine->child(2));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "50");
+    EXPECT_EQ(arena->bar_of(1), nullptr) << "no bar for a unit at 0";
+    Control* over = arena->bar_of(2);
+    ASSERT_TRUE(over);
+    EXPECT_NEAR(dynamic_cast<Control*>(over->child(1))->rect().w, 164.0f, 1e-3) << "a maximum of 0 counts 1";
+    arena->set_hp(0, 0, 100);
+    tree.frame(0.016);
+    EXPECT_FALSE(mine->visible());
+    EXPECT_EQ(arena->bar_of(0), mine) << "hidden, not removed";
+    arena->reset_bars();
+    tree.frame(0.016);
+    EXPECT_EQ(arena->bar_of(0), nullptr);
+    EXPECT_EQ(layer->child_count(), 0u);
 }
