@@ -94,6 +94,21 @@ class Timeline(unittest.TestCase):
         stages, _ = bp.read_events(lines, self.index)
         self.assertEqual(bp.losses_in_row(stages), (2, "1-2"))
 
+    def test_anchor_clock_follows_the_progress_lines(self):
+        # Ten plays of 100.5 s by the events; the driver's own clock says 0.5 h after the tenth.
+        lines = [ev("1-1", True, 98) for _ in range(10)]
+        stages, raids = bp.read_events(lines, self.index)
+        raids.append({"floor": 1, "win": True, "t": stages[4]["t"], "level": 1, "cp": 1})
+        self.assertAlmostEqual(stages[-1]["t"], 1005 / 3600.0)
+        progress = [bp.parse_progress(PROGRESS.replace("stage 25", "stage 10").replace("game_h=0.2", "game_h=0.5"))]
+        shift = bp.anchor_clock(stages, raids, progress, spacing_h=0.25, window_h=0.1)
+        self.assertGreater(shift, 0.1)
+        self.assertAlmostEqual(stages[-1]["t"], 0.5, places=2)
+        self.assertEqual(bp.clock_error_h(stages, progress), 0.0)
+        # Still growing play by play, and the raid moved with the play before it.
+        self.assertTrue(all(a["t"] < b["t"] for a, b in zip(stages, stages[1:])))
+        self.assertAlmostEqual(raids[0]["t"], stages[4]["t"])
+
     def test_state_at_and_gaps(self):
         progress = [bp.parse_progress(PROGRESS.replace("stage 25", "stage %d" % n)) for n in (1, 25, 50)]
         before, after = bp.state_at(progress, 30)
