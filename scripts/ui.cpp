@@ -9,6 +9,8 @@
 #include "addons/vemo_core/remote.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
+#include "engine/os/project_settings.h"
 #include "engine/ui/ui_canvas.h"
 #include "scripts/arena.h"
 #include "scripts/db.h"
@@ -375,11 +377,58 @@ void ZulUI::show_shop() { _simple_popup("shop", "NAV_SHOP"); }
 void ZulUI::show_income() { _simple_popup("income", "INCOME"); }
 void ZulUI::show_stats() { _simple_popup("stats", "NAV_STATS"); }
 void ZulUI::show_map() { _simple_popup("map", "MAP"); }
-void ZulUI::show_settings() { _simple_popup("settings", "SETTINGS"); }
+void ZulUI::show_settings() {
+    VBox* c = _popup("settings", tr("SETTINGS"), 900.0f);
+    auto wide = [](Button* b) {
+        b->set_custom_minimum_size({0, 104});
+        return b;
+    };
+    const bool sound_on = Sfx && Sfx->sfx_on();
+    wide(c->add_child(_btn(tr("SOUND") + ": " + tr(sound_on ? "ON" : "OFF"), [this, sound_on] {
+        if (Sfx) Sfx->set_sfx(!sound_on);
+        show_settings();
+    }, 0.0f, "blue")))->name = "sound";
+    const bool vi = Lang && Lang->current == "vi";
+    wide(c->add_child(_btn(tr("LANGUAGE") + ": " + (vi ? "Tiếng Việt" : "English"), [this] {
+        // The switch rebuilds the screen underneath, which closes this popup: open it again.
+        if (Lang) Lang->toggle();
+        show_settings();
+    }, 0.0f, "blue")))->name = "language";
+    wide(c->add_child(_btn(tr("MORE_GAMES"), [] {
+        // Only web addresses are opened, by the display; nothing goes through a shell.
+        if (Display* d = current_display()) d->open_url(GameUI::site_url("settings"));
+    }, 0.0f, "yellow")))->name = "more_games";
+    if (main && main->state == Main::State::PLAY)
+        wide(c->add_child(_btn(tr("MAIN_MENU"), [this] {
+            if (main) main->to_menu();
+        }, 0.0f, "red")))->name = "main_menu";
+    Label* credits = c->add_child(_lbl(tr("CREDITS"), 28.0f, Color(1, 1, 1, 0.6f)));
+    credits->set_autowrap(true);
+    c->add_child(_lbl("v" + project_setting("application/config/version"), 24.0f, Color(1, 1, 1, 0.35f)));
+}
 
 void ZulUI::show_pause() {
-    _simple_popup("pause", "PAUSED");
+    // A second request while the pause popup shows changes nothing.
+    if (modal_open() && tree() && tree()->paused) return;
+    VBox* c = _popup("pause", tr("PAUSED"), 760.0f);
+    // Paused after opening: replacing an earlier popup must not undo it.
     if (tree()) tree()->paused = true;
+    Button* resume = c->add_child(_btn(tr("RESUME"), [this] { close_modal(); }, 0.0f, "green", 56.0f));
+    resume->name = "resume";
+    resume->set_custom_minimum_size({0, 130});
+    resume->shortcut_default = true;
+    Button* settings = c->add_child(_btn(tr("SETTINGS"), [this] {
+        close_modal();
+        show_settings();
+    }, 0.0f, "blue"));
+    settings->name = "settings";
+    settings->set_custom_minimum_size({0, 104});
+    Button* menu = c->add_child(_btn(tr("MAIN_MENU"), [this] {
+        close_modal();
+        if (main) main->to_menu();
+    }, 0.0f, "red"));
+    menu->name = "main_menu";
+    menu->set_custom_minimum_size({0, 104});
 }
 
 bool ZulUI::show_by_name(const std::string& name) {

@@ -417,3 +417,83 @@ TEST_F(UiScreensTest, WithoutCanvasTheScreensStayOutOfTheTree) {
     frames(2);
     EXPECT_NE(u->hud().forge, nullptr);
 }
+
+// ---- settings and pause ------------------------------------------------------------------------
+
+TEST_F(UiScreensTest, SettingsOfferTheMainMenuOnlyDuringPlay) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_settings();
+    EXPECT_EQ(ui->popup_panel()->find("main_menu"), nullptr);
+    EXPECT_NE(ui->popup_panel()->find("sound"), nullptr);
+    main->start_play();
+    ui->show_settings();
+    auto* back = dynamic_cast<Button*>(ui->popup_panel()->find("main_menu"));
+    ASSERT_NE(back, nullptr);
+    back->press();
+    EXPECT_EQ(main->state, Main::State::MENU);
+    EXPECT_EQ(ui->screen(), "menu");
+}
+
+TEST_F(UiScreensTest, LanguageButtonSwitchesAndReopensTheSettings) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_settings();
+    auto* lang_btn = dynamic_cast<Button*>(ui->popup_panel()->find("language"));
+    ASSERT_NE(lang_btn, nullptr);
+    EXPECT_NE(lang_btn->text().find("English"), std::string::npos);
+    Label* title = ui->menu().title;
+    lang_btn->press();
+    EXPECT_EQ(Lang->current, "vi");
+    EXPECT_NE(ui->menu().title, title);  // the menu was rebuilt underneath
+    EXPECT_EQ(ui->modal_name(), "settings");
+    lang_btn = dynamic_cast<Button*>(ui->popup_panel()->find("language"));
+    ASSERT_NE(lang_btn, nullptr);
+    EXPECT_NE(lang_btn->text().find("Tiếng Việt"), std::string::npos);
+    frames(1);
+    EXPECT_EQ(popup_frames(), 1u);
+}
+
+TEST_F(UiScreensTest, EveryWayOutOfThePauseUnpauses) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    main->start_play();
+    frames(1);
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Case> cases = {
+        {"resume", [&] { dynamic_cast<Button*>(ui->popup_panel()->find("resume"))->press(); }},
+        {"close", [&] { dynamic_cast<Button*>(ui->popup_panel()->find("close"))->press(); }},
+        {"dim", [&] {
+             const Rect2 p = ui->popup_panel()->visual_rect();
+             click({p.x + 4.0f, p.y + p.h + 60.0f});
+         }},
+        {"another popup", [&] { ui->show_factory(); }},
+        {"settings", [&] { dynamic_cast<Button*>(ui->popup_panel()->find("settings"))->press(); }},
+        {"change of screen", [&] { ui->show_hud(); }},
+    };
+    for (const Case& c : cases) {
+        ui->close_modal();
+        ui->show_pause();
+        ASSERT_TRUE(tree->paused) << c.name;
+        frames(1);
+        c.leave();
+        EXPECT_FALSE(tree->paused) << c.name;
+        EXPECT_NE(ui->modal_name(), "pause") << c.name;
+    }
+}
+
+TEST_F(UiScreensTest, PauseReplacesAPopupAndIgnoresASecondRequest) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    main->start_play();
+    ui->show_shop();
+    ui->show_pause();
+    EXPECT_EQ(ui->modal_name(), "pause");
+    EXPECT_TRUE(tree->paused);
+    Control* panel = ui->popup_panel();
+    ui->show_pause();
+    EXPECT_EQ(ui->popup_panel(), panel);
+    EXPECT_TRUE(tree->paused);
+    dynamic_cast<Button*>(panel->find("main_menu"))->press();
+    EXPECT_FALSE(tree->paused);
+    EXPECT_EQ(main->state, Main::State::MENU);
+}
