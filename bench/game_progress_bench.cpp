@@ -22,12 +22,13 @@ struct Setup {
 
 // A mid-game player on the real data, kept in memory (no save), on a fixed clock.
 Setup& setup() {
-    static Setup s = [] {
-        Setup st;
+    // Built in place: DB and the game point into it, so it must never be copied or moved.
+    static Setup st;
+    static const bool ready = [] {
         set_res_root(ZUL_SOURCE_DIR);
         if (!st.data.load()) {
             std::fprintf(stderr, "%s\n", st.data.error().c_str());
-            return st;
+            return false;
         }
         DB = &st.data;
         st.game = std::make_unique<Progression>([] { return 1'700'000'000.0; }, [] { return std::string("2025-01-10"); });
@@ -40,9 +41,10 @@ Setup& setup() {
             g.g.equip[size_t(slot)] = item;
         }
         st.ok = true;
-        return st;
+        return true;
     }();
-    return s;
+    (void)ready;
+    return st;
 }
 
 void BM_StageBookkeeping(benchmark::State& state) {

@@ -24,12 +24,13 @@ struct Setup {
 
 // The player and a three-tank wave, built once from the committed data.
 Setup& setup() {
-    static Setup s = [] {
-        Setup st;
+    // Built in place: DB and the game point into it, so it must never be copied or moved.
+    static Setup st;
+    static const bool ready = [] {
         set_res_root(ZUL_SOURCE_DIR);
         if (!st.data.load()) {
             std::fprintf(stderr, "%s\n", st.data.error().c_str());
-            return st;
+            return false;
         }
         DB = &st.data;
         const Json& row = st.data.level_row(62);
@@ -63,9 +64,10 @@ Setup& setup() {
             }
         }
         st.ok = st.wave.size() == 3;
-        return st;
+        return true;
     }();
-    return s;
+    (void)ready;
+    return st;
 }
 
 void BM_SimulateThreeTankWave(benchmark::State& state) {

@@ -361,8 +361,43 @@ bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, cons
         for (size_t s = 0; s < campaign[w]["stages"].size(); ++s) _stage_index.emplace_back(int64_t(w), int64_t(s));
     }
     stage_count = int64_t(_stage_index.size());
+    _cache_hot_values();
     _ok = true;
     return true;
+}
+
+void GameData::_cache_hot_values() {
+    const Json& w = json_at(bal, "cp");
+    _cp = CpWeights{json_int_at(w, "atk"), json_int_at(w, "hp"), json_int_at(w, "def"), json_int_at(w, "agl"),
+                    json_real_at(w, "sub")};
+    _sell_base = json_real_at(bal, "sell_base");
+    _sell_coef = json_real_at(bal, "sell_coef");
+    _level_base = &json_at(forge, "level_base");
+    _lvl_dev_min = json_int_at(bal, "lvl_dev_min");
+    _lvl_dev_max = json_int_at(bal, "lvl_dev_max");
+    _ftue_n.clear();
+    for (const Json& row : json_at(forge, "ftue")) _ftue_n.push_back(json_int_at(row, "n"));
+    _odds_by_level.clear();
+    for (const Json& level : json_at(forge, "levels")) {
+        std::vector<std::pair<int64_t, double>> odds;
+        for (const Json& pair : json_at(level, "odds")) odds.emplace_back(json_int(item_at(pair, 0)), json_real(item_at(pair, 1)));
+        _odds_by_level.push_back(std::move(odds));
+    }
+    _rarity_values.clear();
+    const Json& rows = json_at(forge, "rarities");
+    const Json& profiles = json_at(forge, "profiles");
+    for (const Json& rar : rows) {
+        RarityValues v;
+        v.mult = json_real_at(rar, "mult");
+        v.dev = json_real_at(rar, "dev");
+        v.sub = json_real_at(rar, "sub");
+        v.res = json_real_at(rar, "res");
+        v.sub_dev = json_real_at(rar, "sub_dev");
+        v.has_sub = json_bool_at(rar, "has_sub");
+        v.has_res = json_bool_at(rar, "has_res");
+        v.profile = &json_at(profiles, json_text_at(rar, "profile"));
+        _rarity_values.push_back(v);
+    }
 }
 
 int64_t GameData::rhe(double x) {
@@ -503,26 +538,30 @@ const Json& GameData::raid_floors() const {
 GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level, int64_t forge_count,
                             bool first_after_up) const {
     const Json& ftue = json_at(forge, "ftue");
-    if (ftue.is_array()) {
-        for (const Json& row : ftue) {
-            int64_t n = json_int_at(row, "n");
-            if ((n == forge_count && forge_count < 5) || (n == -1 && first_after_up)) {
-                GearItem g;
-                g.r = json_int_at(row, "rarity");
-                g.s = json_int_at(row, "slot");
-                g.lv = json_int_at(row, "level");
-                g.hp = json_int_at(row, "hp");
-                g.atk = json_int_at(row, "atk");
-                g.def = json_int_at(row, "def");
-                g.agl = json_int_at(row, "agl");
-                g.sell = sell_price(g.lv);
-                return g;
-            }
+    for (size_t i = 0; i < _ftue_n.size(); ++i) {
+        const int64_t n = _ftue_n[i];
+        if ((n == forge_count && forge_count < 5) || (n == -1 && first_after_up)) {
+            const Json& row = ftue[i];
+            GearItem g;
+            g.r = json_int_at(row, "rarity");
+            g.s = json_int_at(row, "slot");
+            g.lv = json_int_at(row, "level");
+            g.hp = json_int_at(row, "hp");
+            g.atk = json_int_at(row, "atk");
+            g.def = json_int_at(row, "def");
+            g.agl = json_int_at(row, "agl");
+            g.sell = sell_price(g.lv);
+            return g;
         }
     }
-    int64_t r = _roll_odds(rng, forge_odds(forge_level));
+    // The rarity draw of _roll_odds, on the level's odds as read at load.
+    int64_t r = 0;
+    if (!_odds_by_level.empty())
+        r = pick_from_weights(
+            _odds_by_level[size_t(std::clamp<int64_t>(forge_level - 1, 0, int64_t(_odds_by_level.size()) - 1))],
+            rng.randf());
     int64_t slot = rng.randi_range(0, int64_t(SLOTS.size()) - 1);
-    int64_t offset = rng.randi_range(json_int_at(bal, "lvl_dev_min"), json_int_at(bal, "lvl_dev_max"));
+    int64_t offset = rng.randi_range(_lvl_dev_min, _lvl_dev_max);
     int64_t lv = std::max<int64_t>(1, player_level + offset);
     return make_gear(rng, r, slot, lv);
 }
@@ -538,9 +577,12 @@ int64_t trunc_stat(double x) {
 }  // namespace
 
 GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64_t level) const {
-    const Json& rar = rarity(rarity_index);
-    const Json& base = clamped(json_at(forge, "level_base"), level - 1);
-    const Json& profile = json_at(json_at(forge, "profiles"), json_text_at(rar, "profile"));
+    static const RarityValues no_rarity;
+    const int64_t last = int64_t(_rarity_values.size()) - 1;
+    const RarityValues& rar =
+        last < 0 ? no_rarity : _rarity_values[size_t(std::clamp<int64_t>(rarity_index, 0, last))];
+    const Json& base = _level_base ? clamped(*_level_base, level - 1) : null_json();
+    const Json& profile = rar.profile ? *rar.profile : null_json();
     // The slot is not clamped: a slot outside 0..7 has no profile row and reads multipliers 0.
     const Json& prow = (profile.is_array() && slot >= 0 && uint64_t(slot) < profile.size())
                            ? profile[size_t(slot)]
@@ -550,8 +592,8 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     };
     const double b1 = num(base, 0);
     const double b2 = num(base, 1);
-    const double m = json_real_at(rar, "mult");
-    const double d = json_real_at(rar, "dev");
+    const double m = rar.mult;
+    const double d = rar.dev;
 
     GearItem g;
     g.r = rarity_index;
@@ -562,46 +604,53 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     g.def = trunc_stat(m * b1 * num(prow, 2) * rng.randf_range(1.0 - d, 1.0 + d));
     g.agl = trunc_stat(m * b2 * num(prow, 3) * rng.randf_range(1.0 - d, 1.0 + d));
 
-    const double spread = json_real_at(rar, "sub_dev");
+    const double spread = rar.sub_dev;
     // Each pair draws its key first, then its amount.
-    if (json_bool_at(rar, "has_sub")) {
+    if (rar.has_sub) {
         const char* key = SUBS[size_t(rng.randi_range(0, int64_t(SUBS.size()) - 1))];
-        double amount = round_4(json_real_at(rar, "sub") * rng.randf_range(1.0 - spread, 1.0 + spread));
+        double amount = round_4(rar.sub * rng.randf_range(1.0 - spread, 1.0 + spread));
         g.sub.emplace_back(key, amount);
     }
-    if (json_bool_at(rar, "has_res")) {
+    if (rar.has_res) {
         const char* key = RESS[size_t(rng.randi_range(0, int64_t(RESS.size()) - 1))];
-        double amount = round_4(json_real_at(rar, "res") * rng.randf_range(1.0 - spread, 1.0 + spread));
+        double amount = round_4(rar.res * rng.randf_range(1.0 - spread, 1.0 + spread));
         g.sub.emplace_back(key, amount);
     }
     g.sell = sell_price(level);
     return g;
 }
 
-int64_t pick_from_odds(const Json& odds, double u) {
-    if (!odds.is_array() || odds.empty()) return 0;
+int64_t pick_from_weights(const std::vector<std::pair<int64_t, double>>& odds, double u) {
+    if (odds.empty()) return 0;
     double total = 0.0;
-    for (const Json& pair : odds) total += json_real(item_at(pair, 1));
+    for (const auto& pair : odds) total += pair.second;
     double x = u * total;
-    for (const Json& pair : odds) {
-        x -= json_real(item_at(pair, 1));
-        if (x <= 0.0) return json_int(item_at(pair, 0));
+    // The first pair after whose subtraction nothing is left wins; a draw exactly on a boundary
+    // goes to the earlier pair, and rounding that leaves a rest gives the last pair.
+    for (const auto& [rarity_index, weight] : odds) {
+        x -= weight;
+        if (x <= 0.0) return rarity_index;
     }
-    return json_int(item_at(odds.back(), 0));
+    return odds.back().first;
+}
+
+int64_t pick_from_odds(const Json& odds, double u) {
+    std::vector<std::pair<int64_t, double>> pairs;
+    if (odds.is_array())
+        for (const Json& pair : odds) pairs.emplace_back(json_int(item_at(pair, 0)), json_real(item_at(pair, 1)));
+    return pick_from_weights(pairs, u);
 }
 
 int64_t GameData::_roll_odds(Rng& rng, const Json& odds) const { return pick_from_odds(odds, rng.randf()); }
 
 int64_t GameData::sell_price(int64_t level) const {
-    return rhe(json_real_at(bal, "sell_base") + json_real_at(bal, "sell_coef") * double(level));
+    return rhe(_sell_base + _sell_coef * double(level));
 }
 
 int64_t GameData::cp_of(const StatBlock& b) const {
-    const Json& w = json_at(bal, "cp");
     double subs = 0.0;
     for (double v : b.sub) subs += v;
-    return json_int_at(w, "atk") * b.atk + json_int_at(w, "hp") * b.hp + json_int_at(w, "def") * b.def +
-           json_int_at(w, "agl") * b.agl + int64_t(std::round(json_real_at(w, "sub") * subs));
+    return _cp.atk * b.atk + _cp.hp * b.hp + _cp.def * b.def + _cp.agl * b.agl + int64_t(std::round(_cp.sub * subs));
 }
 
 int64_t GameData::gear_cp(const GearItem* item) const {

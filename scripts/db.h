@@ -18,6 +18,11 @@ namespace zul {
 
 class GameData {
 public:
+    GameData() = default;
+    // Not copyable: cached pointers point into its own documents.
+    GameData(const GameData&) = delete;
+    GameData& operator=(const GameData&) = delete;
+
     // Loads from the resource root. On a missing or malformed file or a missing required key,
     // ok() is false and error() is one line naming the file (and the key where known).
     bool load();
@@ -82,6 +87,29 @@ public:
 
 private:
     bool _fail(const std::string& file, const std::string& what);
+    // Numbers that every forge and every power rating reads, taken out of the documents once at
+    // load so that the fast autoplay does not search JSON maps by key thousands of times a second.
+    void _cache_hot_values();
+
+    struct RarityValues {
+        double mult = 0.0, dev = 0.0, sub = 0.0, res = 0.0, sub_dev = 0.0;
+        bool has_sub = false, has_res = false;
+        const Json* profile = nullptr;  // the rarity's list of eight slot rows
+    };
+    struct CpWeights {
+        int64_t atk = 0, hp = 0, def = 0, agl = 0;
+        double sub = 0.0;
+    };
+    std::vector<RarityValues> _rarity_values;
+    std::vector<std::vector<std::pair<int64_t, double>>> _odds_by_level;  // row i: factory level i + 1
+    std::vector<int64_t> _ftue_n;  // the forge count of each scripted row, in list order
+    int64_t _lvl_dev_min = 0;
+    int64_t _lvl_dev_max = 0;
+    CpWeights _cp;
+    double _sell_base = 0.0;
+    double _sell_coef = 0.0;
+    const Json* _level_base = nullptr;
+
     bool _ok = false;
     std::string _error;
 };
@@ -92,5 +120,7 @@ inline GameData* DB = nullptr;
 // total weight, walked down pair by pair; a draw on a boundary goes to the earlier pair. The
 // drawing part of _roll_odds, kept apart so that boundaries can be checked exactly.
 int64_t pick_from_odds(const Json& odds, double u);
+// The same on pairs already read from the data.
+int64_t pick_from_weights(const std::vector<std::pair<int64_t, double>>& odds, double u);
 
 }  // namespace zul

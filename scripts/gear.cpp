@@ -1,11 +1,19 @@
 // StatBlock and GearItem: key lookups and JSON conversion with the game's key names.
 #include "scripts/gear.h"
 
+#include <string_view>
+
 namespace zul {
 
 int sub_index(const std::string& key) {
-    for (size_t i = 0; i < ALL_SUBS.size(); ++i) {
-        if (key == ALL_SUBS[i]) return int(i);
+    // Lengths are compared first: this runs for every sub-stat of every rated item.
+    static const std::array<std::string_view, 12> keys = [] {
+        std::array<std::string_view, 12> k{};
+        for (size_t i = 0; i < ALL_SUBS.size(); ++i) k[i] = ALL_SUBS[i];
+        return k;
+    }();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (key.size() == keys[i].size() && key == keys[i]) return int(i);
     }
     return -1;
 }
