@@ -550,9 +550,9 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     WeakRef<TankModel> attacker(a);
     WeakRef<TankModel> defender(d);
     if (fx) {
-        if (e.k == COMBO) fx->text3d(a->top() + glm::vec3(0.0f, 0.55f, 0.0f), tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
-        if (e.k == COUNTER)
-            fx->text3d(a->top() + glm::vec3(0.0f, 0.55f, 0.0f), tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
+        glm::vec3 over = a->top() + glm::vec3(0.0f, 0.55f, 0.0f);
+        if (e.k == COMBO) fx->text3d(over, tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
+        if (e.k == COUNTER) fx->text3d(over, tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
     }
     glm::vec3 from = a->fire();
     Color shell = a->shell_color;
@@ -594,8 +594,8 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     }
     TankModel* healer = attacker.get();
     if (e.heal > 0 && healer && fx)
-        fx->text3d(healer->top() + glm::vec3(-0.3f, 0.1f, 0.5f), "+" + Fmt::big(double(e.heal)), Color(0.4f, 1.0f, 0.5f),
-                   0.85);
+        fx->text3d(healer->top() + glm::vec3(-0.3f, 0.1f, 0.5f), "+" + Fmt::big(double(e.heal)),
+                   Color(0.4f, 1.0f, 0.5f), 0.85);
     if (e.stun && fx) fx->stun_stars(d->top());
     if (e.kill) {
         if (Sfx) Sfx->play("boom", -3.0);

@@ -46,11 +46,14 @@ Text3D* TankFx::text3d(const glm::vec3& pos, const std::string& text, const Colo
                         Ease::BACK_OUT);
     float y0 = pos.y;
     tw->parallel().prop<float>([t](const float& y) { t->position.y = y; }, y0, y0 + 1.1f, 0.9);
+    // Both alphas hold for 0.6 s and then fall to 0 over 0.35 s, within the same 0.95 s step.
     float a0 = color.a;
-    tw->parallel().method([t, a0](double f) { t->set_text_alpha(f < 0.6 / 0.95 ? a0 : float(a0 * (1.0 - (f * 0.95 - 0.6) / 0.35))); },
-                          0.95);
-    tw->parallel().method([t](double f) { t->set_outline_alpha(f < 0.6 / 0.95 ? 1.0f : float(1.0 - (f * 0.95 - 0.6) / 0.35)); },
-                          0.95);
+    auto fade = [](double f, float from) {
+        double t = f * 0.95;
+        return t < 0.6 ? from : float(from * std::max(0.0, 1.0 - (t - 0.6) / 0.35));
+    };
+    tw->parallel().method([t, a0, fade](double f) { t->set_text_alpha(fade(f, a0)); }, 0.95);
+    tw->parallel().method([t, fade](double f) { t->set_outline_alpha(fade(f, 1.0f)); }, 0.95);
     tw->callback([t] { t->queue_free(); });
     return t;
 }
