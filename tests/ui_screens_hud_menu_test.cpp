@@ -497,3 +497,41 @@ TEST_F(UiScreensTest, PauseReplacesAPopupAndIgnoresASecondRequest) {
     EXPECT_FALSE(tree->paused);
     EXPECT_EQ(main->state, Main::State::MENU);
 }
+
+// ---- stats and map -----------------------------------------------------------------------------
+
+TEST_F(UiScreensTest, StatsPopupColoursResistancesApartAndShowsNoPlusSign) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ui->show_stats();
+    std::vector<Label*> labels;
+    for_each_control(ui->popup_content(), [&](Control& c) {
+        if (auto* l = dynamic_cast<Label*>(&c)) labels.push_back(l);
+    });
+    const Color attack = Color::from_hex("#c9a6ff");
+    const Color resist = Color::from_hex("#8fd0ff");
+    int n_attack = 0;
+    int n_resist = 0;
+    for (Label* l : labels) {
+        if (l->color() == attack) ++n_attack;
+        if (l->color() == resist) ++n_resist;
+        EXPECT_EQ(l->text().find('+'), std::string::npos) << l->text();
+    }
+    EXPECT_EQ(n_attack, 6);
+    EXPECT_EQ(n_resist, 6);
+}
+
+TEST_F(UiScreensTest, MapWithNothingWonOpensOnlyTheFirstWorld) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ASSERT_EQ(Game->best(), -1);
+    ui->show_map();
+    Node* list = ui->popup_content()->find("map_list")->child(0);
+    ASSERT_EQ(int64_t(list->child_count()), DB->world_count());
+    ASSERT_GE(list->child_count(), 2u);
+    // Each card: panel > column > row (icon, lines, count).
+    auto row_of = [&](size_t w) { return list->child(w)->child(0)->child(0); };
+    const int64_t n0 = int64_t(DB->campaign[0]["stages"].size());
+    EXPECT_EQ(dynamic_cast<Label*>(row_of(0)->child(2))->text(), "0/" + std::to_string(n0));
+    EXPECT_EQ(dynamic_cast<TextureRect*>(row_of(0)->child(0))->image(), ui->tex.at("tank"));
+    for (size_t w = 1; w < list->child_count(); ++w)
+        EXPECT_EQ(dynamic_cast<TextureRect*>(row_of(w)->child(0))->image(), ui->tex.at("ic_locked")) << w;
+}
