@@ -374,7 +374,6 @@ void ZulUI::show_factory() { _simple_popup("factory", "FACTORY"); }
 void ZulUI::show_rank() { _simple_popup("rank", "PROMOTE"); }
 void ZulUI::show_raid() { _simple_popup("raid", "RAID_TITLE"); }
 void ZulUI::show_shop() { _simple_popup("shop", "NAV_SHOP"); }
-void ZulUI::show_income() { _simple_popup("income", "INCOME"); }
 void ZulUI::show_settings() {
     VBox* c = _popup("settings", tr("SETTINGS"), 900.0f);
     auto wide = [](Button* b) {

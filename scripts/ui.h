@@ -203,6 +203,8 @@ private:
     HudTile _gear_tile(Node* parent, int64_t slot);
     void _update_tile(const HudTile& tile, int64_t slot);
     void _speed_press();
+    // Collects the passive income times mult, with its toast, and closes the popup.
+    void _collect_income(int64_t mult);
     bool _defer_lines() const;
     // Rewrites every live widget of the HUD (refresh, without the fast-play deferral).
     void _refresh_now();

@@ -535,3 +535,62 @@ TEST_F(UiScreensTest, MapWithNothingWonOpensOnlyTheFirstWorld) {
     for (size_t w = 1; w < list->child_count(); ++w)
         EXPECT_EQ(dynamic_cast<TextureRect*>(row_of(w)->child(0))->image(), ui->tex.at("ic_locked")) << w;
 }
+
+// ---- income popup and the popup refresh beat -----------------------------------------------
+
+TEST_F(UiScreensTest, IncomePopupRefreshesOnTheBeatAndCollects) {
+    ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"double_coins": {"cooldown_sec": 60}}})"));
+    Game->g.passive_t = clock;  // unlocked, accruing from now
+    ASSERT_TRUE(Game->passive_unlocked());
+    main->start_play();
+    ui->show_income();
+    ASSERT_EQ(ui->modal_name(), "income");
+    auto* collect = dynamic_cast<Button*>(ui->popup_panel()->find("collect"));
+    auto* time_line = dynamic_cast<Label*>(ui->popup_panel()->find("income_time"));
+    ASSERT_NE(collect, nullptr);
+    ASSERT_NE(time_line, nullptr);
+    EXPECT_TRUE(collect->disabled());  // nothing accrued yet
+    auto* twice = dynamic_cast<Button*>(ui->popup_panel()->find("collect_x2"));
+    ASSERT_NE(twice, nullptr);
+    EXPECT_FALSE(twice->disabled());  // the doubling stays live with an empty reward
+    const std::string before = time_line->text();
+
+    // Find a beat: the line changes within 0.5 s of a change of the clock.
+    clock += 600.0;
+    int waited = 0;
+    while (time_line->text() == before && waited < 32) {
+        frames(1);
+        ++waited;
+    }
+    ASSERT_LT(waited, 32);
+    EXPECT_FALSE(collect->disabled());
+    // Right after a beat the next rewrite waits for the following one.
+    const std::string at_beat = time_line->text();
+    clock += 600.0;
+    frames(27);
+    EXPECT_EQ(time_line->text(), at_beat) << "rewritten between beats";
+    frames(5);
+    EXPECT_NE(time_line->text(), at_beat);
+
+    const RewardMap waiting = Game->passive_reward();
+    const int64_t coins = Game->coins();
+    twice->press();
+    ASSERT_TRUE(pending_ad);
+    std::exchange(pending_ad, nullptr)(false);  // not earned: the single amount
+    int64_t single = 0;
+    for (const auto& [k, v] : waiting)
+        if (k == "coins") single = v;
+    EXPECT_EQ(Game->coins(), coins + single);
+    EXPECT_FALSE(ui->modal_open());
+}
+
+TEST_F(UiScreensTest, IncomePopupWhileLockedShowsOnlyTheLockLine) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    ASSERT_FALSE(Game->passive_unlocked());
+    ui->show_income();
+    EXPECT_EQ(ui->popup_panel()->find("collect"), nullptr);
+    ui->close_modal();
+    // The refresh of a closed popup never runs.
+    frames(40);
+    EXPECT_FALSE(ui->modal_open());
+}
