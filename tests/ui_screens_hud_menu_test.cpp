@@ -594,3 +594,16 @@ TEST_F(UiScreensTest, IncomePopupWhileLockedShowsOnlyTheLockLine) {
     frames(40);
     EXPECT_FALSE(ui->modal_open());
 }
+
+TEST_F(UiScreensTest, RemoteUpdateRebuildsTheMenuOnly) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    EXPECT_EQ(ui->menu().news, nullptr);
+    Remote->apply(Json{{"news", "Season two is here"}});
+    ASSERT_NE(ui->menu().news, nullptr);
+    EXPECT_EQ(ui->menu().news->text(), "Season two is here");
+    main->start_play();
+    Label* stage = ui->hud().stage;
+    Remote->apply(Json{{"news", "Something else"}});
+    EXPECT_EQ(ui->screen(), "hud");
+    EXPECT_EQ(ui->hud().stage, stage);  // the HUD is not rebuilt
+}
