@@ -274,7 +274,15 @@ Task<void> Main::_stage(int64_t id) {
         int64_t sc = json_int_at(wave, "sc");
         coins += sc;
         Game->add("coins", sc);
-        if (!fast && Sfx) Sfx->play("coin", -4.0);
+        if (!fast) {
+            if (Sfx) Sfx->play("coin", -4.0);
+            TankModel* tank = arena->player.get();
+            if (tank && arena->fx) {
+                arena->fx->coins(tank->top());
+                arena->fx->text3d(tank->top() + glm::vec3(0.0f, 0.5f, 0.0f), "+" + Fmt::big(double(sc)),
+                                  Color(1.0f, 0.85f, 0.3f), 0.9);
+            }
+        }
     }
 
     const bool won = result == "win";
