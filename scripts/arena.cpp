@@ -353,11 +353,21 @@ void Arena::player_flag(const GearTiers& tiers) {
 
 void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, bool boss_last, double scale_mult,
                           bool from_right) {
-    clear_enemies();
+    // In fast mode nothing is drawn and the tanks hold their looks only, so a wave reuses the
+    // previous wave's tank nodes (their looks are rebuilt below) instead of freeing and creating
+    // nodes thousands of times a second.
+    std::vector<TankModel*> reusable;
+    if (fast) {
+        for (auto& f : foes)
+            if (TankModel* t = f.get(); t && t->look_only && !t->is_queued_for_deletion()) reusable.push_back(t);
+        foes.clear();
+    } else {
+        clear_enemies();
+    }
     std::string theme = DB ? DB->world_theme(world) : "";
     Color hull = enemy_hull();
     for (size_t i = 0; i < defs.size(); ++i) {
-        TankModel* tank = make_child<TankModel>();
+        TankModel* tank = i < reusable.size() ? reusable[i] : make_child<TankModel>();
         tank->look_only = fast;
         int64_t idx = defs[i].idx >= 0 ? defs[i].idx : int64_t(i);
         uint64_t h = uint64_t(std::llabs(int64_t(hash_int(uint64_t(idx * 31 + int64_t(i))) >> 1)));
@@ -377,6 +387,7 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
         tank->position = (from_right && !fast) ? slot + glm::vec3(14.0f, 0.0f, 0.0f) : slot;
         foes.push_back(WeakRef<TankModel>(tank));
     }
+    for (size_t i = defs.size(); i < reusable.size(); ++i) reusable[i]->queue_free();
 }
 
 void Arena::clear_enemies() {
