@@ -29,36 +29,33 @@ double Tween::Step::length() const {
     return len;
 }
 
+Tween& Tween::_push(Track tr, bool may_join) {
+    if (may_join && _join_next && !_steps.empty())
+        _steps.back().tracks.push_back(std::move(tr));
+    else
+        _steps.push_back(Step{{std::move(tr)}});
+    _join_next = false;
+    return *this;
+}
+
 Tween& Tween::_add_track(double seconds, Ease ease, std::function<void(double)> apply) {
     Track tr;
     tr.seconds = std::max(0.0, seconds);
     tr.ease = ease;
     tr.apply = std::move(apply);
-    if (_join_next && !_steps.empty())
-        _steps.back().tracks.push_back(std::move(tr));
-    else
-        _steps.push_back(Step{{std::move(tr)}});
-    _join_next = false;
-    return *this;
+    return _push(std::move(tr), true);
 }
 
 Tween& Tween::delay(double seconds) {
     Track tr;
     tr.seconds = std::max(0.0, seconds);
-    _steps.push_back(Step{{std::move(tr)}});
-    _join_next = false;
-    return *this;
+    return _push(std::move(tr), false);  // a delay always has a step of its own
 }
 
 Tween& Tween::callback(std::function<void()> fn) {
     Track tr;
     tr.call = std::move(fn);
-    if (_join_next && !_steps.empty())
-        _steps.back().tracks.push_back(std::move(tr));
-    else
-        _steps.push_back(Step{{std::move(tr)}});
-    _join_next = false;
-    return *this;
+    return _push(std::move(tr), true);
 }
 
 double Tween::total_duration() const {

@@ -68,6 +68,8 @@ private:
         double length() const;
     };
     Tween& _add_track(double seconds, Ease ease, std::function<void(double)> apply);
+    // Appends a track to the last step (after parallel()) or as a step of its own.
+    Tween& _push(Track tr, bool may_join);
 
     WeakRef<Node> _owner;
     std::vector<Step> _steps;
