@@ -17,18 +17,6 @@ void Rng::seed_from_entropy() {
     seed(s);
 }
 
-uint32_t Rng::randu32() {
-    uint64_t old = _state;
-    _state = old * 6364136223846793005ULL + INC;
-    uint32_t xorshifted = uint32_t(((old >> 18u) ^ old) >> 27u);
-    uint32_t rot = uint32_t(old >> 59u);
-    return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-}
-
-double Rng::randf() { return randu32() * (1.0 / 4294967296.0); }
-
-double Rng::randf_range(double lo, double hi) { return lo + (hi - lo) * randf(); }
-
 int64_t Rng::randi_range(int64_t lo, int64_t hi) {
     if (hi < lo) std::swap(lo, hi);
     uint64_t span = uint64_t(hi - lo) + 1;  // 0 means the whole 64-bit range

@@ -18,9 +18,16 @@ public:
     // Seeds from the operating system's entropy source (std::random_device).
     void seed_from_entropy();
 
-    uint32_t randu32();                          // uniform over all 32-bit values
-    double randf();                              // uniform real in [0, 1)
-    double randf_range(double lo, double hi);    // uniform real in [lo, hi)
+    // Uniform over all 32-bit values (inline: the battle simulation draws millions a second).
+    uint32_t randu32() {
+        uint64_t old = _state;
+        _state = old * 6364136223846793005ULL + INC;
+        uint32_t xorshifted = uint32_t(((old >> 18u) ^ old) >> 27u);
+        uint32_t rot = uint32_t(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
+    double randf() { return randu32() * (1.0 / 4294967296.0); }                  // uniform real in [0, 1)
+    double randf_range(double lo, double hi) { return lo + (hi - lo) * randf(); }  // uniform real in [lo, hi)
     int64_t randi_range(int64_t lo, int64_t hi); // uniform integer in [lo, hi], both included
 
 private:
