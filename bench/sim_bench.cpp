@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/res.h"
 #include "scripts/battle_sim.h"
 #include "scripts/db.h"
+#include "scripts/game.h"
 
 using namespace zul;
 
@@ -33,20 +35,14 @@ Setup& setup() {
             return false;
         }
         DB = &st.data;
-        const Json& row = st.data.level_row(62);
-        st.player.hp = json_int(row[1]);
-        st.player.atk = json_int(row[2]);
-        st.player.def = json_int(row[3]);
-        st.player.agl = json_int(row[4]);
+        // The media setup's player: level 62 with rarity 5 and 6 items of level 70, totalled by
+        // the game's own rule.
+        Progression game([] { return 1'700'000'000.0; }, [] { return std::string("2025-01-10"); });
+        game.g.level = 62;
         Rng rng(42);
-        for (int64_t slot = 0; slot < 8; ++slot) {
-            GearItem g = st.data.make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
-            st.player.hp += g.hp;
-            st.player.atk += g.atk;
-            st.player.def += g.def;
-            st.player.agl += g.agl;
-            for (const auto& [key, v] : g.sub) st.player.set_sub(key, st.player.get_sub(key) + v);
-        }
+        for (int64_t slot = 0; slot < 8; ++slot)
+            game.g.equip[size_t(slot)] = st.data.make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
+        st.player = game.stats();
         // The first wave of world 5 (from its eighth stage on) that holds three tanks.
         for (int64_t s = st.data.stage_from_label("5-8"); s < st.data.stage_count && st.wave.empty(); ++s) {
             for (const Json& wave : st.data.waves_of(s)) {

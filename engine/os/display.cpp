@@ -16,19 +16,11 @@ public:
     double next_dt() override { return 1.0 / 60.0; }
 };
 
-DisplayFactory window_factory = nullptr;
 Display* the_display = nullptr;
 
 }  // namespace
 
 std::unique_ptr<Display> make_headless_display() { return std::make_unique<HeadlessDisplay>(); }
-
-void set_window_display_factory(DisplayFactory factory) { window_factory = factory; }
-
-std::unique_ptr<Display> make_window_display() {
-    if (!window_factory) return nullptr;
-    return window_factory();
-}
 
 Display* current_display() { return the_display; }
 void set_current_display(Display* d) { the_display = d; }

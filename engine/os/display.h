@@ -44,11 +44,6 @@ public:
 // The display server for the headless mode: no window, frames of 1/60 s back to back.
 std::unique_ptr<Display> make_headless_display();
 
-// The display that the platform layer offers (set by the window backend when it is linked in).
-// Returns nullptr when no window can be made (then the caller falls back to headless).
-using DisplayFactory = std::unique_ptr<Display> (*)();
-void set_window_display_factory(DisplayFactory factory);
-std::unique_ptr<Display> make_window_display();
 
 // The display of the running program (set by the program entry; headless when none).
 Display* current_display();

@@ -164,8 +164,5 @@ std::unique_ptr<Display> make_sdl_display(int width, int height) {
     return d;
 }
 
-void register_sdl_display() {
-    set_window_display_factory([]() { return make_sdl_display(540, 960); });
-}
 
 }  // namespace zul

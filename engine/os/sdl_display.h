@@ -60,8 +60,6 @@ private:
 // context can be made (the caller then runs headless).
 std::unique_ptr<Display> make_sdl_display(int width = 540, int height = 960);
 
-// Makes make_window_display() (engine/os/display.h) open an SDL window of the default size.
-void register_sdl_display();
 
 // True when a web address may be handed to the browser: http or https, no spaces or control
 // characters.
