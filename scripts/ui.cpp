@@ -15,6 +15,7 @@
 #include "scripts/arena.h"
 #include "scripts/db.h"
 #include "scripts/main.h"
+#include "scripts/popups/popup.h"
 
 namespace zul {
 
@@ -92,7 +93,7 @@ void ZulUI::_attach_to_canvas() {
     if (root->parent() == _layer) _offline_root = _layer->remove_child(root);
 }
 
-void ZulUI::_discard(Control* c) {
+void ZulUI::discard(Control* c) {
     if (!c) return;
     c->set_visible(false);
     if (c->is_inside_tree()) {
@@ -123,187 +124,6 @@ void ZulUI::_on_remote() {
     if (_menu_open) show_menu();
 }
 
-// ---- widget builders ------------------------------------------------------------------------
-
-std::unique_ptr<Label> ZulUI::_lbl(const std::string& text, float size, Color color, HAlign align) const {
-    auto l = GameUI::label(text, size, color);
-    l->set_align(align);
-    l->mouse_filter = MouseFilter::IGNORE;
-    return l;
-}
-
-std::unique_ptr<TextureRect> ZulUI::_icon(const std::string& name, float size) const {
-    auto t = std::make_unique<TextureRect>();
-    auto it = tex.find(name);
-    if (it != tex.end()) t->set_image(it->second);
-    t->set_expand(true);
-    t->set_custom_minimum_size({size, size});
-    t->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);
-    t->mouse_filter = MouseFilter::IGNORE;
-    return t;
-}
-
-StyleBox ZulUI::_box(Color fill, float radius, Color border, float border_w) {
-    StyleBox s;
-    s.bg = fill;
-    s.set_radius(radius);
-    s.border_color = border;
-    s.border_width = border_w;
-    s.set_margins(16, 8, 16, 8);
-    return s;
-}
-
-Label* ZulUI::_pill(Node* parent, const std::string& icon, const std::string& text, Color color) {
-    auto* p = parent->make_child<Panel>();
-    StyleBox s = _box(Color(0.03f, 0.04f, 0.07f, 0.72f), 40.0f);
-    s.set_margins(12, 6, 26, 6);
-    p->set_style(s);
-    p->mouse_filter = MouseFilter::IGNORE;
-    p->set_size_flags(SIZE_SHRINK_BEGIN, SIZE_SHRINK_CENTER);
-    auto* row = p->make_child<HBox>();
-    row->mouse_filter = MouseFilter::IGNORE;
-    row->set_gap(10);
-    row->add_child(_icon(icon, 52.0f));
-    Label* l = row->add_child(_lbl(text, 38.0f, color, HAlign::LEFT));
-    l->name = "label";
-    l->set_outline(4, Color(0, 0, 0, 0.6f));
-    l->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
-    return l;
-}
-
-Control* ZulUI::_spacer(Node* parent, bool vertical) {
-    auto* c = parent->make_child<Control>();
-    c->mouse_filter = MouseFilter::IGNORE;
-    if (vertical)
-        c->set_size_flags(SIZE_FILL, SIZE_EXPAND_FILL);
-    else
-        c->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
-    return c;
-}
-
-std::unique_ptr<Button> ZulUI::_btn(const std::string& text, std::function<void()> on_press, float min_width,
-                                    const std::string& color, float font_size) {
-    auto b = GameUI::button(text, std::move(on_press), min_width, color);
-    if (font_size > 0.0f) b->set_font_size(font_size);
-    return b;
-}
-
-std::unique_ptr<HBox> ZulUI::_reward_row(const RewardMap& reward, float size) const {
-    auto row = std::make_unique<HBox>();
-    row->mouse_filter = MouseFilter::IGNORE;
-    row->set_alignment(BoxAlign::CENTER);
-    row->set_gap(12);
-    for (const auto& [key, amount] : reward) {
-        std::string icon = "star";
-        Color c(1, 1, 1, 1);
-        if (key == "coins") {
-            icon = "coin";
-            c = Color::from_hex(GOLD);
-        } else if (key == "gems") {
-            icon = "gem";
-            c = Color::from_hex(GEM_C);
-        } else if (key == "bolts") {
-            icon = "bolt";
-            c = Color::from_hex(BOLT_C);
-        } else if (key == "turbo") {
-            icon = "turbo";
-            c = Color::from_hex("#ff8a5c");
-        } else if (key == "keys") {
-            icon = "key";
-        }
-        row->add_child(_icon(icon, size * 1.4f));
-        Label* l = row->add_child(_lbl(Fmt::big(double(int64_t(amount))), size, c));
-        l->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
-    }
-    return row;
-}
-
-Control* ZulUI::_dot(Control* parent) {
-    // Anchored to the parent's top-right corner, so it follows the parent's size by itself.
-    auto* d = parent->make_child<Panel>();
-    d->name = "dot";
-    d->set_style(_box(Color::from_hex("#ff3b3b"), 14.0f, Color(1, 1, 1, 1), 3.0f));
-    d->set_anchors(1, 0, 1, 0);
-    d->set_offsets(-22, -10, 6, 18);
-    d->mouse_filter = MouseFilter::IGNORE;
-    d->set_visible(false);
-    return d;
-}
-
-HBox* ZulUI::_row(Node* parent) {
-    auto* r = parent->make_child<HBox>();
-    r->set_gap(12);
-    r->mouse_filter = MouseFilter::IGNORE;
-    return r;
-}
-
-VBox* ZulUI::_card(Node* parent, Color color) {
-    auto* p = parent->make_child<Panel>();
-    p->set_style(_box(color, 24.0f, Color(1, 1, 1, 0.08f), 2.0f));
-    p->mouse_filter = MouseFilter::IGNORE;
-    auto* col = p->make_child<VBox>();
-    col->set_gap(8);
-    col->mouse_filter = MouseFilter::IGNORE;
-    return col;
-}
-
-VBox* ZulUI::_popup(const std::string& name, const std::string& title, float min_width, Color title_color,
-                    std::function<void()> refresh_fn) {
-    _open_modal(name, std::move(refresh_fn));
-    auto* frame = make_layer(_modal, "popup_" + name);
-    _popup_node = frame;
-    // The dim background takes every press outside the panel and closes the popup.
-    auto* dim = frame->make_child<Panel>();
-    dim->name = "dim";
-    StyleBox ds;
-    ds.bg = Color(0, 0, 0, 0.6f);
-    dim->set_style(ds);
-    dim->set_anchors_preset(AnchorPreset::FULL_RECT);
-    dim->mouse_filter = MouseFilter::STOP;
-    dim->on_gui_input = [this](const PointerEvent& ev) {
-        if (ev.action == PointerAction::DOWN) close_modal();
-    };
-    _popup_dim = dim;
-    auto* center = frame->make_child<Center>();
-    center->set_anchors_preset(AnchorPreset::FULL_RECT);
-    center->mouse_filter = MouseFilter::IGNORE;
-    // The panel takes presses itself so that they do not reach the dim background.
-    auto* panel = center->make_child<Panel>();
-    panel->name = "panel";
-    StyleBox ps = _box(PANEL_BG, 32.0f, Color(1, 1, 1, 0.14f), 4.0f);
-    ps.shadow_color = Color(0, 0, 0, 0.5f);
-    ps.shadow_size = 20.0f;
-    ps.shadow_offset = {0, 10};
-    ps.set_margins(32, 24, 32, 32);
-    panel->set_style(ps);
-    panel->mouse_filter = MouseFilter::STOP;
-    panel->set_custom_minimum_size({min_width, 0});
-    _popup_panel = panel;
-    auto* col = panel->make_child<VBox>();
-    col->set_gap(20);
-    col->mouse_filter = MouseFilter::IGNORE;
-    HBox* head = _row(col);
-    Label* t = head->add_child(_lbl(title, 48.0f, title_color, HAlign::LEFT));
-    t->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
-    t->set_outline(5, Color(0, 0, 0, 0.5f));
-    Button* x = head->add_child(_btn("×", [this] {
-        if (Sfx) Sfx->play("click");
-        close_modal();
-    }, 96.0f, "red", 48.0f));
-    x->name = "close";
-    x->shortcut_back = true;
-    x->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
-    auto* content = col->make_child<VBox>();
-    content->set_gap(16);
-    content->mouse_filter = MouseFilter::IGNORE;
-    _popup_content = content;
-    GameUI::pop_in(panel);
-    if (Sfx) Sfx->play("open", -6.0);
-    return content;
-}
-
-void ZulUI::_simple_popup(const std::string& name, const std::string& title_key) { _popup(name, tr(title_key)); }
-
 void ZulUI::_clear() {
     _menu_open = false;
     close_modal();
@@ -313,7 +133,7 @@ void ZulUI::_clear() {
     _wave_stale = false;
     // The old screen goes at the end of the frame (a press on it may be what cleared it); it is
     // hidden at once.
-    _discard(_screen);
+    discard(_screen);
     _screen = make_layer(_screen_slot, "screen");
     _screen_name.clear();
 }
@@ -359,73 +179,25 @@ void ZulUI::forge_tap() {
     show_compare(*item);
 }
 
+// ---- popups: each is one class in popups/ -----------------------------------------------------
+
 void ZulUI::show_compare(const GearItem& item) {
-    _simple_popup("compare", "NEW");
-    sell_ok = false;
+    open_popup(make_compare_popup(*this, item));
     _compare = item;
 }
-
-void ZulUI::show_gear_info(int64_t slot) {
-    std::string key = "SLOT_" + (DB ? DB->slot_name(slot) : std::string());
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    _simple_popup("gear_info", key);
-}
-void ZulUI::show_factory() { _simple_popup("factory", "FACTORY"); }
-void ZulUI::show_rank() { _simple_popup("rank", "PROMOTE"); }
-void ZulUI::show_raid() { _simple_popup("raid", "RAID_TITLE"); }
-void ZulUI::show_shop() { _simple_popup("shop", "NAV_SHOP"); }
-void ZulUI::show_settings() {
-    VBox* c = _popup("settings", tr("SETTINGS"), 900.0f);
-    auto wide = [](Button* b) {
-        b->set_custom_minimum_size({0, 104});
-        return b;
-    };
-    const bool sound_on = Sfx && Sfx->sfx_on();
-    wide(c->add_child(_btn(tr("SOUND") + ": " + tr(sound_on ? "ON" : "OFF"), [this, sound_on] {
-        if (Sfx) Sfx->set_sfx(!sound_on);
-        show_settings();
-    }, 0.0f, "blue")))->name = "sound";
-    const bool vi = Lang && Lang->current == "vi";
-    wide(c->add_child(_btn(tr("LANGUAGE") + ": " + (vi ? "Tiếng Việt" : "English"), [this] {
-        // The switch rebuilds the screen underneath, which closes this popup: open it again.
-        if (Lang) Lang->toggle();
-        show_settings();
-    }, 0.0f, "blue")))->name = "language";
-    wide(c->add_child(_btn(tr("MORE_GAMES"), [] {
-        // Only web addresses are opened, by the display; nothing goes through a shell.
-        if (Display* d = current_display()) d->open_url(GameUI::site_url("settings"));
-    }, 0.0f, "yellow")))->name = "more_games";
-    if (main && main->state == Main::State::PLAY)
-        wide(c->add_child(_btn(tr("MAIN_MENU"), [this] {
-            if (main) main->to_menu();
-        }, 0.0f, "red")))->name = "main_menu";
-    Label* credits = c->add_child(_lbl(tr("CREDITS"), 28.0f, Color(1, 1, 1, 0.6f)));
-    credits->set_autowrap(true);
-    c->add_child(_lbl("v" + project_setting("application/config/version"), 24.0f, Color(1, 1, 1, 0.35f)));
-}
-
+void ZulUI::show_gear_info(int64_t slot) { open_popup(make_gear_popup(*this, slot)); }
+void ZulUI::show_factory() { open_popup(make_factory_popup(*this)); }
+void ZulUI::show_rank() { open_popup(make_rank_popup(*this)); }
+void ZulUI::show_raid() { open_popup(make_raid_popup(*this)); }
+void ZulUI::show_shop() { open_popup(make_shop_popup(*this)); }
+void ZulUI::show_income() { open_popup(make_income_popup(*this)); }
+void ZulUI::show_stats() { open_popup(make_stats_popup(*this)); }
+void ZulUI::show_map() { open_popup(make_map_popup(*this)); }
+void ZulUI::show_settings() { open_popup(make_settings_popup(*this)); }
 void ZulUI::show_pause() {
     // A second request while the pause popup shows changes nothing.
-    if (modal_open() && tree() && tree()->paused) return;
-    VBox* c = _popup("pause", tr("PAUSED"), 760.0f);
-    // Paused after opening: replacing an earlier popup must not undo it.
-    if (tree()) tree()->paused = true;
-    Button* resume = c->add_child(_btn(tr("RESUME"), [this] { close_modal(); }, 0.0f, "green", 56.0f));
-    resume->name = "resume";
-    resume->set_custom_minimum_size({0, 130});
-    resume->shortcut_default = true;
-    Button* settings = c->add_child(_btn(tr("SETTINGS"), [this] {
-        close_modal();
-        show_settings();
-    }, 0.0f, "blue"));
-    settings->name = "settings";
-    settings->set_custom_minimum_size({0, 104});
-    Button* menu = c->add_child(_btn(tr("MAIN_MENU"), [this] {
-        close_modal();
-        if (main) main->to_menu();
-    }, 0.0f, "red"));
-    menu->name = "main_menu";
-    menu->set_custom_minimum_size({0, 104});
+    if (modal_name() == "pause") return;
+    open_popup(make_pause_popup(*this));
 }
 
 bool ZulUI::show_by_name(const std::string& name) {
@@ -451,10 +223,10 @@ void ZulUI::toast(const std::string& text, const Color& color) {
     if (!_toasts) return;
     auto* p = _toasts->make_child<Panel>();
     p->name = "toast";
-    p->set_style(_box(Color(0.05f, 0.06f, 0.1f, 0.9f), 28.0f));
+    p->set_style(widgets::box(Color(0.05f, 0.06f, 0.1f, 0.9f), 28.0f));
     p->mouse_filter = MouseFilter::IGNORE;
     p->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
-    Label* l = p->add_child(_lbl(text, 34.0f, color));
+    Label* l = p->add_child(widgets::lbl(text, 34.0f, color));
     l->set_autowrap(true);
     l->set_outline(3, Color(0, 0, 0, 0.5f));
     // Visible for the hold, then fading; the column is an interface node, so this goes on
@@ -466,33 +238,13 @@ void ZulUI::toast(const std::string& text, const Color& color) {
             .method([ref](double f) {
                 if (Control* c = ref.get()) c->set_opacity(float(1.0 - f));
             }, TOAST_FADE_SEC)
-            .callback([this, ref] { _discard(ref.get()); });
+            .callback([this, ref] { discard(ref.get()); });
     }
-}
-
-// ---- popup layer ----------------------------------------------------------------------------
-
-void ZulUI::_open_modal(const std::string& name, std::function<void()> refresh_fn) {
-    close_modal();
-    _modal_name = name;
-    _modal_refresh = std::move(refresh_fn);
-}
-
-void ZulUI::close_modal() {
-    if (_modal_name == "pause" && tree()) tree()->paused = false;
-    _modal_name.clear();
-    _modal_refresh = nullptr;
-    _compare.reset();
-    // Hidden now, freed when the frame ends: the press that closed it may still be running.
-    _discard(_popup_node);
-    _popup_node = nullptr;
-    _popup_dim = nullptr;
-    _popup_panel = nullptr;
-    _popup_content = nullptr;
 }
 
 void ZulUI::process(double dt) {
     _graveyard.clear();
+    _closed_popups.clear();
     if (_layer) _layer->set_visible(!hide_all);
     root->set_visible(!hide_all);
     _tick -= dt;

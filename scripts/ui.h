@@ -5,7 +5,8 @@
 // The screens and popups are controls under the program's interface canvas (or under this node
 // when there is none, headless: layout is lazy, so unshown controls cost nothing per frame). The
 // class also keeps its state (current screen, open popup, the HUD's lines) readable for the tests
-// and the autoplay driver. Shell and popups: ui.cpp; battle HUD: ui_hud.cpp; menu: ui_menu.cpp.
+// and the autoplay driver. Shell: ui.cpp; battle HUD: ui_hud.cpp; menu: ui_menu.cpp; widget
+// builders: ui_widgets.cpp; the popup frame and one file per popup: popups/.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,10 +23,12 @@
 #include "engine/ui/widgets.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
 class Main;
+class Popup;
 struct Unit;
 
 // The battle HUD's live widgets; all null while the menu shows.
@@ -102,7 +105,7 @@ public:
     bool hide_all = false;
     bool sell_ok = false;
     // The icon set and the interface symbols, loaded once (null where a file is missing).
-    std::map<std::string, std::shared_ptr<const Image>> tex;
+    IconSet tex;
 
     // Screens.
     void show_menu();
@@ -136,12 +139,18 @@ public:
     bool show_by_name(const std::string& name);
 
     void toast(const std::string& text, const Color& color = Color{});
-    bool modal_open() const { return !_modal_name.empty(); }
+    bool modal_open() const { return _popup_obj != nullptr; }
     void close_modal();
+    // Closes any open popup and opens this one in the popup frame (popups/popup.h).
+    void open_popup(std::unique_ptr<Popup> popup);
+    // Hides a control and frees it once the current frame's work is done (a press on it may be
+    // what ended it).
+    void discard(Control* c);
 
     // Readable state.
     const std::string& screen() const { return _screen_name; }
-    const std::string& modal_name() const { return _modal_name; }
+    // The open popup's name ("settings", "compare", ...); empty when none is open.
+    const std::string& modal_name() const;
     // The HUD's world/stage line and wave line, built when asked (never in the fast loop).
     std::string stage_line() const;
     std::string wave_line() const;
@@ -165,36 +174,14 @@ public:
 
 private:
     Task<void> _banner(double hold_sec);
-    void _open_modal(const std::string& name, std::function<void()> refresh_fn = nullptr);
     void _clear();
+    // Builds the popup frame (dim background, panel, title row) in the popup layer and returns
+    // its content column.
+    VBox* _popup(const std::string& title, float min_width, Color title_color);
     void _load_icons();
     void _attach_to_canvas();
-    // Hides a control and frees it once the current frame's work is done.
-    void _discard(Control* c);
     void _on_language();
     void _on_remote();
-
-    // Widget builders shared by the screens and popups.
-    std::unique_ptr<Label> _lbl(const std::string& text, float size = 34.0f, Color color = Color(1, 1, 1, 1),
-                                HAlign align = HAlign::CENTER) const;
-    std::unique_ptr<TextureRect> _icon(const std::string& name, float size) const;
-    static StyleBox _box(Color fill, float radius = 24.0f, Color border = Color(1, 1, 1, 0.12f),
-                         float border_w = 4.0f);
-    // A capsule with an icon and a left-aligned label; returns the label.
-    Label* _pill(Node* parent, const std::string& icon, const std::string& text, Color color);
-    static Control* _spacer(Node* parent, bool vertical = true);
-    std::unique_ptr<Button> _btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
-                                 const std::string& color = "", float font_size = 0.0f);
-    std::unique_ptr<HBox> _reward_row(const RewardMap& reward, float size = 40.0f) const;
-    // A hidden red dot pinned above the parent's top-right corner.
-    static Control* _dot(Control* parent);
-    static HBox* _row(Node* parent);
-    static VBox* _card(Node* parent, Color color = Color(0.17f, 0.2f, 0.27f, 1.0f));
-    // Opens a popup frame named `name` and returns its content column below the title row.
-    VBox* _popup(const std::string& name, const std::string& title, float min_width = 940.0f,
-                 Color title_color = Color::from_hex(GOLD), std::function<void()> refresh_fn = nullptr);
-    // A placeholder popup: the frame with its title only.
-    void _simple_popup(const std::string& name, const std::string& title_key);
 
     // HUD builders.
     std::unique_ptr<Button> _round_btn(const std::string& icon, std::function<void()> on_press,
@@ -203,8 +190,6 @@ private:
     HudTile _gear_tile(Node* parent, int64_t slot);
     void _update_tile(const HudTile& tile, int64_t slot);
     void _speed_press();
-    // Collects the passive income times mult, with its toast, and closes the popup.
-    void _collect_income(int64_t mult);
     bool _defer_lines() const;
     // Rewrites every live widget of the HUD (refresh, without the fast-play deferral).
     void _refresh_now();
@@ -217,7 +202,8 @@ private:
     double _tick = 0.0;
     std::function<void()> _modal_refresh;
     std::string _screen_name;
-    std::string _modal_name;
+    std::unique_ptr<Popup> _popup_obj;                 // the open popup
+    std::vector<std::unique_ptr<Popup>> _closed_popups;  // closed this frame; their presses may still run
     int64_t _stage = 0;
     int64_t _raid_floor = -1;  // -1: a campaign stage is shown
     int64_t _wave_i = 0;

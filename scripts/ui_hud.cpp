@@ -77,8 +77,8 @@ Button* ZulUI::_nav_btn(Node* parent, const std::string& icon, const std::string
     auto* col = overlay<VBox>(b, 4, 8, 4, 8);
     col->set_gap(2);
     col->set_alignment(BoxAlign::CENTER);
-    col->add_child(_icon(icon, 60.0f));
-    Label* l = col->add_child(_lbl(tr(key), 24.0f));
+    col->add_child(widgets::icon(tex, icon, 60.0f));
+    Label* l = col->add_child(widgets::lbl(tr(key), 24.0f));
     l->set_outline(3, Color(0, 0, 0, 0.5f));
     return b;
 }
@@ -93,11 +93,12 @@ HudTile ZulUI::_gear_tile(Node* parent, int64_t slot) {
         if (Sfx) Sfx->play("click");
         show_gear_info(slot);
     };
-    const std::string slot_name = DB ? DB->slot_name(slot) : std::string();
+    // The icon file is named after the slot's own name, never its translation.
+    const std::string slot_name = slot >= 0 && slot < int64_t(SLOTS.size()) ? SLOTS[size_t(slot)] : "";
     auto* holder = overlay<Control>(b, 10, 8, 10, 30);
-    TextureRect* icon = holder->add_child(_icon("slot_" + slot_name, 96.0f));
+    TextureRect* icon = holder->add_child(widgets::icon(tex, "slot_" + slot_name, 96.0f));
     icon->set_anchors_preset(AnchorPreset::FULL_RECT);
-    Label* lv = b->add_child(_lbl("", 26.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
+    Label* lv = b->add_child(widgets::lbl("", 26.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
     lv->set_anchors_preset(AnchorPreset::BOTTOM_WIDE);
     lv->set_offsets(8, -40, -12, -4);
     lv->set_outline(4, Color(0, 0, 0, 0.7f));
@@ -112,7 +113,7 @@ void ZulUI::_update_tile(const HudTile& tile, int64_t slot) {
     const std::optional<GearItem>& x = Game->gear(slot);
     const Color fill = x ? DB->rarity_color(x->r).darkened(0.55f) : Color(0.2f, 0.23f, 0.29f, 1.0f);
     const Color border = x ? DB->rarity_color(x->r) : Color(1, 1, 1, 0.12f);
-    StyleBox s = _box(fill, 20.0f, border, 4.0f);
+    StyleBox s = widgets::box(fill, 20.0f, border, 4.0f);
     s.shadow_color = Color(0, 0, 0, 0.35f);
     s.shadow_size = 6.0f;
     s.shadow_offset = {0, 3};
@@ -137,30 +138,30 @@ void ZulUI::show_hud() {
     auto* top_col = top->make_child<VBox>();
     top_col->mouse_filter = MouseFilter::IGNORE;
     top_col->set_gap(14);
-    HBox* bar = _row(top_col);
-    _h.coins = _pill(bar, "coin", "", gold);
-    _h.gems = _pill(bar, "gem", "", Color::from_hex(GEM_C));
-    _h.bolts = _pill(bar, "bolt", "", Color::from_hex(BOLT_C));
-    _spacer(bar, false);
+    HBox* bar = widgets::row(top_col);
+    _h.coins = widgets::pill(bar, tex, "coin", "", gold);
+    _h.gems = widgets::pill(bar, tex, "gem", "", Color::from_hex(GEM_C));
+    _h.bolts = widgets::pill(bar, tex, "bolt", "", Color::from_hex(BOLT_C));
+    widgets::spacer(bar, false);
     _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, "blue"));
 
-    HBox* loc = _row(top_col);
+    HBox* loc = widgets::row(top_col);
     _h.income_btn = loc->add_child(_round_btn("coin", [this] { show_income(); }, "yellow"));
     auto* lines = loc->make_child<VBox>();
     lines->mouse_filter = MouseFilter::IGNORE;
     lines->set_gap(2);
     lines->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
-    _h.world = lines->add_child(_lbl("", 30.0f, Color(1, 1, 1, 0.85f)));
-    _h.stage = lines->add_child(_lbl("", 56.0f, gold));
+    _h.world = lines->add_child(widgets::lbl("", 30.0f, Color(1, 1, 1, 0.85f)));
+    _h.stage = lines->add_child(widgets::lbl("", 56.0f, gold));
     _h.stage->set_outline(6, Color(0, 0, 0, 0.6f));
-    _h.wave = lines->add_child(_lbl("", 28.0f, Color(1, 1, 1, 0.85f)));
+    _h.wave = lines->add_child(widgets::lbl("", 28.0f, Color(1, 1, 1, 0.85f)));
     for (Label* l : {_h.world, _h.wave}) l->set_outline(4, Color(0, 0, 0, 0.55f));
     _h.speed = loc->add_child(_round_btn("ic_fastForward", [this] { _speed_press(); }, "yellow"));
 
     // Bottom panel, fixed to the bottom edge and growing upward.
     auto* panel = _screen->make_child<Panel>();
     panel->name = "hud_panel";
-    StyleBox ps = _box(PANEL_BG, 36.0f, Color(1, 1, 1, 0.1f), 3.0f);
+    StyleBox ps = widgets::box(PANEL_BG, 36.0f, Color(1, 1, 1, 0.1f), 3.0f);
     ps.radius[2] = ps.radius[3] = 0.0f;
     ps.set_margins(20, 20, 20, 28);
     panel->set_style(ps);
@@ -172,7 +173,7 @@ void ZulUI::show_hud() {
     col->set_gap(14);
 
     // Row 1: rank button and power panel.
-    HBox* r1 = _row(col);
+    HBox* r1 = widgets::row(col);
     auto* rank = r1->make_child<Button>();
     rank->name = "rank_btn";
     plain_looks(*rank, Color(0.17f, 0.2f, 0.27f, 1.0f));
@@ -184,22 +185,22 @@ void ZulUI::show_hud() {
     };
     auto* rrow = overlay<HBox>(rank, 16, 10, 20, 10);
     rrow->set_gap(14);
-    rrow->add_child(_icon("ic_medal1", 76.0f));
+    rrow->add_child(widgets::icon(tex, "ic_medal1", 76.0f));
     auto* rcol = rrow->make_child<VBox>();
     rcol->mouse_filter = MouseFilter::IGNORE;
     rcol->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
     rcol->set_gap(8);
-    _h.rank = rcol->add_child(_lbl("", 30.0f, Color(1, 1, 1, 1), HAlign::LEFT));
+    _h.rank = rcol->add_child(widgets::lbl("", 30.0f, Color(1, 1, 1, 1), HAlign::LEFT));
     _h.xp = rcol->make_child<ProgressBar>();
     _h.xp->set_range(0.0, 1.0);
     _h.xp->set_custom_minimum_size({0, 22});
     _h.xp->mouse_filter = MouseFilter::IGNORE;
     _h.rank_btn = rank;
-    _h.rank_dot = _dot(rank);
+    _h.rank_dot = widgets::dot(rank);
 
     auto* power = r1->make_child<Panel>();
     power->name = "power";
-    power->set_style(_box(Color(0.3f, 0.19f, 0.09f, 1.0f), 22.0f, Color::from_hex("#ffb86b"), 3.0f));
+    power->set_style(widgets::box(Color(0.3f, 0.19f, 0.09f, 1.0f), 22.0f, Color::from_hex("#ffb86b"), 3.0f));
     power->set_custom_minimum_size({300, 112});
     power->mouse_filter = MouseFilter::STOP;
     power->on_gui_input = [this](const PointerEvent& ev) {
@@ -209,8 +210,8 @@ void ZulUI::show_hud() {
     pcol->mouse_filter = MouseFilter::IGNORE;
     pcol->set_gap(0);
     pcol->set_alignment(BoxAlign::CENTER);
-    pcol->add_child(_lbl(tr("POWER"), 24.0f, Color(1, 0.9f, 0.75f, 1)));
-    _h.cp = pcol->add_child(_lbl("", 44.0f, gold));
+    pcol->add_child(widgets::lbl(tr("POWER"), 24.0f, Color(1, 0.9f, 0.75f, 1)));
+    _h.cp = pcol->add_child(widgets::lbl("", 44.0f, gold));
     _h.cp->set_outline(5, Color(0, 0, 0, 0.5f));
     _h.power = power;
 
@@ -222,18 +223,18 @@ void ZulUI::show_hud() {
     for (int64_t slot = 0; slot < 8; ++slot) _h.tiles.push_back(_gear_tile(grid, slot));
 
     // Row 3: factory, forge, auto.
-    HBox* r3 = _row(col);
-    _h.factory = r3->add_child(_btn(tr("FACTORY"), [this] { show_factory(); }, 220.0f, "yellow", 28.0f));
-    _h.factory_dot = _dot(_h.factory);
-    _h.forge = r3->add_child(_btn(tr("FORGE"), [this] { forge_tap(); }, 0.0f, "green", 46.0f));
+    HBox* r3 = widgets::row(col);
+    _h.factory = r3->add_child(widgets::btn(tr("FACTORY"), [this] { show_factory(); }, 220.0f, "yellow", 28.0f));
+    _h.factory_dot = widgets::dot(_h.factory);
+    _h.forge = r3->add_child(widgets::btn(tr("FORGE"), [this] { forge_tap(); }, 0.0f, "green", 46.0f));
     _h.forge->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
     auto it = tex.find("bolt");
     _h.forge->set_icon(it != tex.end() ? it->second : nullptr, 56.0f);
-    _h.auto_btn = r3->add_child(_btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
+    _h.auto_btn = r3->add_child(widgets::btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
     for (Button* b : {_h.factory, _h.forge, _h.auto_btn}) b->set_custom_minimum_size({b->custom_minimum_size().x, 120});
 
     // Row 4: navigation.
-    HBox* r4 = _row(col);
+    HBox* r4 = widgets::row(col);
     struct NavDef {
         const char* icon;
         const char* key;
@@ -247,7 +248,7 @@ void ZulUI::show_hud() {
     for (const NavDef& d : defs) {
         auto open = d.open;
         Button* b = _nav_btn(r4, d.icon, d.key, [this, open] { (this->*open)(); });
-        _h.nav.push_back(HudNav{d.key, b, _dot(b)});
+        _h.nav.push_back(HudNav{d.key, b, widgets::dot(b)});
     }
     _auto_color_on = -1;
     _dirty = true;

@@ -55,30 +55,30 @@ void ZulUI::show_menu() {
     col->mouse_filter = MouseFilter::IGNORE;
     col->set_gap(24);
 
-    HBox* pills = _row(col);
+    HBox* pills = widgets::row(col);
     pills->set_alignment(BoxAlign::CENTER);
     pills->set_gap(18);
-    _m.coins = _pill(pills, "coin", Game ? Fmt::big(double(Game->coins())) : "0", gold);
-    _m.gems = _pill(pills, "gem", Game ? Fmt::big(double(Game->gems())) : "0", Color::from_hex(GEM_C));
-    _m.bolts = _pill(pills, "bolt", Game ? Fmt::big(double(Game->bolts())) : "0", Color::from_hex(BOLT_C));
+    _m.coins = widgets::pill(pills, tex, "coin", Game ? Fmt::big(double(Game->coins())) : "0", gold);
+    _m.gems = widgets::pill(pills, tex, "gem", Game ? Fmt::big(double(Game->gems())) : "0", Color::from_hex(GEM_C));
+    _m.bolts = widgets::pill(pills, tex, "bolt", Game ? Fmt::big(double(Game->bolts())) : "0", Color::from_hex(BOLT_C));
 
     std::string title = tr("TITLE");
     for (char& c : title)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    _m.title = col->add_child(_lbl(title, 120.0f, gold));
+    _m.title = col->add_child(widgets::lbl(title, 120.0f, gold));
     _m.title->set_font_weight(900);
     _m.title->set_outline(12, Color::from_hex("#3a1c08"));
     _m.title->set_autowrap(true);
     GameUI::pop_in(_m.title);
-    Label* sub = col->add_child(_lbl(tr("SUBTITLE"), 40.0f, Color(1.0f, 0.94f, 0.85f, 1.0f)));
+    Label* sub = col->add_child(widgets::lbl(tr("SUBTITLE"), 40.0f, Color(1.0f, 0.94f, 0.85f, 1.0f)));
     sub->set_autowrap(true);
     sub->set_outline(4, Color(0, 0, 0, 0.5f));
 
-    _spacer(col);
+    widgets::spacer(col);
 
     if (Game && DB) {
         const int64_t s = Game->stage();
-        _m.info = col->add_child(_lbl(trf("MENU_INFO", DB->world_name(DB->world_of(s)), DB->stage_label(s),
+        _m.info = col->add_child(widgets::lbl(trf("MENU_INFO", DB->world_name(DB->world_of(s)), DB->stage_label(s),
                                           Game->level(), Fmt::big(double(Game->cp()))),
                                       34.0f, Color(1, 1, 1, 0.92f)));
         _m.info->set_autowrap(true);
@@ -86,18 +86,18 @@ void ZulUI::show_menu() {
     }
     if (Remote && Remote->update_available) {
         const std::string url = json_text_at(Remote->cfg, "update_url", "");
-        _m.update = col->add_child(_btn(tr("UPDATE_AVAIL"), [url] {
+        _m.update = col->add_child(widgets::btn(tr("UPDATE_AVAIL"), [url] {
             // The display refuses anything but web addresses; nothing goes through a shell.
             if (Display* d = current_display(); d && !url.empty()) d->open_url(url);
         }, 0.0f, "blue"));
         _m.update->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
     }
     if (Remote && !Remote->news_text.empty()) {
-        _m.news = col->add_child(_lbl(Remote->news_text, 32.0f, Color(1.0f, 0.95f, 0.6f, 1.0f)));
+        _m.news = col->add_child(widgets::lbl(Remote->news_text, 32.0f, Color(1.0f, 0.95f, 0.6f, 1.0f)));
         _m.news->set_autowrap(true);
     }
 
-    _m.play = col->add_child(_btn(tr("PLAY"), [this] {
+    _m.play = col->add_child(widgets::btn(tr("PLAY"), [this] {
         if (main) main->start_play();
     }, 620.0f, "green", 72.0f));
     _m.play->set_custom_minimum_size({620, 150});
@@ -105,18 +105,18 @@ void ZulUI::show_menu() {
     _m.play->shortcut_default = true;
     GameUI::pulse(_m.play);
 
-    HBox* two = _row(col);
+    HBox* two = widgets::row(col);
     two->set_alignment(BoxAlign::CENTER);
     two->set_gap(24);
-    _m.map = two->add_child(_btn(tr("MAP"), [this] { show_map(); }, 330.0f, "blue"));
-    _m.settings = two->add_child(_btn(tr("SETTINGS"), [this] { show_settings(); }, 330.0f, "blue"));
+    _m.map = two->add_child(widgets::btn(tr("MAP"), [this] { show_map(); }, 330.0f, "blue"));
+    _m.settings = two->add_child(widgets::btn(tr("SETTINGS"), [this] { show_settings(); }, 330.0f, "blue"));
     for (Button* b : {_m.map, _m.settings}) b->set_custom_minimum_size({330, 104});
 
     const int64_t wait_sec = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
     if (wait_sec >= 0) {
         const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
         const std::string text = wait_sec == 0 ? trf("AD_FREE_BOLTS", n) : trf("AD_WAIT", Fmt::clock(double(wait_sec)));
-        _m.ad = col->add_child(_btn(text, [this, n] {
+        _m.ad = col->add_child(widgets::btn(text, [this, n] {
             if (!Ads) return;
             WeakRef<Node> self(this);
             Ads->show_rewarded(FREE_BOLTS, [this, self, n](bool earned) {

@@ -1,0 +1,57 @@
+// The popup base: one popup is one class with a frame description (name, title, width, title
+// colour), `build`, which appends its lines under the title row once when it opens, and
+// `refresh`, which rewrites the lines that change with time on the interface's 0.5 s beat.
+// ZulUI::open_popup builds the frame (dim background that closes, panel, title, "×" button,
+// the "open" sound first, the pop-in) around it; only one popup is open at a time.
+// Every popup of the game is made by one of the functions below, each in its own file here.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/color.h"
+#include "engine/ui/containers.h"
+#include "scripts/gear.h"
+#include "scripts/ui.h"
+
+namespace zul {
+
+class Popup {
+public:
+    explicit Popup(ZulUI& ui_) : ui(ui_) {}
+    virtual ~Popup() = default;
+    Popup(const Popup&) = delete;
+    Popup& operator=(const Popup&) = delete;
+
+    // Appends the popup's lines to the content column below the title row.
+    virtual void build(VBox* content) = 0;
+    // Rewrites the lines that change with time; runs once right after build and then on every
+    // 0.5 s beat while the popup is open, when `refreshes` is set.
+    virtual void refresh() {}
+    // Called once when the popup closes, whatever closed it.
+    virtual void closed() {}
+
+    std::string name;        // "settings", "compare", ... (tests, the driver, show_by_name)
+    std::string title;       // shown text of the title row
+    float min_width = 940.0f;
+    Color title_color = Color::from_hex(ZulUI::GOLD);
+    bool refreshes = false;
+
+protected:
+    ZulUI& ui;
+};
+
+// One function per popup, each defined in the file of the same name in this folder.
+std::unique_ptr<Popup> make_compare_popup(ZulUI& ui, const GearItem& item);
+std::unique_ptr<Popup> make_gear_popup(ZulUI& ui, int64_t slot);
+std::unique_ptr<Popup> make_factory_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_rank_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_raid_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_shop_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_income_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_stats_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_map_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_settings_popup(ZulUI& ui);
+std::unique_ptr<Popup> make_pause_popup(ZulUI& ui);
+
+}  // namespace zul

@@ -1,0 +1,64 @@
+// The settings popup: sound on or off, the language, the studio's other games, the way back to
+// the main menu (only in play), the credits and the version. An action that changes a setting
+// opens the popup again, so its buttons show the new state.
+#include "addons/vemo_core/game_ui.h"
+#include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/sfx.h"
+#include "engine/os/display.h"
+#include "engine/os/project_settings.h"
+#include "scripts/main.h"
+#include "scripts/popups/popup.h"
+
+namespace zul {
+
+namespace {
+
+using namespace widgets;
+
+class SettingsPopup : public Popup {
+public:
+    explicit SettingsPopup(ZulUI& ui_) : Popup(ui_) {
+        name = "settings";
+        title = tr("SETTINGS");
+        min_width = 900.0f;
+    }
+
+    void build(VBox* c) override {
+        ZulUI& u = ui;
+        const bool sound_on = Sfx && Sfx->sfx_on();
+        wide(c, tr("SOUND") + ": " + tr(sound_on ? "ON" : "OFF"), "blue", "sound", [&u, sound_on] {
+            if (Sfx) Sfx->set_sfx(!sound_on);
+            u.show_settings();
+        });
+        const bool vi = Lang && Lang->current == "vi";
+        wide(c, tr("LANGUAGE") + ": " + (vi ? "Tiếng Việt" : "English"), "blue", "language", [&u] {
+            // The switch rebuilds the screen underneath, which closes this popup: open it again.
+            if (Lang) Lang->toggle();
+            u.show_settings();
+        });
+        wide(c, tr("MORE_GAMES"), "yellow", "more_games", [] {
+            // Only web addresses are opened, by the display; nothing goes through a shell.
+            if (Display* d = current_display()) d->open_url(GameUI::site_url("settings"));
+        });
+        if (u.main && u.main->state == Main::State::PLAY)
+            wide(c, tr("MAIN_MENU"), "red", "main_menu", [&u] {
+                if (u.main) u.main->to_menu();
+            });
+        c->add_child(lbl(tr("CREDITS"), 28.0f, Color(1, 1, 1, 0.6f)))->set_autowrap(true);
+        c->add_child(lbl("v" + project_setting("application/config/version"), 24.0f, Color(1, 1, 1, 0.35f)));
+    }
+
+private:
+    // A full-width button of the list.
+    static void wide(VBox* c, const std::string& text, const char* color, const char* id, std::function<void()> fn) {
+        Button* b = c->add_child(btn(text, std::move(fn), 0.0f, color));
+        b->name = id;
+        b->set_custom_minimum_size({0, 104});
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Popup> make_settings_popup(ZulUI& ui) { return std::make_unique<SettingsPopup>(ui); }
+
+}  // namespace zul

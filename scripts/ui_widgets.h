@@ -1,0 +1,62 @@
+// The interface's widget builders, shared by every screen and popup: labels, icons, flat boxes,
+// currency pills, spacers, buttons, reward rows, red dots, rows, cards, and the gear header and
+// stat lines of an item. Labels, icons, pills, spacers and reward rows ignore the pointer, so a
+// label laid over a button lets the press reach the button.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/image.h"
+#include "engine/render/color.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/widgets.h"
+#include "scripts/game.h"
+#include "scripts/gear.h"
+
+namespace zul {
+
+// The interface's images by name: the baked icons and the "ic_" symbols (null where missing).
+using IconSet = std::map<std::string, std::shared_ptr<const Image>>;
+
+namespace widgets {
+
+// A label in the game's font with the alignment.
+std::unique_ptr<Label> lbl(const std::string& text, float size = 34.0f, Color color = Color(1, 1, 1, 1),
+                           HAlign align = HAlign::CENTER);
+// The named image fitted into a square of the size, aspect kept, centred.
+std::unique_ptr<TextureRect> icon(const IconSet& tex, const std::string& name, float size);
+// The flat look of every panel, card, tile, toast, pill and dot.
+StyleBox box(Color fill, float radius = 24.0f, Color border = Color(1, 1, 1, 0.12f), float border_w = 4.0f);
+// A capsule with an icon and a left-aligned label (named "label"); returns the label.
+Label* pill(Node* parent, const IconSet& tex, const std::string& icon_name, const std::string& text, Color color);
+// An empty control taking all spare room, vertically or horizontally.
+Control* spacer(Node* parent, bool vertical = true);
+// A kit button; colour names "yellow", "blue", "green", "red"; a font size above 0 replaces the theme's.
+std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
+                            const std::string& color = "", float font_size = 0.0f);
+// The colour and icon of one reward key ("coins", "gems", "bolts", "turbo", "keys", anything else).
+struct RewardLook {
+    std::string icon;
+    Color color;
+};
+RewardLook reward_look(const std::string& key);
+// A centred row of icon and amount per reward entry, in the map's order; the amount labels
+// are named "amount0", "amount1", ...
+std::unique_ptr<HBox> reward_row(const IconSet& tex, const RewardMap& reward, float size = 40.0f);
+// A hidden red dot pinned above the parent's top-right corner.
+Control* dot(Control* parent);
+// A horizontal row (gap 12) appended to the parent.
+HBox* row(Node* parent);
+// A rounded panel appended to the parent; returns the column (gap 8) inside it.
+VBox* card(Node* parent, Color color = Color(0.17f, 0.2f, 0.27f, 1.0f));
+// The slot icon in a rarity-coloured square and the rarity name above the level, or "EMPTY".
+void gear_head(VBox* col, const IconSet& tex, const GearItem* x, int64_t slot);
+// The four stats of x (0 without an item), with their change against `other` when deltas are
+// wanted, then x's sub-stats.
+void stat_lines(VBox* col, const GearItem* x, const GearItem* other, bool deltas);
+
+}  // namespace widgets
+}  // namespace zul
