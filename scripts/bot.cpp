@@ -29,6 +29,9 @@ std::string upper(std::string s) {
 bool ZulBot::_fast() const { return main && main->fast; }
 
 void ZulBot::enter_tree() {
+    // The driver's clock, screenshots and time limit keep running while the game is paused (a
+    // pause popup opened by --open=pause), so that every run ends.
+    process_mode = ProcessMode::ALWAYS;
     if (Save) Save->wipe();
     Game->reload();
     Game->time_offset = 0.0;
@@ -170,9 +173,10 @@ void ZulBot::process(double dt) {
         _t = double(monotonic_ms() - _start_ms) / 1000.0;
     else
         _t += dt;
-    // 2. Actions once per second outside fast mode.
+    // 2. Actions once per second outside fast mode; a paused game stands still, so does spending.
+    const bool paused = tree() && tree()->paused;
     _act_t -= dt;
-    if (!_fast() && _act_t <= 0.0) {
+    if (!_fast() && !paused && _act_t <= 0.0) {
         _act_t = 1.0;
         _spend();
     }

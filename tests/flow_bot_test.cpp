@@ -124,3 +124,21 @@ TEST_F(DriverTest, ProgressLineAfterFirstStageOnWorldChangeAndEvery25th) {
     EXPECT_NE(out.find("stage 26:"), std::string::npos);
     EXPECT_NE(out.find("DRAW"), std::string::npos);
 }
+
+TEST_F(FlowTest, DriverThatOpensThePausePopupStillTakesItsShotsAndFinishes) {
+    // A window's driver (not fast) counts frame time; the pause popup pauses the game at 3 s.
+    ASSERT_NO_FATAL_FAILURE(start({"--autotest=6", "--open=pause", "--shots=" + dir + "/shots", "--shot-times=4,5"},
+                                  false));
+    ASSERT_NE(main->bot, nullptr);
+    ASSERT_FALSE(main->fast);
+    frames(200);  // 3.3 s
+    EXPECT_TRUE(tree->paused);
+    EXPECT_TRUE(main->ui->modal_open());
+    const int64_t forged_when_paused = main->bot->_forged;
+    frames(240);  // 4 s more, all paused
+    EXPECT_TRUE(tree->paused);
+    EXPECT_EQ(main->bot->_shot_i, 2);
+    EXPECT_EQ(main->bot->_forged, forged_when_paused);  // a paused game spends nothing
+    EXPECT_TRUE(tree->quit_requested());
+    EXPECT_EQ(tree->exit_code(), 0);
+}
