@@ -47,14 +47,18 @@ int main(int argc, char** argv) {
     // Headless runs make no sound: the kit's sound player gets the silent audio driver.
     if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    // Developer modes never write the player's own save: the autoplay driver plays on a save of
-    // its own (its start wipes it), and the other modes only read.
+    // Developer modes never write the player's own save or usage log: the autoplay driver plays
+    // on a save and an event file of its own (its start wipes the save), the other modes only read
+    // the save and log to a developer file.
     KitOptions kit_opt;
     kit_opt.user_dir = user_dir();
-    if (has_prefix(args, "--autotest"))
+    if (has_prefix(args, "--autotest")) {
         kit_opt.save_file = "autotest_save.json";
-    else if (has_prefix(args, "--simtest") || has_prefix(args, "--menushot=") || has_prefix(args, "--fight="))
+        kit_opt.events_file = "autotest_events.jsonl";
+    } else if (has_prefix(args, "--simtest") || has_prefix(args, "--menushot=") || has_prefix(args, "--fight=")) {
         kit_opt.save_read_only = true;
+        kit_opt.events_file = "dev_events.jsonl";
+    }
     Kit kit(kit_opt);
 
     GameData db;

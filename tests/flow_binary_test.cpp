@@ -21,7 +21,7 @@ struct RunResult {
 
 // Runs the game binary with the arguments and a private user folder; stderr is dropped.
 RunResult run_game(const std::string& args, const std::string& user_dir) {
-    std::string cmd = "ZUL_USER_DIR='" + user_dir + "' ZUL_RES='" ZUL_SOURCE_DIR "' '" ZUL_BINARY "' " + args +
+    std::string cmd = "env -u ZUL_EVENTS_FILE ZUL_USER_DIR='" + user_dir + "' ZUL_RES='" ZUL_SOURCE_DIR "' '" ZUL_BINARY "' " + args +
                       " 2>/dev/null";
     RunResult r;
     FILE* p = popen(cmd.c_str(), "r");
@@ -49,7 +49,7 @@ TEST(Binary, SimtestPrintsNoFailures) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Binary, FastAutoplayPrintsASummaryAndKeepsThePlayersSave) {
+TEST(Binary, FastAutoplayPrintsASummaryAndKeepsThePlayersSaveAndEventLog) {
     std::string dir = make_temp_dir();
     const std::string players_save = R"({"g":{"coins":123456,"level":7,"my_key":"kept"}})";
     {
@@ -71,6 +71,12 @@ TEST(Binary, FastAutoplayPrintsASummaryAndKeepsThePlayersSave) {
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, players_save);
     EXPECT_TRUE(std::filesystem::exists(dir + "/autotest_save.json"));
+    // The driver's "run" events go to its own log; the player's log is never created.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/events.jsonl"));
+    std::ifstream ev(dir + "/autotest_events.jsonl");
+    std::string first;
+    ASSERT_TRUE(std::getline(ev, first));
+    EXPECT_EQ(first.rfind("{\"ev\":\"run\"", 0), 0u) << first;
     std::filesystem::remove_all(dir);
 }
 

@@ -16,7 +16,7 @@ Kit::Kit(const KitOptions& opt) {
     remote->set_news_language(lang->current);
     lang->changed.connect([this] { remote->set_news_language(lang->current); });
     remote->refresh(RemoteConfig::default_path());
-    stats = std::make_unique<UsageStats>(opt.user_dir + "/events.jsonl");
+    stats = std::make_unique<UsageStats>(opt.user_dir + "/" + opt.events_file);
     ads = std::make_unique<RewardedAds>();
     Json ads_cfg;
     if (res_read_json("addons/vemo_core/ads.json", ads_cfg)) ads->configure(ads_cfg);
