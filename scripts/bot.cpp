@@ -15,6 +15,7 @@
 #include "scripts/db.h"
 #include "scripts/game.h"
 #include "scripts/main.h"
+#include "scripts/screenshot.h"
 #include "scripts/ui.h"
 
 namespace zul {
@@ -185,8 +186,7 @@ void ZulBot::process(double dt) {
         const bool png = shot_ext == "png";
         const std::string name = fmt::sprintf("%s%02d", shot_prefix, _shot_i) + (png ? ".png" : ".jpg");
         make_dirs(shot_dir);
-        if (Display* d = current_display())
-            d->save_screenshot((std::filesystem::path(shot_dir) / name).string(), png, 0.88);
+        save_shot((std::filesystem::path(shot_dir) / name).string(), png, 0.88);
         ++_shot_i;
     }
     // 4. Media footage: open the comparison at 20 s, close it at 26 s.

@@ -18,6 +18,7 @@
 #include "scripts/battle_sim.h"
 #include "scripts/bot.h"
 #include "scripts/db.h"
+#include "scripts/screenshot.h"
 #include "scripts/ui.h"
 
 namespace zul {
@@ -133,7 +134,7 @@ bool Main::_handle_command_line() {
             spawn([](Main* self, std::string out) -> Task<void> {
                 co_await wait(self, 1.8);
                 co_await frame_drawn();
-                if (Display* d = current_display()) d->save_screenshot(out, true);
+                save_shot(out, true);
                 if (self->tree()) self->tree()->quit(0);
             }(this, path));
             return true;

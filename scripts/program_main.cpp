@@ -20,6 +20,7 @@
 #include "scripts/db.h"
 #include "scripts/game.h"
 #include "scripts/main.h"
+#include "scripts/screenshot.h"
 
 using namespace zul;
 
@@ -106,7 +107,14 @@ int main(int argc, char** argv) {
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
             renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
             if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
-                sdl->event_hook = [canvas](const SDL_Event& e) { canvas->handle_sdl_event(e); };
+                sdl->event_hook = [canvas](const SDL_Event& e) {
+                    // F12 saves a screenshot (and the interface beside it) in the user folder.
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F12) {
+                        save_user_shot();
+                        return;
+                    }
+                    canvas->handle_sdl_event(e);
+                };
             // Rewarded advertisements show the kit's sponsor card (headless runs complete at once).
             GameUI::install_sponsor_card(canvas);
             Renderer* r = renderer.get();

@@ -1,80 +1,15 @@
 // The interface screens, headless with a canvas (layout and hit tests without GL): the HUD's lines
 // and controls, the menu's buttons and advertisement, the popup frame and its dim background,
 // toasts, hiding the whole layer, and rebuilding on a language change.
-#include "addons/vemo_core/ads.h"
 #include "addons/vemo_core/fmt.h"
-#include "addons/vemo_core/remote.h"
-#include "engine/core/res.h"
-#include "engine/ui/ui_canvas.h"
-#include "tests/flow_fixture.h"
+#include "tests/ui_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
 
 namespace {
 
-class UiScreensTest : public FlowTest {
-protected:
-    UiCanvas* canvas = nullptr;
-    ZulUI* ui = nullptr;
-    std::unique_ptr<RewardedAds> ads;
-    std::unique_ptr<RemoteConfig> remote;
-    RewardedAds::Done pending_ad;
-    double ad_clock = 5000.0;
-
-    void TearDown() override {
-        tree.reset();
-        Ads = nullptr;
-        Remote = nullptr;
-        FlowTest::TearDown();
-    }
-
-    // Like start(), with the kit's ads and remote configuration and an interface canvas in the
-    // tree before Main, as the program has when a window exists.
-    void start_ui(const std::string& ads_config = R"({"placements": {}})", const Json& remote_doc = Json::object()) {
-        set_res_root(ZUL_SOURCE_DIR);
-        ads = std::make_unique<RewardedAds>();
-        ads->configure(Json::parse(ads_config));
-        ads->clock = [this] { return ad_clock; };
-        ads->presenter = [this](const std::string&, RewardedAds::Done done) { pending_ad = std::move(done); };
-        Ads = ads.get();
-        remote = std::make_unique<RemoteConfig>("1.0.0");
-        remote->apply(remote_doc);
-        Remote = remote.get();
-        lang = std::make_unique<Language>("");
-        Lang = lang.get();
-        save = std::make_unique<SaveData>(dir, "save.json");
-        Save = save.get();
-        stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
-        Stats = stats.get();
-        db = std::make_unique<GameData>();
-        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
-                                  docs.balance));
-        DB = db.get();
-        game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });
-        game->rng.seed(1);
-        Game = game.get();
-        game->reload();
-        tree = std::make_unique<SceneTree>();
-        canvas = tree->root()->make_child<UiCanvas>();
-        auto m = std::make_unique<Main>();
-        m->headless_display = true;
-        main = tree->root()->add_child(std::move(m));
-        ui = main->ui;
-    }
-
-    // A left press and release at a canvas point.
-    void click(Vec2 p) {
-        canvas->pointer_down(p);
-        canvas->pointer_up(p);
-    }
-    static Vec2 center_of(Control* c) { return c->visual_rect().center(); }
-    // Number of popup frames still in the popup layer.
-    size_t popup_frames() {
-        Node* modal = ui->root->find("modal", false);
-        return modal ? modal->child_count() : 0;
-    }
-};
+class UiScreensTest : public UiTest {};
 
 }  // namespace
 
