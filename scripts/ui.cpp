@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/remote.h"
@@ -13,6 +14,7 @@
 #include "engine/os/project_settings.h"
 #include "engine/ui/ui_canvas.h"
 #include "scripts/arena.h"
+#include "scripts/tank_model.h"
 #include "scripts/db.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
@@ -58,8 +60,9 @@ ZulUI::ZulUI() : Node("ZulUI") {
     _toasts = root->make_child<VBox>();
     _toasts->name = "toasts";
     _toasts->mouse_filter = MouseFilter::IGNORE;
-    _toasts->set_anchors_preset(AnchorPreset::TOP_WIDE);
-    _toasts->set_offsets(60, 300, -60, 300);
+    // 900 wide, centred, 300 units below the top edge; toasts stack downward.
+    _toasts->set_anchors(0.5f, 0, 0.5f, 0);
+    _toasts->set_offsets(-TOAST_COLUMN_W / 2, 300, TOAST_COLUMN_W / 2, 300);
     _toasts->set_gap(12);
     _load_icons();
 }
@@ -140,27 +143,75 @@ void ZulUI::_clear() {
 
 // ---- banners, forging and popups ------------------------------------------------------------
 
-Task<void> ZulUI::_banner(double hold_sec) {
+Task<void> ZulUI::_banner(std::string head, std::string sub, Color color, RewardMap reward, bool tip) {
     ++_banners;
-    // The hold stands still while the game is paused; the fade is an interface animation.
-    co_await wait(this, hold_sec, true);
-    co_await wait(this, 0.25);
+    // Across the screen from 360 to 860 units below the top, centring its panel.
+    auto* strip = _banners_layer->make_child<Center>();
+    strip->name = "banner";
+    strip->mouse_filter = MouseFilter::IGNORE;
+    strip->set_anchors(0, 0, 1, 0);
+    strip->set_offsets(0, 360, 0, 860);
+    auto* panel = strip->make_child<Panel>();
+    panel->name = "banner_panel";
+    StyleBox ps = widgets::box(Color(0.06f, 0.07f, 0.12f, 0.88f), 40.0f, color, 6.0f);
+    ps.set_margins(48, 28, 48, 32);
+    panel->set_style(ps);
+    panel->mouse_filter = MouseFilter::IGNORE;
+    panel->set_custom_minimum_size({760, 0});
+    auto* col = panel->make_child<VBox>();
+    col->mouse_filter = MouseFilter::IGNORE;
+    col->set_gap(10);
+    Label* h = col->add_child(widgets::lbl(head, 92.0f, color));
+    h->name = "banner_head";
+    h->set_font_weight(800);
+    h->set_outline(10, Color(0.02f, 0.02f, 0.05f, 0.9f));
+    Label* sl = col->add_child(widgets::lbl(sub, 36.0f, Color(1, 1, 1, 0.92f)));
+    sl->name = "banner_sub";
+    sl->set_outline(4, Color(0, 0, 0, 0.5f));
+    if (!reward.empty()) {
+        HBox* r = col->add_child(widgets::reward_row(tex, reward, 44.0f));
+        // The first amount counts up; the others show at once.
+        if (auto* first = dynamic_cast<Label*>(r->find("amount0", true)))
+            GameUI::count_up(first, 0.0, double(reward.front().second), 0.6, "+");
+    }
+    if (tip) {
+        Label* t = col->add_child(widgets::lbl(tr("TIP_FORGE"), 30.0f, Color::from_hex("#ffc58a")));
+        t->name = "banner_tip";
+        t->set_autowrap(true);
+        if (Sfx) Sfx->play("lose", -4.0);
+    }
+    GameUI::pop_in(panel);
+    _banner_panel = WeakRef<Control>(panel);
+    WeakRef<Control> strip_ref(strip);
+    WeakRef<Control> panel_ref(panel);
+
+    // 1.5 s at speed 1, 1.0 s at speed 2, two thirds of a second at speed 3.
+    const double speed = main && main->arena ? main->arena->speed_mult : 1.0;
+    co_await wait(this, 1.5 / std::max(1.0, speed * 0.75), true);
+    if (SceneTree* t = tree()) {
+        t->create_tween(this)->method([panel_ref](double f) {
+            if (Control* c = panel_ref.get()) c->set_opacity(float(1.0 - f));
+        }, BANNER_FADE_SEC);
+    }
+    co_await wait(this, BANNER_FADE_SEC);
+    if (Control* c = strip_ref.get()) discard(c);
 }
 
-Task<void> ZulUI::stage_result(int64_t /*stage*/, bool won, std::string result, int64_t /*coins*/) {
-    if (main && main->fast) co_return;
-    double s = main && main->arena ? main->arena->speed_mult : 1.0;
-    if (!won && Sfx) Sfx->play("lose", -4.0);
-    (void)result;
-    co_await _banner(1.5 / std::max(1.0, s * 0.75));
+Task<void> ZulUI::stage_result(int64_t stage, bool won, std::string result, int64_t coins) {
+    if ((main && main->fast) || !DB || !Game) co_return;
+    const std::string head = won ? tr("VICTORY") : result == "draw" ? tr("DRAW") : tr("DEFEAT");
+    // After a loss the player already stands one stage back.
+    const std::string sub = won ? trf("STAGE_CLEARED", DB->stage_label(stage)) : trf("FALL_BACK", DB->stage_label(Game->stage()));
+    RewardMap reward;
+    if (won && coins > 0) reward.push_back({"coins", coins});
+    co_await _banner(head, sub, Color::from_hex(won ? GOLD : BAD), reward, !won);
     if (won && Sfx) Sfx->play("win", -4.0);
 }
 
-Task<void> ZulUI::raid_result(int64_t /*floor*/, bool won, RewardMap /*reward*/) {
+Task<void> ZulUI::raid_result(int64_t floor, bool won, RewardMap reward) {
     if (main && main->fast) co_return;
-    double s = main && main->arena ? main->arena->speed_mult : 1.0;
-    if (!won && Sfx) Sfx->play("lose", -4.0);
-    co_await _banner(1.5 / std::max(1.0, s * 0.75));
+    co_await _banner(tr(won ? "VICTORY" : "DEFEAT"), trf("FLOOR", floor + 1), Color::from_hex(won ? GOLD : BAD),
+                     std::move(reward), !won);
 }
 
 void ZulUI::forge_tap() {
@@ -176,6 +227,15 @@ void ZulUI::forge_tap() {
         Sfx->play("forge");
         if (DB && DB->tier_of(item->r) >= 3) Sfx->play("rare", -2.0);
     }
+    // The rarity's name floats over the tank in its colour, with a burst of magic.
+    if (DB && main && main->arena)
+        if (TankModel* tank = main->arena->player.get()) {
+            const Color c = DB->rarity_color(item->r);
+            if (main->arena->fx) {
+                main->arena->fx->text3d(tank->top() + glm::vec3(0.0f, 0.6f, 0.0f), DB->rarity_name(item->r), c, 0.8);
+                GameFX->burst(main->arena->fx, tank->top(), "magic", c, 0.9);
+            }
+        }
     show_compare(*item);
 }
 
@@ -223,12 +283,19 @@ void ZulUI::toast(const std::string& text, const Color& color) {
     if (!_toasts) return;
     auto* p = _toasts->make_child<Panel>();
     p->name = "toast";
-    p->set_style(widgets::box(Color(0.05f, 0.06f, 0.1f, 0.9f), 28.0f));
+    StyleBox st = widgets::box(Color(0.03f, 0.04f, 0.07f, 0.85f), 30.0f, color.darkened(0.2f), 4.0f);
+    st.set_margins(TOAST_PAD_X, 14, TOAST_PAD_X, 16);
+    p->set_style(st);
     p->mouse_filter = MouseFilter::IGNORE;
     p->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
-    Label* l = p->add_child(widgets::lbl(text, 34.0f, color));
+    Label* l = p->add_child(widgets::lbl(text, 36.0f, color));
+    l->name = "toast_text";
+    l->set_outline(4, Color(0, 0, 0, 0.6f));
+    // As wide as the text on one line, up to the column's width; only a longer text wraps.
+    const float room = TOAST_COLUMN_W - 2.0f * TOAST_PAD_X;
+    l->set_custom_minimum_size({std::min(l->content_minimum_size().x, room), 0.0f});
     l->set_autowrap(true);
-    l->set_outline(3, Color(0, 0, 0, 0.5f));
+    GameUI::pop_in(p);
     // Visible for the hold, then fading; the column is an interface node, so this goes on
     // while the game is paused.
     if (SceneTree* t = tree()) {

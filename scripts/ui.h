@@ -98,6 +98,11 @@ public:
     // A toast stays fully visible this long, then fades out.
     static constexpr double TOAST_HOLD_SEC = 1.8;
     static constexpr double TOAST_FADE_SEC = 0.4;
+    // Toasts size to their text up to this width and wrap beyond it.
+    static constexpr float TOAST_COLUMN_W = 900.0f;
+    static constexpr float TOAST_PAD_X = 28.0f;
+    // A result banner fades out over this long after its hold.
+    static constexpr double BANNER_FADE_SEC = 0.25;
 
     Main* main = nullptr;
     Control* root = nullptr;  // screen, banners, popups, toasts; carries the theme
@@ -158,6 +163,8 @@ public:
     const std::vector<std::string>& toasts() const { return _toast_log; }
     const std::optional<GearItem>& compare_item() const { return _compare; }
     int64_t banners_shown() const { return _banners; }
+    // The result banner showing now (its panel); null when none shows.
+    Control* banner_panel() const { return _banner_panel.get(); }
     const HudWidgets& hud() const { return _h; }
     const MenuWidgets& menu() const { return _m; }
     // The open popup's frame (dim background, panel, content column); null when none is open.
@@ -173,7 +180,9 @@ public:
     void process(double dt) override;
 
 private:
-    Task<void> _banner(double hold_sec);
+    // Shows a result banner between the screen and the popups, holds it (the hold stands still
+    // while the game is paused), fades it out and removes it.
+    Task<void> _banner(std::string head, std::string sub, Color color, RewardMap reward, bool tip);
     void _clear();
     // Builds the popup frame (dim background, panel, title row) in the popup layer and returns
     // its content column.
@@ -230,6 +239,7 @@ private:
     int _auto_color_on = -1;  // the auto button's colour as last applied (-1: none yet)
     std::optional<GearItem> _compare;
     int64_t _banners = 0;
+    WeakRef<Control> _banner_panel;
 };
 
 }  // namespace zul
