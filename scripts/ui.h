@@ -144,6 +144,9 @@ public:
     bool show_by_name(const std::string& name);
 
     void toast(const std::string& text, const Color& color = Color{});
+    // The text of a chance given as a fraction: "-" for none, two decimals below 0.1 %, one
+    // below 10 %, whole percent from there ("0.05%", "2.5%", "35%").
+    static std::string _pct(double p);
     bool modal_open() const { return _popup_obj != nullptr; }
     void close_modal();
     // Closes any open popup and opens this one in the popup frame (popups/popup.h).

@@ -330,9 +330,14 @@ void ZulUI::_refresh_now() {
     const bool raid_open = Game->raid_unlocked();
     for (HudNav& n : _h.nav) {
         if (n.key == "NAV_RAID") {
-            // Reading the keys also brings the regenerated count up to date.
+            // Reading the keys also brings the regenerated count up to date. The dot shows only
+            // when the raid popup has a button that takes the key: ENTER (a floor is left and no
+            // raid waits to be fought) or SWEEP (a floor was cleared).
             const bool has_keys = Game->keys() > 0;
-            n.dot->set_visible(raid_open && has_keys);
+            const int64_t floors = int64_t(DB->raid_floors().size());
+            const bool can_enter = Game->raid_best() < floors && !(main && main->raid_request);
+            const bool can_sweep = Game->raid_best() > 0;
+            n.dot->set_visible(raid_open && has_keys && (can_enter || can_sweep));
             n.button->set_opacity(raid_open ? 1.0f : 0.5f);
         } else if (n.key == "NAV_SHOP") {
             n.dot->set_visible(Game->crate_ready());

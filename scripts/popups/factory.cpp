@@ -1,18 +1,190 @@
-// The factory popup. For now only its frame and title: its lines are still to be built.
+// The factory popup: the forge's rarity odds at the factory level now and at the next one, and
+// the factory upgrade: paying its coin steps, then its timer, which turbo items and a rewarded
+// advertisement shorten. The title and the odds are built once when the popup opens; the
+// information line and the three buttons follow the 0.5 s refresh beat.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "addons/vemo_core/ads.h"
+#include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/sfx.h"
+#include "engine/core/json_read.h"
+#include "scripts/db.h"
 #include "scripts/popups/popup.h"
 
 namespace zul {
 
+std::string ZulUI::_pct(double p) {
+    // The forge data's weights shown as percentages: fine steps only where the chance is small.
+    if (!(p > 0.0)) return "-";
+    const double v = p * 100.0;
+    if (p < 0.001) return fmt::format("{:.2f}%", v);
+    if (p < 0.1) return fmt::format("{:.1f}%", v);
+    return fmt::format("{}%", int64_t(std::round(v)));
+}
+
 namespace {
+
+using namespace widgets;
+
+constexpr const char* FORGE_SKIP = "forge_skip";
+constexpr const char* ARROW = "  →  ";
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
 
 class FactoryPopup : public Popup {
 public:
     explicit FactoryPopup(ZulUI& ui_) : Popup(ui_) {
         name = "factory";
-        title = tr("FACTORY");
+        const int64_t lv = Game ? Game->forge_lv() : 1;
+        title = tr("FACTORY") + "  " + trf("LV_SHORT", lv);
+        min_width = 960.0f;
     }
-    void build(VBox* /*content*/) override {}
+
+    void build(VBox* c) override {
+        if (!Game || !DB) return;
+        if (!Game->forge_unlocked()) {
+            const std::string stage = json_text_at(json_at(DB->bal, "unlock"), "forge_upgrade", "");
+            Label* l = c->add_child(lbl(trf("FACTORY_LOCKED", stage), 34.0f));
+            l->name = "factory_locked";
+            l->set_autowrap(true);
+            return;
+        }
+        refreshes = true;
+        _odds_card(c);
+
+        _info = c->add_child(lbl("", 32.0f, Color(1, 1, 1, 0.85f)));
+        _info->name = "factory_info";
+        _info->set_autowrap(true);
+
+        ZulUI& u = ui;
+        HBox* buttons = row(c);
+        buttons->set_alignment(BoxAlign::CENTER);
+        buttons->set_gap(20);
+        _pay = buttons->add_child(btn("", [&u] { pay(u); }, 420.0f, "yellow"));
+        _pay->name = "pay";
+        _pay->set_custom_minimum_size({420, 110});
+        _turbo = buttons->add_child(btn("", [] {
+            if (Game && Game->forge_use_turbo(Game->turbo()) && Sfx) Sfx->play("confirm");
+        }, 360.0f, "blue"));
+        _turbo->name = "turbo";
+        _turbo->set_custom_minimum_size({360, 110});
+        HBox* ad_row = row(c);
+        ad_row->set_alignment(BoxAlign::CENTER);
+        _ad = ad_row->add_child(btn("", [&u] { skip_ad(u); }, 560.0f, "green"));
+        _ad->name = "ad_skip";
+        _ad->set_custom_minimum_size({560, 100});
+    }
+
+    void refresh() override {
+        if (!Game || !DB || !_info || !_pay || !_turbo || !_ad) return;
+        if (Game->forge_maxed()) {
+            _info->set_text(tr("FACTORY_MAX"));
+            for (Button* b : {_pay, _turbo, _ad}) b->set_visible(false);
+            return;
+        }
+        const Json& nx = Game->forge_next();
+        const int64_t steps = json_int_at(nx, "steps", 0);
+        if (Game->forge_upgrading()) {
+            _info->set_text(trf("UPGRADING", Fmt::clock(Game->forge_time_left())));
+            _pay->set_visible(false);
+            const int64_t turbo = Game->turbo();
+            _turbo->set_visible(turbo > 0);
+            _turbo->set_text(trf("USE_TURBO", std::min(turbo, Game->turbo_needed())));
+            const int64_t w = Ads ? Ads->seconds_until(FORGE_SKIP) : -1;
+            _ad->set_visible(w >= 0);
+            _ad->set_disabled(w > 0);
+            _ad->set_text(w == 0 ? trf("AD_SKIP", Fmt::clock(skip_sec())) : trf("AD_WAIT", Fmt::clock(double(w))));
+            return;
+        }
+        const double cost = json_real_at(nx, "cost", 0.0);
+        _info->set_text(trf("UPGRADE_INFO", steps, Fmt::clock(json_real_at(nx, "sec", 0.0))));
+        _pay->set_visible(true);
+        _pay->set_text(trf("PAY", Fmt::big(cost), Game->g.forge_paid + 1, steps));
+        // The same test as the payment itself: coins below the cost of one step refuse it.
+        _pay->set_disabled(Game->coins() < json_int_at(nx, "cost", 0));
+        _turbo->set_visible(false);
+        _ad->set_visible(false);
+    }
+
+private:
+    static double skip_sec() { return DB ? json_real_at(DB->bal, "ad_skip_sec", 0.0) : 0.0; }
+
+    static void pay(ZulUI& u) {
+        if (Game && Game->forge_pay()) {
+            if (Sfx) Sfx->play("coin");
+            return;
+        }
+        if (Sfx) Sfx->play("error");
+        u.toast(tr("NOT_ENOUGH"), Color::from_hex(ZulUI::BAD));
+    }
+
+    static void skip_ad(ZulUI& u) {
+        if (!Ads) return;
+        WeakRef<Node> alive(&u);
+        Ads->show_rewarded(FORGE_SKIP, [&u, alive](bool earned) {
+            if (!earned || !alive.get() || !Game) return;
+            const double sec = skip_sec();
+            Game->forge_skip(sec);
+            u.toast(trf("SKIPPED", Fmt::clock(sec)), Color::from_hex(ZulUI::GOOD));
+        });
+    }
+
+    // The odds of every tier at the current level and, unless the factory is at its last level,
+    // at the next one, with better odds in the colour of gains and worse in that of losses.
+    void _odds_card(VBox* c) {
+        const bool maxed = Game->forge_maxed();
+        const int64_t lv = Game->forge_lv();
+        VBox* cardc = card(c);
+        cardc->parent_control()->name = "odds";
+        HBox* head = row(cardc);
+        Label* h = head->add_child(lbl(tr("ODDS"), 34.0f, Color::from_hex(ZulUI::GOLD), HAlign::LEFT));
+        h->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+        std::string levels = trf("LV_SHORT", lv);
+        if (!maxed) levels += ARROW + trf("LV_SHORT", lv + 1);
+        Label* hl = head->add_child(lbl(levels, 32.0f, Color::from_hex(ZulUI::GOOD), HAlign::RIGHT));
+        hl->name = "odds_levels";
+
+        const std::map<int64_t, double> cur = DB->tier_odds(lv);
+        const std::map<int64_t, double> nxt = DB->tier_odds(std::min(lv + 1, DB->forge_max()));
+        auto weight = [](const std::map<int64_t, double>& m, int64_t t) {
+            auto it = m.find(t);
+            return it == m.end() ? 0.0 : it->second;
+        };
+        for (int64_t t = 0; t < int64_t(TIER_KEYS.size()); ++t) {
+            const double a = weight(cur, t);
+            const double b = weight(nxt, t);
+            if (a <= 0.0 && b <= 0.0) continue;
+            HBox* r = row(cardc);
+            r->name = std::string("odds_") + TIER_KEYS[size_t(t)];
+            const Color tier_color = Color::from_hex(TIER_COLORS[size_t(t)]).lightened(0.15f);
+            Label* n = r->add_child(lbl(tr("R_" + upper(TIER_KEYS[size_t(t)])), 32.0f, tier_color, HAlign::LEFT));
+            n->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+            Label* now = r->add_child(lbl(ZulUI::_pct(a), 32.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
+            now->name = "now";
+            if (maxed) continue;
+            r->add_child(lbl(ARROW, 32.0f, Color(1, 1, 1, 0.6f)));
+            const Color next_color = b > a   ? Color::from_hex(ZulUI::GOOD)
+                                     : b < a ? Color::from_hex(ZulUI::BAD)
+                                             : Color(1, 1, 1, 1);
+            Label* next = r->add_child(lbl(ZulUI::_pct(b), 32.0f, next_color, HAlign::RIGHT));
+            next->name = "next";
+            next->set_custom_minimum_size({120, 0});
+        }
+    }
+
+    // Owned by the popup's frame, which lives exactly as long as this popup is open.
+    Label* _info = nullptr;
+    Button* _pay = nullptr;
+    Button* _turbo = nullptr;
+    Button* _ad = nullptr;
 };
 
 }  // namespace

@@ -1,18 +1,147 @@
-// The shop popup. For now only its frame and title: its lines are still to be built.
+// The shop popup: the daily crate, the gem shop with what is left of each item today, and two
+// rewarded advertisements: free bolts and a bonus forge that opens the comparison popup. It has
+// no refresh: a claim or a purchase opens it again, so that it shows the new state.
+#include <fmt/printf.h>
+
+#include "addons/vemo_core/ads.h"
+#include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/lang.h"
+#include "addons/vemo_core/sfx.h"
+#include "engine/core/json_read.h"
+#include "scripts/db.h"
 #include "scripts/popups/popup.h"
 
 namespace zul {
 
 namespace {
 
+using namespace widgets;
+
+constexpr const char* FREE_BOLTS = "free_bolts";
+constexpr const char* BONUS_FORGE = "bonus_forge";
+constexpr int64_t FREE_BOLTS_DEFAULT = 30;
+
 class ShopPopup : public Popup {
 public:
     explicit ShopPopup(ZulUI& ui_) : Popup(ui_) {
         name = "shop";
         title = tr("NAV_SHOP");
+        min_width = 960.0f;
     }
-    void build(VBox* /*content*/) override {}
+
+    void build(VBox* c) override {
+        if (!Game || !DB) return;
+        _crate(c);
+        const int64_t unlock = json_int_at(json_at(DB->bal, "unlock"), "shop", 0);
+        if (Game->level() < unlock) {
+            Label* l = c->add_child(lbl(trf("SHOP_LOCKED", unlock), 32.0f, Color(1, 1, 1, 0.8f)));
+            l->name = "shop_locked";
+            l->set_autowrap(true);
+        } else {
+            const Json& items = json_at(DB->bal, "gem_shop");
+            if (items.is_array())
+                for (size_t i = 0; i < items.size(); ++i) _item(c, items[i], i);
+        }
+        _free_bolts(c);
+        _bonus_forge(c);
+    }
+
+private:
+    void _crate(VBox* c) {
+        ZulUI& u = ui;
+        VBox* cc = card(c, Color(0.18f, 0.24f, 0.3f, 1.0f));
+        cc->parent_control()->name = "crate";
+        HBox* r = row(cc);
+        r->add_child(icon(ui.tex, "star", 84.0f));
+        auto* mid = r->make_child<VBox>();
+        mid->mouse_filter = MouseFilter::IGNORE;
+        mid->set_gap(4);
+        mid->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+        Label* head = mid->add_child(lbl(tr("DAILY_CRATE"), 36.0f, Color::from_hex(ZulUI::GOLD)));
+        head->set_autowrap(true);
+        mid->add_child(reward_row(ui.tex, reward_from_json(json_at(DB->bal, "daily_crate")), 32.0f));
+        const bool ready = Game->crate_ready();
+        Button* b = r->add_child(btn(tr(ready ? "CLAIM" : "TOMORROW"), [&u] {
+            if (!Game || Game->claim_crate().empty()) return;
+            if (Sfx) Sfx->play("coin");
+            u.show_shop();
+        }, 260.0f, "green", ready ? 0.0f : 26.0f));
+        b->name = "crate_claim";
+        b->set_custom_minimum_size({260, 100});
+        b->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
+        b->set_disabled(!ready);
+    }
+
+    void _item(VBox* c, const Json& item, size_t index) {
+        ZulUI& u = ui;
+        VBox* ic = card(c);
+        ic->parent_control()->name = "shop" + std::to_string(index);
+        HBox* r = row(ic);
+        std::unique_ptr<HBox> reward = reward_row(ui.tex, reward_from_json(json_at(item, "reward")), 34.0f);
+        reward->set_alignment(BoxAlign::BEGIN);
+        reward->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
+        r->add_child(std::move(reward));
+        const int64_t left = Game->shop_left(item);
+        if (json_int_at(item, "daily", 0) > 0) {
+            Label* l = r->add_child(lbl(trf("LEFT_TODAY", left), 26.0f, Color(1, 1, 1, 0.7f)));
+            l->name = "left";
+            l->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
+        }
+        Button* b = r->add_child(btn(std::to_string(json_int_at(item, "price", 0)), [&u, item] {
+            if (Game && Game->shop_buy(item)) {
+                if (Sfx) Sfx->play("coin");
+                u.show_shop();
+                return;
+            }
+            if (Sfx) Sfx->play("error");
+            u.toast(tr("NOT_ENOUGH"), Color::from_hex(ZulUI::BAD));
+        }, 200.0f, "blue"));
+        b->name = "buy";
+        auto it = ui.tex.find("gem");
+        b->set_icon(it != ui.tex.end() ? it->second : nullptr, 44.0f);
+        b->set_custom_minimum_size({200, 92});
+        b->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
+        b->set_disabled(left <= 0);
+    }
+
+    void _free_bolts(VBox* c) {
+        const int64_t w = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
+        if (w < 0) return;
+        ZulUI& u = ui;
+        const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
+        const std::string text = w == 0 ? trf("AD_FREE_BOLTS", n) : trf("AD_WAIT", Fmt::clock(double(w)));
+        Button* b = c->add_child(btn(text, [&u, n] {
+            if (!Ads) return;
+            WeakRef<Node> alive(&u);
+            Ads->show_rewarded(FREE_BOLTS, [&u, alive, n](bool earned) {
+                if (!earned || !alive.get() || !Game) return;
+                Game->add("bolts", n);
+                u.toast(fmt::sprintf("+%d %s", n, tr("CUR_BOLTS")), Color::from_hex(ZulUI::BOLT_C));
+            });
+        }, 0.0f, "green"));
+        b->name = "ad_free_bolts";
+        b->set_custom_minimum_size({0, 100});
+        b->set_disabled(w > 0);
+    }
+
+    void _bonus_forge(VBox* c) {
+        const int64_t w = Ads ? Ads->seconds_until(BONUS_FORGE) : -1;
+        if (w < 0) return;
+        ZulUI& u = ui;
+        const std::string text = w == 0 ? tr("AD_BONUS_FORGE") : trf("AD_WAIT", Fmt::clock(double(w)));
+        Button* b = c->add_child(btn(text, [&u] {
+            if (!Ads) return;
+            WeakRef<Node> alive(&u);
+            Ads->show_rewarded(BONUS_FORGE, [&u, alive](bool earned) {
+                if (!earned || !alive.get() || !Game) return;
+                u.close_modal();
+                u.show_compare(Game->forge_bonus());
+            });
+        }, 0.0f, "yellow"));
+        b->name = "ad_bonus_forge";
+        b->set_custom_minimum_size({0, 100});
+        b->set_disabled(w > 0);
+    }
 };
 
 }  // namespace
