@@ -232,6 +232,9 @@ void ZulUI::show_hud() {
     _h.forge->set_icon(it != tex.end() ? it->second : nullptr, 56.0f);
     _h.auto_btn = r3->add_child(widgets::btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
     for (Button* b : {_h.factory, _h.forge, _h.auto_btn}) b->set_custom_minimum_size({b->custom_minimum_size().x, 120});
+    _h.factory->name = "factory";
+    _h.forge->name = "forge";
+    _h.auto_btn->name = "auto";
 
     // Row 4: navigation.
     HBox* r4 = widgets::row(col);
