@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace zul {
 
@@ -23,5 +24,24 @@ inline uint64_t hash_text(std::string_view s) {
     }
     return hash_int(h);
 }
+
+// A running FNV-1a hash fed piece by piece; used to tell whether a frame's inputs are the same
+// as the last drawn frame's. Feed plain values without padding bytes (numbers, pointers, float
+// arrays), never whole structs that contain bools next to floats.
+struct ByteHasher {
+    uint64_t value = 0xcbf29ce484222325ULL;
+    void bytes(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            value ^= b[i];
+            value *= 0x100000001b3ULL;
+        }
+    }
+    template <class T>
+    void add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&v, sizeof(v));
+    }
+};
 
 }  // namespace zul

@@ -61,7 +61,8 @@ void SceneTree::frame(double dt) {
         }
     }
 
-    if (draw) draw();
+    _drew = draw ? draw() : false;
+    if (_drew) ++_frames_drawn;
     _scheduler.run_frame_drawn_waits();
     frame_drawn.emit();
 }

@@ -45,8 +45,12 @@ public:
     // Calls fn at the end of the current frame (before queued nodes are freed).
     void call_deferred(std::function<void()> fn);
 
-    // Set by the platform: draws the frame; empty in headless mode.
-    std::function<void()> draw;
+    // Set by the platform: draws the frame and returns true when it made a new picture (false
+    // when nothing on screen changed, so the window keeps the last one); empty in headless mode.
+    std::function<bool()> draw;
+    // Whether the last frame made a new picture, and how many frames did.
+    bool drew_last_frame() const { return _drew; }
+    uint64_t frames_drawn() const { return _frames_drawn; }
 
     // Ending the program: the main loop stops after the current frame.
     void quit(int exit_code = 0);
@@ -68,6 +72,8 @@ private:
     std::vector<std::function<void()>> _deferred;
     std::vector<WeakRef<Node>> _to_delete;
     uint64_t _frames = 0;
+    uint64_t _frames_drawn = 0;
+    bool _drew = false;
     double _last_dt = 0.0;
     bool _quit = false;
     int _exit_code = 0;

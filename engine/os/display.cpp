@@ -29,7 +29,9 @@ int run_main_loop(SceneTree& tree, Display& display) {
     while (!tree.quit_requested()) {
         if (!display.poll_events(tree)) break;
         tree.frame(display.next_dt());
-        display.present();
+        const bool drew = tree.drew_last_frame();
+        if (drew) display.present();
+        display.wait_for_next_frame(drew);
     }
     return tree.exit_code();
 }

@@ -49,7 +49,7 @@ std::string SdlDisplay::server_name() const {
     return d ? d : "sdl";
 }
 
-bool SdlDisplay::_open(int w, int h) {
+bool SdlDisplay::_open(int w, int h, uint32_t first_frame_rgb) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     _sdl_inited = true;
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -79,6 +79,14 @@ bool SdlDisplay::_open(int w, int h) {
     _vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     if (!_vsync) SDL_GL_SetSwapInterval(0);
     _update_size();
+    // The first picture goes up now, before shaders, models and the interface load.
+    SDL_PumpEvents();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, std::max(1, _pw), std::max(1, _ph));
+    glClearColor(((first_frame_rgb >> 16) & 0xff) / 255.0f, ((first_frame_rgb >> 8) & 0xff) / 255.0f,
+                 (first_frame_rgb & 0xff) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(_window);
     _last_counter = SDL_GetPerformanceCounter();
     return true;
 }
@@ -132,6 +140,10 @@ bool SdlDisplay::poll_events(SceneTree& tree) {
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) tree.went_to_background.emit();
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED)
                     _update_size();
+                // The system may have dropped the window's picture: draw the next frame anew.
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    _redraw = true;
                 break;
             default:
                 break;
@@ -153,14 +165,40 @@ void SdlDisplay::present() {
     if (_window) SDL_GL_SwapWindow(_window);
 }
 
+bool SdlDisplay::take_redraw_request() {
+    const bool r = _redraw;
+    _redraw = false;
+    return r;
+}
+
+void SdlDisplay::wait_for_next_frame(bool drew) {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t interval = freq / static_cast<uint64_t>(std::max(1, _fps_cap));
+    uint64_t now = SDL_GetPerformanceCounter();
+    // Paced here even with vsync: virtual and off-screen displays accept a swap interval and
+    // then never wait. With a real vsync the swap has already waited, so this wait is short.
+    if (now >= _next_frame_due) {
+        // On time or late: the next turn counts from now, so a slow frame causes no burst.
+        _next_frame_due = now + interval;
+        return;
+    }
+    const uint32_t ms = static_cast<uint32_t>(((_next_frame_due - now) * 1000 + freq - 1) / freq);
+    if (drew)
+        SDL_Delay(ms);
+    else
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // input ends the wait at once
+    now = SDL_GetPerformanceCounter();
+    _next_frame_due = std::min(now, _next_frame_due) + interval;
+}
+
 bool SdlDisplay::open_url(const std::string& url) {
     if (!is_openable_url(url)) return false;
     return SDL_OpenURL(url.c_str()) == 0;
 }
 
-std::unique_ptr<Display> make_sdl_display(int width, int height) {
+std::unique_ptr<Display> make_sdl_display(int width, int height, uint32_t first_frame_rgb) {
     auto d = std::make_unique<SdlDisplay>();
-    if (!d->_open(width > 0 ? width : 540, height > 0 ? height : 960)) return nullptr;
+    if (!d->_open(width > 0 ? width : 540, height > 0 ? height : 960, first_frame_rgb)) return nullptr;
     return d;
 }
 

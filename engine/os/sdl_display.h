@@ -30,6 +30,10 @@ public:
     bool poll_events(SceneTree& tree) override;
     double next_dt() override;
     void present() override;
+    bool take_redraw_request() override;
+    // Drawn frames wait for their turn under the cap; a frame that drew nothing waits too, but
+    // any input ends its wait at once.
+    void wait_for_next_frame(bool drew) override;
     bool open_url(const std::string& url) override;
 
     void set_window_size(int w, int h);
@@ -41,7 +45,7 @@ public:
     std::function<void(const SDL_Event&)> event_hook;
 
     // Internal: use make_sdl_display.
-    bool _open(int w, int h);
+    bool _open(int w, int h, uint32_t first_frame_rgb);
 
 private:
     void _update_size();
@@ -53,12 +57,15 @@ private:
     bool _gles = false;
     bool _vsync = false;
     uint64_t _last_counter = 0;
+    uint64_t _next_frame_due = 0;  // performance counter time the next frame may start
+    bool _redraw = true;
     bool _sdl_inited = false;
 };
 
-// Opens a resizable window (default 540 x 960) with a GL context; nullptr when no window or
-// context can be made (the caller then runs headless).
-std::unique_ptr<Display> make_sdl_display(int width = 540, int height = 960);
+// Opens a resizable window (default 540 x 960) with a GL context and shows a first frame of
+// the plain colour (0xRRGGBB) at once, so the window is never black while the game loads;
+// nullptr when no window or context can be made (the caller then runs headless).
+std::unique_ptr<Display> make_sdl_display(int width = 540, int height = 960, uint32_t first_frame_rgb = 0x000000);
 
 
 // True when a web address may be handed to the browser: http or https, no spaces or control

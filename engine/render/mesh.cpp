@@ -11,6 +11,12 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 }
 
+namespace {
+uint64_t next_surface_serial = 1;
+}
+
+Surface::Surface() : serial(next_surface_serial++) {}
+
 Surface::~Surface() { gl_release_surface(gpu); }
 
 Surface::Surface(Surface&& o) noexcept
@@ -19,6 +25,7 @@ Surface::Surface(Surface&& o) noexcept
       material(std::move(o.material)),
       aabb(o.aabb),
       slots(std::move(o.slots)),
+      serial(o.serial),
       gpu(o.gpu) {
     o.gpu = Gpu{};
 }
@@ -31,6 +38,7 @@ Surface& Surface::operator=(Surface&& o) noexcept {
         material = std::move(o.material);
         aabb = o.aabb;
         slots = std::move(o.slots);
+        serial = o.serial;
         gpu = o.gpu;
         o.gpu = Gpu{};
     }

@@ -20,7 +20,7 @@ struct Vertex {
 };
 
 struct Surface {
-    Surface() = default;
+    Surface();
     ~Surface();
     Surface(Surface&& o) noexcept;
     Surface& operator=(Surface&& o) noexcept;
@@ -33,6 +33,10 @@ struct Surface {
     Aabb aabb;
     // Only in a merged surface: for each vertex, the index of the surface it came from.
     std::vector<float> slots;
+
+    // Unique for the life of the program (a moved surface keeps its own): tells a new surface
+    // from a freed one that happened to live at the same address.
+    uint64_t serial = 0;
 
     // GPU side, managed by the renderer.
     struct Gpu {

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
 
+#include "engine/core/hash.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
 #include "engine/os/sdl_display.h"
@@ -136,6 +137,7 @@ struct Renderer::Impl {
     void ensure_shadow(int size);
     void collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene);
     void render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats);
+    void hash_world(Node* world_root, int w, int h, ByteHasher& out);
     void upload_records();
     void use_records(int base_loc, int stride_loc, int base, int stride);
     void draw_batches(std::vector<DrawItem*>& list, bool blended, RenderStats& stats, bool overlay_pass);
@@ -701,6 +703,68 @@ Renderer::~Renderer() {
     if (the_renderer == this) the_renderer = nullptr;
 }
 
+static void hash_color(ByteHasher& h, const Color& c) {
+    const float f[] = {c.r, c.g, c.b, c.a};
+    h.add(f);
+}
+
+// Everything render_world reads from the world, in the order it is collected.
+void Renderer::Impl::hash_world(Node* world_root, int w, int h, ByteHasher& out) {
+    WorldScene scene;
+    collect(world_root, true, false, glm::mat4(1.0f), scene);
+    out.add(w);
+    out.add(h);
+    if (scene.camera) {
+        out.add(scene.camera);
+        out.add(scene.camera->view_matrix());
+        out.add(scene.camera->projection_matrix(static_cast<float>(w) / static_cast<float>(std::max(h, 1))));
+    }
+    if (const Environment* env = scene.env) {
+        out.add(env->background);
+        hash_color(out, env->background_color);
+        hash_color(out, env->ambient_color);
+        out.add(env->ambient_energy);
+        out.add(env->exposure);
+        if (const ProceduralSkyMaterial* sky = env->sky.get()) {
+            hash_color(out, sky->sky_top_color);
+            hash_color(out, sky->sky_horizon_color);
+            hash_color(out, sky->ground_bottom_color);
+            hash_color(out, sky->ground_horizon_color);
+            out.add(sky->sky_curve);
+            out.add(sky->ground_curve);
+        }
+    }
+    if (const DirectionalLight3D* sun = scene.sun) {
+        out.add(sun->direction());
+        hash_color(out, sun->color);
+        out.add(sun->energy);
+        out.add(sun->shadow_enabled);
+        out.add(sun->shadow_max_distance);
+        out.add(sun->shadow_opacity);
+    }
+    for (const Omni& o : scene.omnis) {
+        out.add(o.pos);
+        out.add(o.range);
+        out.add(o.color);
+    }
+    for (const DrawItem& it : scene.items) {
+        out.add(it.surf);
+        out.add(it.surf->serial);
+        out.add(it.mat);
+        out.add(material_signature(*it.mat, it.toon, it.toon_strength));
+        out.add(it.model);
+        out.add(it.slot_count);
+        for (int i = 0; i < it.slot_count && i < MAX_SLOTS; ++i) {
+            hash_color(out, it.slots[i].albedo);
+            out.add(it.slots[i].roughness);
+            out.add(it.slots[i].metalness);
+            out.add(it.slots[i].emission);
+        }
+        const int flags = (it.toon ? 1 : 0) | (it.cast_shadow ? 2 : 0) | (it.overlay ? 4 : 0);
+        out.add(flags);
+    }
+}
+
 namespace {
 
 // Every off-screen view under n, deepest first, so a view that shows another is drawn after it.
@@ -744,6 +808,33 @@ void Renderer::render_frame(Node* root, int w, int h) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+uint64_t Renderer::frame_signature(Node* root, int w, int h, bool& known) {
+    known = root && _impl;
+    ByteHasher hash;
+    if (!known) return 0;
+    hash.add(msaa_4x);
+    hash.add(shadow_map_size);
+    std::vector<SubViewport*> views;
+    find_views(root, views);
+    for (SubViewport* v : views) {
+        if (!v->active || v == root) continue;
+        // A view's own 2D layers draw whatever they like: such a frame is never "the same".
+        if (v->draw_background || v->draw_overlay) known = false;
+        hash.add(v);
+        hash.add(v->msaa_4x);
+        hash.add(v->transparent_bg);
+        _impl->hash_world(v, v->width, v->height, hash);
+    }
+    _impl->hash_world(root, w, h, hash);
+    if (draw_overlay) {
+        if (overlay_signature)
+            hash.add(overlay_signature(w, h));
+        else
+            known = false;
+    }
+    return hash.value;
+}
+
 void Renderer::blit_to_window(int window_w, int window_h) {
     if (!_frame.fbo || window_w <= 0 || window_h <= 0) return;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -776,8 +867,17 @@ void Renderer::attach(SceneTree& tree, Display& display) {
             w = cw;
             h = ch;
         }
+        // A frame like the last drawn one is not drawn again (a paused game, a still popup);
+        // the window keeps its picture unless the display lost it.
+        const bool redraw = d->take_redraw_request();
+        bool known = false;
+        const uint64_t sig = skip_unchanged_frames ? frame_signature(t->root(), w, h, known) : 0;
+        if (known && !redraw && _have_last && _frame.fbo && sig == _last_signature) return false;
         render_frame(t->root(), w, h);
         blit_to_window(d->width(), d->height());
+        _last_signature = sig;
+        _have_last = known;
+        return true;
     };
 }
 

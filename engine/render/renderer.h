@@ -40,13 +40,25 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Sets tree.draw to render the tree every frame at the display's content size (the capture
-    // size when one is set), then show it in the window. The renderer must outlive the tree's
-    // frames, or detach() first.
+    // Sets tree.draw to render the tree at the display's content size (the capture size when
+    // one is set), then show it in the window. A frame whose inputs are the same as the last
+    // drawn one's (see frame_signature) is skipped: the window keeps its picture and tree.draw
+    // reports that nothing was drawn. The display's redraw request forces a frame. The
+    // renderer must outlive the tree's frames, or detach() first.
     void attach(SceneTree& tree, Display& display);
     void detach(SceneTree& tree);
     // Called after the 3D world with the frame target bound and the viewport set.
     std::function<void(int w, int h)> draw_overlay;
+    // A hash of what draw_overlay will draw at w x h pixels; without it every frame is drawn.
+    std::function<uint64_t(int w, int h)> overlay_signature;
+    // False: every frame is drawn, changed or not.
+    bool skip_unchanged_frames = true;
+
+    // A hash of everything the 3D passes would draw under root at w x h pixels (cameras, sky,
+    // lights, surfaces with their materials and transforms, off-screen views) and of the
+    // overlay's signature. `known` becomes false when part of the frame cannot be hashed (an
+    // off-screen view with its own 2D layers, or no overlay signature for an overlay).
+    uint64_t frame_signature(Node* root, int w, int h, bool& known);
 
     // Renders the off-screen views under root and then root's world into the frame target of
     // w x h pixels, then the overlay hook. Does not touch the window.
@@ -67,6 +79,8 @@ private:
     std::unique_ptr<Impl> _impl;
     RenderTarget _frame;
     RenderStats _stats;
+    uint64_t _last_signature = 0;
+    bool _have_last = false;
 };
 
 // The renderer of the running program, or nullptr (headless).

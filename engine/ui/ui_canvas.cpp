@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/hash.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
@@ -306,9 +307,74 @@ void UiCanvas::build_draw_list(DrawList& out) {
     _collect(*this, DrawState{}, out);
 }
 
-void UiCanvas::draw_overlay(int w, int h) {
+namespace {
+
+void hash_color(ByteHasher& h, const Color& c) {
+    const float f[] = {c.r, c.g, c.b, c.a};
+    h.add(f);
+}
+
+void hash_rect(ByteHasher& h, const Rect2& r) {
+    const float f[] = {r.x, r.y, r.w, r.h};
+    h.add(f);
+}
+
+}  // namespace
+
+uint64_t draw_list_signature(const DrawList& list) {
+    ByteHasher h;
+    for (const DrawCmd& c : list.cmds) {
+        h.add(c.kind);
+        hash_rect(h, c.rect);
+        h.add(c.scale);
+        const StyleBox& st = c.style;
+        hash_color(h, st.bg);
+        h.add(st.draw_center);
+        h.add(st.radius);
+        h.add(st.border_width);
+        hash_color(h, st.border_color);
+        hash_color(h, st.shadow_color);
+        h.add(st.shadow_size);
+        h.add(st.shadow_offset.x);
+        h.add(st.shadow_offset.y);
+        h.add(st.margin);
+        hash_color(h, c.color);
+        hash_color(h, c.color2);
+        h.add(c.outline);
+        h.add(c.font);
+        if (c.text) {
+            // The glyphs themselves: a label keeps its layout object when its text changes.
+            h.add(c.text->size);
+            h.add(c.text->weight);
+            for (const PlacedGlyph& g : c.text->glyphs) h.add(g);
+        }
+        const Image* img = c.image.get();
+        h.add(img);
+        if (img) {
+            h.add(img->width);
+            h.add(img->height);
+        }
+        hash_rect(h, c.uv);
+    }
+    return h.value;
+}
+
+uint64_t UiCanvas::draw_signature(int w, int h) {
     set_viewport(w, h);
     build_draw_list(_list);
+    _list_fresh = true;
+    ByteHasher hash;
+    hash.add(w);
+    hash.add(h);
+    hash.add(draw_list_signature(_list));
+    return hash.value;
+}
+
+void UiCanvas::draw_overlay(int w, int h) {
+    set_viewport(w, h);
+    // The list was just built for this frame's signature unless nobody asked for one.
+    if (!_list_fresh) build_draw_list(_list);
+    _list_fresh = false;
     if (!_renderer) _renderer = std::make_unique<UiRenderer>();
     _renderer->render(_list, w, h, _ppu);
 }

@@ -67,6 +67,10 @@ public:
     // the renderer is made on first use).
     void draw_overlay(int w, int h);
     const DrawList& last_draw_list() const { return _list; }
+    // Builds the draw list for a w x h pixel viewport and returns a hash of it: equal values
+    // mean the same picture. The following draw_overlay draws that list without building it
+    // again.
+    uint64_t draw_signature(int w, int h);
 
 private:
     void _collect(Control& c, const DrawState& parent, DrawList& out);
@@ -82,9 +86,13 @@ private:
     WeakRef<Control> _hover;
     int64_t _finger = -1;
     DrawList _list;
+    bool _list_fresh = false;  // _list was built for this frame by draw_signature
     std::unique_ptr<UiRenderer> _renderer;
     WeakRef<UiCanvas> _previous;
 };
+
+// A hash of every command of the list (with each text's glyphs): equal lists hash equal.
+uint64_t draw_list_signature(const DrawList& list);
 
 // Routes an SDL event to the current canvas; false when there is none or it did not use it.
 // The window display calls this for every event it receives.
