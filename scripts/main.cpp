@@ -64,6 +64,8 @@ Main::Main() : Node("Main") {}
 void Main::enter_tree() { _startup(); }
 
 void Main::_startup() {
+    // The frame-rate cap the player chose.
+    battery.apply();
     // The kit's toon look for every model of the scene, now and as it enters.
     if (tree()) GameLook->auto_toon(*tree(), 3.0);
 

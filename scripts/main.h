@@ -11,6 +11,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/task.h"
+#include "scripts/battery_saver.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
 #include "scripts/tank_model.h"
@@ -57,6 +58,8 @@ public:
     // Width and height of the window, for the landscape camera rule.
     int window_w = 540;
     int window_h = 960;
+    // The battery-saver setting (the program gives it the settings file before Main enters).
+    BatterySaver battery;
 
     bool alive(int64_t id) const;
     Task<void> _loop(int64_t id);

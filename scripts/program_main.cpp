@@ -1,6 +1,8 @@
 // The program entry of Zul Tanks: reads the engine's own options, opens the display (or runs
 // headless), creates the kit's singletons, then DB, then Game, then the main scene's controller,
 // and runs frames until something quits.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/kit.h"
+#include "engine/core/clock.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/image.h"
@@ -40,7 +43,15 @@ std::string value_of(const std::vector<std::string>& args, const char* prefix) {
 
 }  // namespace
 
+// Seconds of processor time the program used so far (user and system, all threads).
+double cpu_seconds() {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return 0.0;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 int main(int argc, char** argv) {
+    const int64_t start_ms = monotonic_ms();
     LaunchOptions opt = parse_launch_options(argc, argv);
     if (!opt.res_dir.empty()) set_res_root(opt.res_dir);
     set_user_args(opt.user_args);
@@ -86,7 +97,8 @@ int main(int argc, char** argv) {
     game.reload();
 
     std::unique_ptr<Display> display;
-    if (!opt.headless) display = make_sdl_display(540, 960);
+    // The window shows the sky's colour at once while the renderer and the scene load.
+    if (!opt.headless) display = make_sdl_display(540, 960, 0x3f8ee0);
     if (!display) display = make_headless_display();
     set_current_display(display.get());
 
@@ -106,6 +118,7 @@ int main(int argc, char** argv) {
             renderer->attach(tree, *display);
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
             renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
+            renderer->overlay_signature = [canvas](int w, int h) { return canvas->draw_signature(w, h); };
             if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
                 sdl->event_hook = [canvas](const SDL_Event& e) {
                     // F12 saves a screenshot (and the interface beside it) in the user folder.
@@ -127,13 +140,27 @@ int main(int argc, char** argv) {
         tree.frame_drawn.connect([] {
             if (Save) Save->tick();
         });
+        // --frame-report: when the first full frame was shown (after the plain first picture)
+        // and, at the end, how many frames ran and were drawn and the processor time used.
+        const bool frame_report = has_prefix(args, "--frame-report");
+        int64_t first_frame_ms = -1;
+        SceneTree* tp = &tree;
+        tree.frame_drawn.connect([tp, &first_frame_ms, start_ms] {
+            if (first_frame_ms < 0 && tp->drew_last_frame()) first_frame_ms = monotonic_ms() - start_ms;
+        });
         auto main_node = std::make_unique<Main>();
         main_node->args = args;
         main_node->headless_display = display->is_headless();
         main_node->window_w = display->width();
         main_node->window_h = display->height();
+        main_node->battery = BatterySaver(kit_opt.user_dir + "/settings.json");
         tree.root()->add_child(std::move(main_node));
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
+        if (frame_report)
+            print_line("FRAMES run=" + std::to_string(tree.frame_count()) + " drawn=" +
+                       std::to_string(tree.frames_drawn()) + " first_frame_ms=" + std::to_string(first_frame_ms) +
+                       " cpu_s=" + std::to_string(cpu_seconds()) + " fps_cap=" +
+                       std::to_string(display->frame_rate_cap()));
         if (renderer) renderer->detach(tree);
     }
     set_current_display(nullptr);

@@ -2,6 +2,7 @@
 // and controls, the menu's buttons and advertisement, the popup frame and its dim background,
 // toasts, hiding the whole layer, and rebuilding on a language change.
 #include "addons/vemo_core/fmt.h"
+#include "engine/core/json_read.h"
 #include "tests/ui_fixture.h"
 
 using namespace zul;
@@ -385,6 +386,38 @@ TEST_F(UiScreensTest, LanguageButtonSwitchesAndReopensTheSettings) {
     EXPECT_NE(lang_btn->text().find("Tiếng Việt"), std::string::npos);
     frames(1);
     EXPECT_EQ(popup_frames(), 1u);
+}
+
+TEST_F(UiScreensTest, BatterySaverLineSwitchesTheCapAndIsRemembered) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    const std::string settings = dir + "/settings.json";
+    {
+        std::ofstream out(settings);
+        out << R"({"lang": "en", "sfx": false})";
+    }
+    main->battery = BatterySaver(settings);
+    EXPECT_FALSE(main->battery.on());
+    ui->show_settings();
+    auto* line = dynamic_cast<Button*>(ui->popup_panel()->find("battery_saver"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Battery saver: Off");
+    line->press();
+    EXPECT_TRUE(main->battery.on());
+    EXPECT_EQ(main->battery.frame_rate(), 30);
+    EXPECT_EQ(ui->modal_name(), "settings");  // reopened with the new state
+    line = dynamic_cast<Button*>(ui->popup_panel()->find("battery_saver"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), "Battery saver: On");
+    // Remembered beside the other settings, which are kept.
+    Json doc;
+    ASSERT_TRUE(json_read_file(settings, doc));
+    EXPECT_EQ(doc.value("battery_saver", false), true);
+    EXPECT_EQ(doc.value("lang", std::string()), "en");
+    EXPECT_EQ(doc.value("sfx", true), false);
+    EXPECT_TRUE(BatterySaver(settings).on());
+    line->press();
+    EXPECT_FALSE(BatterySaver(settings).on());
+    EXPECT_EQ(main->battery.frame_rate(), 60);
 }
 
 TEST_F(UiScreensTest, EveryWayOutOfThePauseUnpauses) {

@@ -1,4 +1,4 @@
-// The settings popup: sound on or off, the language, the studio's other games, the way back to
+// The settings popup: sound on or off, the language, the battery saver, the studio's other games, the way back to
 // the main menu (only in play), the credits and the version. An action that changes a setting
 // opens the popup again, so its buttons show the new state.
 #include "addons/vemo_core/game_ui.h"
@@ -34,6 +34,11 @@ public:
         wide(c, tr("LANGUAGE") + ": " + (vi ? "Tiếng Việt" : "English"), "blue", "language", [&u] {
             // The switch rebuilds the screen underneath, which closes this popup: open it again.
             if (Lang) Lang->toggle();
+            u.show_settings();
+        });
+        const bool saver = u.main && u.main->battery.on();
+        wide(c, tr("BATTERY_SAVER") + ": " + tr(saver ? "ON" : "OFF"), "blue", "battery_saver", [&u, saver] {
+            if (u.main) u.main->battery.set(!saver);
             u.show_settings();
         });
         wide(c, tr("MORE_GAMES"), "yellow", "more_games", [] {
