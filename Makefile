@@ -58,6 +58,7 @@ test: build
 bench: build
 	./$(BUILD_DIR)/zul_bench
 	bash bench/autoplay_rate.sh $(BUILD_DIR)
+	bash bench/frame_cost.sh $(BUILD_DIR)
 
 assets: assets-deps
 	bash tools/assets/make_all.sh
