@@ -235,6 +235,7 @@ void ZulUI::show_hud() {
     _h.factory->name = "factory";
     _h.forge->name = "forge";
     _h.auto_btn->name = "auto";
+    _h.income_btn->name = "income_btn";
 
     // Row 4: navigation.
     HBox* r4 = widgets::row(col);
