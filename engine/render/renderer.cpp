@@ -7,6 +7,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/hash.h"
@@ -64,6 +65,11 @@ struct DrawItem {
     bool overlay = false;
     float depth = 0.0f;   // distance from the camera, for ordering blended surfaces
     uint64_t sig = 0;     // material state that must match to share an instanced draw
+    // Where this item's material state and surface first appear in the frame's walk of the tree:
+    // the draw order of opaque surfaces, so that it groups instanced draws yet never depends on
+    // heap addresses (coplanar faces then resolve the same way on every run).
+    size_t sig_rank = 0;
+    size_t surf_rank = 0;
 };
 
 struct Omni {
@@ -574,9 +580,13 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
     if (!scene.camera) return;
     // Sort the visible surfaces into the opaque, overlay and blended lists.
     std::vector<DrawItem*> opaque, overlays, blended;
+    std::unordered_map<uint64_t, size_t> sig_ranks;
+    std::unordered_map<const Surface*, size_t> surf_ranks;
     for (DrawItem& it : scene.items) {
         if (outside_clip(it.surf->aabb, it.model, vp)) continue;
         it.sig = material_signature(*it.mat, it.toon, it.toon_strength);
+        it.sig_rank = sig_ranks.emplace(it.sig, sig_ranks.size()).first->second;
+        it.surf_rank = surf_ranks.emplace(it.surf, surf_ranks.size()).first->second;
         if (it.overlay)
             overlays.push_back(&it);
         else if (is_blended(*it.mat))
@@ -585,14 +595,12 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
             opaque.push_back(&it);
         if (it.overlay || is_blended(*it.mat)) it.depth = glm::dot(glm::vec3(it.model[3]) - cam_pos, cam_fwd);
     }
-    std::sort(opaque.begin(), opaque.end(), [](const DrawItem* a, const DrawItem* b) {
-        if (a->sig != b->sig) return a->sig < b->sig;
-        return a->surf < b->surf;
-    });
-    std::stable_sort(overlays.begin(), overlays.end(), [](const DrawItem* a, const DrawItem* b) {
-        if (a->sig != b->sig) return a->sig < b->sig;
-        return a->surf < b->surf;
-    });
+    auto by_rank = [](const DrawItem* a, const DrawItem* b) {
+        if (a->sig_rank != b->sig_rank) return a->sig_rank < b->sig_rank;
+        return a->surf_rank < b->surf_rank;
+    };
+    std::stable_sort(opaque.begin(), opaque.end(), by_rank);
+    std::stable_sort(overlays.begin(), overlays.end(), by_rank);
     // Blended: depth-tested ones first (far to near), then the no-depth ones, each by priority.
     std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) {
         if (a->mat->no_depth_test != b->mat->no_depth_test) return !a->mat->no_depth_test;
