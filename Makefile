@@ -30,7 +30,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean content
+.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
 
 deps:
 	$(call install_missing,$(DEPS))
@@ -71,6 +71,32 @@ balance: balance-deps build
 # Regenerates the seven data files (data/*.json) from the content generator.
 content:
 	python3 tools/content/gen_content.py
+
+# Re-renders the interface icons (assets/ui/icons/*.png), the tank icon and the application icon
+# (assets/ui/app_icon.png) with the game's renderer; without a display it draws off-screen.
+# ONLY=name bakes one picture. The outputs are committed.
+icons: build
+	SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true ./$(BUILD_DIR)/bake_icons $(if $(ONLY),--only=$(ONLY))
+
+# Labelled grids of every model and the four game tanks, twelve to a picture so each stays
+# readable: build/contact_sheets/sheet_NN.png (for looking, not committed). MODELS=a.gltf,b.fbx,tank:name
+# draws one sheet of just those entries into OUT= (default build/contact.png).
+CONTACT_DIR ?= $(BUILD_DIR)/contact_sheets
+contact: build
+	@export SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true; \
+	if [ -n "$(MODELS)" ]; then \
+	  ./$(BUILD_DIR)/contact --out=$(if $(OUT),$(OUT),$(BUILD_DIR)/contact.png) --models=$(MODELS); exit $$?; \
+	fi; \
+	mkdir -p $(CONTACT_DIR); \
+	entries=$$(ls assets/models/q_tanks/*.fbx assets/models/q_icons/*.gltf assets/models/q_icons/*.fbx \
+	           assets/models/q_props/*.gltf assets/models/q_nature/*.fbx) ; \
+	entries="tank:player $$entries"; \
+	set -- $$entries; n=0; \
+	while [ $$# -gt 0 ]; do \
+	  n=$$((n + 1)); chunk=""; \
+	  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do [ $$# -gt 0 ] && { chunk="$$chunk$${chunk:+,}$$1"; shift; }; done; \
+	  ./$(BUILD_DIR)/contact --out=$(CONTACT_DIR)/sheet_$$(printf %02d $$n).png --models=$$chunk || exit 1; \
+	done
 
 clean:
 	rm -rf build build-san

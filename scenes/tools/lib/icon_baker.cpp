@@ -1,0 +1,280 @@
+#include "scenes/tools/lib/icon_baker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "addons/vemo_core/game_look.h"
+#include "engine/core/res.h"
+#include "engine/os/os.h"
+#include "engine/render/camera.h"
+#include "engine/render/environment.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/model.h"
+#include "engine/render/sub_viewport.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/ui_renderer.h"
+#include "scenes/tools/lib/tool_runtime.h"
+#include "scripts/tank_model.h"
+
+namespace zul::icon_baker {
+
+namespace {
+
+constexpr float DEG = 3.14159265358979f / 180.0f;
+constexpr double TOON_STRENGTH = 4.0;
+// Frames drawn after a stage is set up before its picture is taken.
+constexpr uint64_t SETTLE_FRAMES = 5;
+
+// An off-screen square view with a world of its own: environment, ambient light and one sun.
+struct Stage {
+    SubViewport* view = nullptr;
+    Environment* env = nullptr;
+    DirectionalLight3D* sun = nullptr;
+    Camera3D* camera = nullptr;
+};
+
+Stage make_stage(ToolRuntime& rt, int n, bool transparent) {
+    Stage s;
+    s.view = rt.tree().root()->make_child<SubViewport>(n, n);
+    s.view->name = "Stage";
+    s.view->msaa_4x = true;
+    s.view->transparent_bg = transparent;
+    auto* we = s.view->make_child<WorldEnvironment>();
+    s.env = we->environment.get();
+    s.env->background = transparent ? Background::TRANSPARENT : Background::COLOR;
+    s.env->ambient_color = Color(1, 1, 1, 1);
+    s.env->ambient_energy = 0.55f;
+    s.env->tonemap = ToneMap::LINEAR;
+    s.sun = s.view->make_child<DirectionalLight3D>("Sun");
+    s.sun->set_rotation_degrees({-40.0f, 35.0f, 0.0f});
+    s.sun->energy = 1.15f;
+    return s;
+}
+
+Camera3D* add_camera(Stage& s) {
+    s.camera = s.view->make_child<Camera3D>("Camera");
+    s.camera->fov = 30.0f;
+    s.camera->keep_aspect = KeepAspect::KEEP_HEIGHT;
+    s.camera->make_current();
+    return s.camera;
+}
+
+// Transparent captures come back with colours multiplied by their coverage (edges blend toward
+// the clear colour, black); PNG keeps colour and alpha apart, so divide the coverage out.
+void unpremultiply(Image& img) {
+    for (size_t i = 0; i + 3 < img.pixels.size(); i += 4) {
+        uint8_t a = img.pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (size_t c = 0; c < 3; ++c) {
+            int v = (img.pixels[i + c] * 255 + a / 2) / a;
+            img.pixels[i + c] = uint8_t(std::min(v, 255));
+        }
+    }
+}
+
+// Waits until the view has drawn a few more frames, writes its picture and removes the stage.
+bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path) {
+    const uint64_t start = s.view->frames_rendered();
+    for (int guard = 0; s.view->frames_rendered() < start + SETTLE_FRAMES && guard < 100; ++guard) rt.frame();
+    Image img = s.view->capture();
+    bool transparent = s.view->transparent_bg;
+    rt.tree().root()->remove_child(s.view);
+    s = Stage{};
+    if (img.empty()) {
+        print_error("bake_icons: nothing was drawn for " + rel_path);
+        return false;
+    }
+    if (transparent) unpremultiply(img);
+    const std::string path = res_path(rel_path);
+    if (!make_dirs(std::filesystem::path(path).parent_path().string()) || !write_png(img, path)) {
+        print_error("bake_icons: cannot write " + path);
+        return false;
+    }
+    print_line("baked " + rel_path + " (" + std::to_string(img.width) + ", " + std::to_string(img.height) + ")");
+    return true;
+}
+
+// Every mesh instance under a node, the node included.
+void collect_meshes(Node* n, std::vector<MeshInstance3D*>& out) {
+    if (auto* mi = dynamic_cast<MeshInstance3D*>(n)) out.push_back(mi);
+    for (const auto& c : n->children()) collect_meshes(c.get(), out);
+}
+
+bool bake_model_icon(ToolRuntime& rt, const IconEntry& e) {
+    const std::string model_path = std::string(M) + e.model;
+    std::string err;
+    ModelPtr model = load_model(model_path, &err);
+    if (!model) {
+        print_error("bake_icons: cannot read " + model_path + (err.empty() ? "" : ": " + err));
+        return false;
+    }
+    Stage s = make_stage(rt, ICON_PX, true);
+    Node3D* inst = s.view->add_child(instantiate_model(*model));
+    if (!e.tint.empty()) tint_model(inst, Color::from_hex(e.tint));
+    inst->set_rotation_degrees(e.rotation);
+    Camera3D* cam = add_camera(s);
+    rt.frames(2);
+    Aabb box = subtree_aabb(inst, nullptr);
+    cam->look_at_from_position(framing_camera_position(box), box.center());
+    return save_stage(rt, s, std::string(OUT) + e.name + ".png");
+}
+
+TankModel* add_tank(Stage& s, const char* hull, const char* flag, float turn_deg) {
+    auto* tank = s.view->make_child<TankModel>();
+    tank->build(Json{{"variant", 1}, {"hull", hull}, {"flag", flag}, {"tiers", Json::array()}});
+    tank->set_rotation_degrees({0.0f, turn_deg, 0.0f});
+    return tank;
+}
+
+bool bake_tank_icon(ToolRuntime& rt) {
+    Stage s = make_stage(rt, ICON_PX, true);
+    add_tank(s, "#6f9a3c", "#3aa0e6", -30.0f);
+    Camera3D* cam = add_camera(s);
+    rt.frames(1);
+    cam->look_at_from_position({0.2f, 2.6f, 6.2f}, {0.0f, 0.55f, 0.0f});
+    return save_stage(rt, s, std::string(OUT) + "tank.png");
+}
+
+// One picture drawn as a 2D layer over the whole view or part of it.
+void draw_picture(UiRenderer& ui, const std::shared_ptr<const Image>& img, Rect2 rect, int w, int h) {
+    DrawList list;
+    DrawCmd cmd;
+    cmd.kind = DrawKind::IMAGE;
+    cmd.rect = rect;
+    cmd.image = img;
+    cmd.color = Color(1, 1, 1, 1);
+    list.cmds.push_back(cmd);
+    ui.render(list, w, h, 1.0f);
+}
+
+bool bake_app_icon(ToolRuntime& rt) {
+    Image badge_img = load_image(res_path(BADGE));
+    if (badge_img.empty()) {
+        print_error(std::string("bake_icons: cannot read ") + res_path(BADGE));
+        return false;
+    }
+    auto badge = std::make_shared<const Image>(std::move(badge_img));
+    auto backdrop = std::make_shared<const Image>(radial_gradient(APP_PX, Color::from_hex("#ffd27a"),
+                                                                  Color::from_hex("#c4541f"), {0.5f, 0.38f}, {1.1f, 1.1f}));
+    UiRenderer ui;
+    Stage s = make_stage(rt, APP_PX, false);
+    s.env->background = Background::KEEP;  // the backdrop layer shows through
+    s.sun->energy = 0.9f;
+    s.view->draw_background = [&ui, backdrop](int w, int h) {
+        draw_picture(ui, backdrop, {0.0f, 0.0f, float(w), float(h)}, w, h);
+    };
+    TankModel* tank = add_tank(s, "#5e8a32", "#ffd23f", -28.0f);
+    Camera3D* cam = add_camera(s);
+    rt.frames(2);
+    cam->look_at_from_position({0.4f, 2.3f, 5.6f}, {-0.3f, 0.5f, 0.0f});
+    tank->fire();
+    // The studio badge in the bottom-right corner, 12 pixels in from both edges.
+    s.view->draw_overlay = [&ui, badge](int w, int h) {
+        float k = float(w) / float(APP_PX);
+        draw_picture(ui, badge, {382.0f * k, 382.0f * k, 118.0f * k, 118.0f * k}, w, h);
+    };
+    return save_stage(rt, s, APP_ICON);
+}
+
+}  // namespace
+
+const std::vector<IconEntry>& icons() {
+    static const std::vector<IconEntry> list = {
+        {"coin", "q_icons/Coin.gltf", {10, 25, 0}, ""},
+        {"gem", "q_icons/Gem_Blue.gltf", {15, 30, 0}, ""},
+        {"bolt", "q_icons/Base.fbx", {55, 20, 0}, "#7d8ea6"},
+        {"turbo", "q_icons/GasCan.gltf", {10, 35, 0}, ""},
+        {"key", "q_icons/Key.gltf", {20, 30, 20}, "#f2c14e"},
+        {"slot_cannon", "q_icons/Cannon_1.fbx", {15, 120, 0}, "#aab4c4"},
+        {"slot_plating", "q_props/Barrier_Single.gltf", {12, 30, 0}, "#e8b04a"},
+        {"slot_tracks", "q_props/Debris_Tires.gltf", {25, 30, 0}, ""},
+        {"slot_engine", "q_props/GasTank.gltf", {15, 30, 0}, ""},
+        {"slot_sight", "q_icons/Sniper.gltf", {0, 0, 18}, ""},
+        {"slot_ammo", "q_icons/Grenade.gltf", {15, 30, 10}, ""},
+        {"slot_radar", "q_icons/Laser_1.fbx", {15, 120, 0}, "#6fb6e8"},
+        {"slot_gadget", "q_icons/Health.gltf", {20, 30, 0}, ""},
+        {"raid", "q_icons/Cannon_3.fbx", {15, 120, 0}, "#e0a35a"},
+        {"star", "q_icons/Star.gltf", {5, 20, 0}, ""},
+    };
+    return list;
+}
+
+std::vector<std::string> plan(const std::string& only) {
+    std::vector<std::string> all;
+    for (const IconEntry& e : icons()) all.push_back(e.name);
+    all.push_back("tank");
+    all.push_back("app");
+    if (only.empty()) return all;
+    if (std::find(all.begin(), all.end(), only) == all.end()) return {};
+    return {only};
+}
+
+Color tinted_albedo(const Color& tint, const Color& own) {
+    float k = 0.6f + 0.4f * own.brightness();
+    return Color(tint.r * k, tint.g * k, tint.b * k, 1.0f);
+}
+
+void tint_model(Node* model, const Color& tint) {
+    std::vector<MeshInstance3D*> meshes;
+    collect_meshes(model, meshes);
+    for (MeshInstance3D* mi : meshes) {
+        for (size_t i = 0; i < mi->surface_count(); ++i) {
+            MaterialPtr own = mi->mesh->surface_material(i);
+            if (!own || !own->is_standard()) continue;
+            MaterialPtr copy = own->duplicate();
+            copy->albedo = tinted_albedo(tint, own->albedo);
+            mi->set_surface_override_material(i, copy);
+        }
+    }
+}
+
+glm::vec3 framing_camera_position(const Aabb& box) {
+    float r = glm::length(box.size) * 0.5f;
+    return box.center() + glm::vec3(0.0f, 0.0f, r / std::tan(15.0f * DEG) * 0.92f);
+}
+
+Image radial_gradient(int n, const Color& inner, const Color& outer, glm::vec2 from, glm::vec2 to) {
+    Image img = make_image(n, n);
+    float span = std::max(glm::length(to - from), 1e-6f);
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            glm::vec2 p((float(x) + 0.5f) / float(n), (float(y) + 0.5f) / float(n));
+            float t = std::clamp(glm::length(p - from) / span, 0.0f, 1.0f);
+            Color c = inner.lerp(outer, t);
+            img.set(x, y, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
+        }
+    return img;
+}
+
+int run(ToolRuntime& rt, const std::vector<std::string>& args) {
+    if (!make_dirs(res_path(OUT))) {
+        print_error(std::string("bake_icons: cannot create ") + res_path(OUT));
+        return 1;
+    }
+    GameLook->auto_toon(rt.tree(), TOON_STRENGTH);
+    const std::string only = last_arg_value(args, "--only=");
+    const std::vector<std::string> todo = plan(only);
+    if (todo.empty()) {
+        print_error("bake_icons: --only=" + only + " names no picture (an icon name, tank or app)");
+        return 2;
+    }
+    int failures = 0;
+    for (const std::string& name : todo) {
+        bool ok = false;
+        if (name == "tank")
+            ok = bake_tank_icon(rt);
+        else if (name == "app")
+            ok = bake_app_icon(rt);
+        else
+            for (const IconEntry& e : icons())
+                if (e.name == name) ok = bake_model_icon(rt, e);
+        if (!ok) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace zul::icon_baker

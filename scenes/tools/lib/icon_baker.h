@@ -1,0 +1,63 @@
+// The icon baker: renders the interface's icons from 3D models into square PNG pictures with a
+// transparent background, plus the tank icon and the application icon, with the game's own
+// renderer, toon look and tank model. One "baked <path> (w, h)" line per picture.
+//   bake_icons [--only=NAME]   NAME: an icon name, "tank" or "app"; the last --only= counts
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/image.h"
+#include "engine/render/aabb.h"
+#include "engine/render/color.h"
+
+namespace zul {
+
+class Node;
+class ToolRuntime;
+
+// One model icon: the model (under the model folder), its rotation in degrees about x, y and z,
+// and a tint colour ("" for none).
+struct IconEntry {
+    std::string name;
+    std::string model;
+    glm::vec3 rotation{0.0f};
+    std::string tint;
+};
+
+namespace icon_baker {
+
+constexpr const char* OUT = "assets/ui/icons/";   // output folder (resources)
+constexpr const char* M = "assets/models/";       // model folder (resources)
+constexpr const char* APP_ICON = "assets/ui/app_icon.png";
+constexpr const char* BADGE = "addons/vemo_core/brand/korveth_512.png";
+constexpr int ICON_PX = 256;
+constexpr int APP_PX = 512;
+
+// The model icons in the order they are baked.
+const std::vector<IconEntry>& icons();
+
+// The pictures a run makes, by name (icon names in table order, then "tank", then "app"). A
+// non-empty `only` keeps just that one; a name that is none of them keeps nothing.
+std::vector<std::string> plan(const std::string& only);
+
+// The albedo a tinted surface gets: the tint scaled by 0.6 + 0.4 x the brightness (largest of
+// red, green and blue) of the surface's own albedo, fully opaque.
+Color tinted_albedo(const Color& tint, const Color& own);
+// Gives every standard-material surface under `model` its own tinted copy of its material.
+void tint_model(Node* model, const Color& tint);
+// Where the camera (30 degree field of view, looking along -z) stands to frame a box: in front of
+// its centre at the distance that fits its bounding sphere, a little closer (x 0.92).
+glm::vec3 framing_camera_position(const Aabb& box);
+// A square picture of n pixels with a radial gradient from `inner` at `from` to `outer` at `to`
+// and beyond (points in picture fractions, 0 to 1 across).
+Image radial_gradient(int n, const Color& inner, const Color& outer, glm::vec2 from, glm::vec2 to);
+
+// The whole run on an open runtime; returns the exit code: 0, 1 when a picture failed, 2 when
+// --only= names no picture (nothing is baked).
+int run(ToolRuntime& rt, const std::vector<std::string>& args);
+
+}  // namespace icon_baker
+}  // namespace zul

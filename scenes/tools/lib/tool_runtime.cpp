@@ -1,0 +1,65 @@
+#include "scenes/tools/lib/tool_runtime.h"
+
+#include <cstdlib>
+
+#include "engine/os/display.h"
+
+namespace zul {
+
+std::string last_arg_value(const std::vector<std::string>& args, const std::string& prefix,
+                           const std::string& fallback) {
+    std::string value = fallback;
+    for (const std::string& a : args)
+        if (a.rfind(prefix, 0) == 0) value = a.substr(prefix.size());
+    return value;
+}
+
+bool has_arg_prefix(const std::vector<std::string>& args, const std::string& prefix) {
+    for (const std::string& a : args)
+        if (a.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+ToolRuntime::~ToolRuntime() {
+    if (_tree && _renderer) _renderer->detach(*_tree);
+    _tree.reset();
+    _renderer.reset();
+    if (current_display() == _display.get()) set_current_display(nullptr);
+    _display.reset();
+}
+
+bool ToolRuntime::open(int w, int h, std::string* error) {
+    // No X server and no Wayland: draw into SDL's offscreen window.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::unique_ptr<Display> d = make_sdl_display(w, h);
+    auto* sdl = dynamic_cast<SdlDisplay*>(d.get());
+    if (!sdl) {
+        if (error) *error = std::string("no window or GL context: ") + SDL_GetError();
+        return false;
+    }
+    d.release();
+    _display.reset(sdl);
+    _display->set_capture_size(w, h);
+    std::string err;
+    _renderer = Renderer::create(&err);
+    if (!_renderer) {
+        if (error) *error = "renderer: " + err;
+        return false;
+    }
+    _tree = std::make_unique<SceneTree>();
+    set_current_display(_display.get());
+    _renderer->attach(*_tree, *_display);
+    return true;
+}
+
+void ToolRuntime::frame() {
+    _display->poll_events(*_tree);
+    _tree->frame(STEP);
+    _display->present();
+}
+
+void ToolRuntime::frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+}
+
+}  // namespace zul
