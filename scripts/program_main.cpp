@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     // The window shows the sky's colour at once while the renderer and the scene load.
     if (!opt.headless) display = make_sdl_display(540, 960, 0x3f8ee0);
     if (!display) display = make_headless_display();
+    // The desktop shows the game's own icon for the window; without the file it keeps its default.
+    if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get())) sdl->set_window_icon(load_image(res_path("assets/ui/app_icon.png")));
     set_current_display(display.get());
 
     int code = 0;

@@ -91,6 +91,17 @@ bool SdlDisplay::_open(int w, int h, uint32_t first_frame_rgb) {
     return true;
 }
 
+bool SdlDisplay::set_window_icon(const Image& img) {
+    if (!_window || img.empty()) return false;
+    // SDL reads the pixels while setting the icon; the surface only borrows them.
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.pixels.data()), img.width,
+                                                           img.height, 32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surf) return false;
+    SDL_SetWindowIcon(_window, surf);
+    SDL_FreeSurface(surf);
+    return true;
+}
+
 void SdlDisplay::_update_size() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(_window, &ww, &wh);

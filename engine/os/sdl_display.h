@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/image.h"
 #include "engine/os/display.h"
 
 namespace zul {
@@ -37,6 +38,9 @@ public:
     bool open_url(const std::string& url) override;
 
     void set_window_size(int w, int h);
+    // The picture the desktop shows for the window (title bar, task bar): RGBA, top row first.
+    // False when there is no window or the image is empty.
+    bool set_window_icon(const Image& img);
     bool is_gles() const { return _gles; }
     bool vsync() const { return _vsync; }
     SDL_Window* window() const { return _window; }
