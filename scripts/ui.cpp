@@ -9,8 +9,10 @@
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/remote.h"
 #include "addons/vemo_core/sfx.h"
+#include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
+#include "engine/os/os.h"
 #include "engine/os/project_settings.h"
 #include "engine/ui/ui_canvas.h"
 #include "scripts/arena.h"
@@ -77,8 +79,15 @@ ZulUI::~ZulUI() {
 }
 
 void ZulUI::_load_icons() {
-    for (const char* n : ICONS) tex[n] = GameUI::image(std::string("assets/ui/icons/") + n + ".png");
-    for (const char* n : SYMBOLS) tex[std::string("ic_") + n] = GameUI::image(std::string("assets/ui/ic_") + n + ".png");
+    // A missing or unreadable file leaves its name with no image: one warning, and the controls
+    // that show it stay empty.
+    auto load = [this](const std::string& name, const std::string& path) {
+        std::shared_ptr<const Image> img = GameUI::image(path);
+        if (!img) print_error("warning: icon not loaded: " + res_path(path));
+        tex[name] = std::move(img);
+    };
+    for (const char* n : ICONS) load(n, std::string("assets/ui/icons/") + n + ".png");
+    for (const char* n : SYMBOLS) load(std::string("ic_") + n, std::string("assets/ui/ic_") + n + ".png");
 }
 
 void ZulUI::_attach_to_canvas() {

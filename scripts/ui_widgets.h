@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/core/image.h"
@@ -18,8 +19,26 @@
 
 namespace zul {
 
-// The interface's images by name: the baked icons and the "ic_" symbols (null where missing).
-using IconSet = std::map<std::string, std::shared_ptr<const Image>>;
+// The interface's images by name: the baked icons and the "ic_" symbols (null where a file is
+// missing, so its control shows nothing). Looked up like a map; every name looked up is kept in
+// `asked`, which lets tests check that each icon a screen names was loaded.
+struct IconSet {
+    using Map = std::map<std::string, std::shared_ptr<const Image>>;
+    Map images;
+    mutable std::set<std::string> asked;
+
+    Map::const_iterator find(const std::string& name) const {
+        asked.insert(name);
+        return images.find(name);
+    }
+    Map::const_iterator end() const { return images.end(); }
+    // The image under a name (null when unknown), without noting the name as asked for.
+    std::shared_ptr<const Image> at(const std::string& name) const {
+        auto it = images.find(name);
+        return it == images.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<const Image>& operator[](const std::string& name) { return images[name]; }
+};
 
 namespace widgets {
 
