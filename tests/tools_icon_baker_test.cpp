@@ -1,0 +1,263 @@
+// The icon baker: its plan for --only=, the tint and framing rules, the app icon's backdrop, and
+// real runs of the program off-screen into a scratch resource folder (sizes, transparent corners,
+// an opaque subject in the middle, one line per picture, byte-identical repeats).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/image.h"
+#include "engine/core/res.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_instance.h"
+#include "engine/render/model.h"
+#include "scenes/tools/lib/icon_baker.h"
+
+using namespace zul;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int exit_code = -1;
+    std::string out;
+};
+
+// A resource folder holding only what the baker reads (models, the studio badge), so its
+// pictures land in a scratch folder and never over the committed ones.
+std::string make_scratch_res() {
+    char tmpl[] = "/tmp/zul_bake_XXXXXX";
+    const fs::path root = mkdtemp(tmpl);
+    fs::create_directories(root / "assets");
+    fs::create_directory_symlink(fs::path(ZUL_SOURCE_DIR) / "assets/models", root / "assets/models");
+    fs::create_directory_symlink(fs::path(ZUL_SOURCE_DIR) / "addons", root / "addons");
+    return root.string();
+}
+
+ToolRun bake(const std::string& res, const std::string& args) {
+    const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true '" ZUL_BAKE_ICONS
+                            "' --res='" + res + "' " + args + " 2>/dev/null";
+    ToolRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> pngs_under(const fs::path& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".png") out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The icon's four corners are fully transparent and its middle shows the opaque subject (thin
+// subjects such as the key cover a bit over a third of the middle quarter).
+void expect_icon_picture(const Image& img, int size, const std::string& what) {
+    ASSERT_EQ(img.width, size) << what;
+    ASSERT_EQ(img.height, size) << what;
+    for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+        EXPECT_EQ(img.at(x, y).a, 0) << what << " corner " << x << "," << y;
+    int opaque = 0;
+    for (int y = size * 3 / 8; y < size * 5 / 8; ++y)
+        for (int x = size * 3 / 8; x < size * 5 / 8; ++x) opaque += img.at(x, y).a == 255 ? 1 : 0;
+    const int area = (size / 4) * (size / 4);
+    EXPECT_GT(opaque, area / 4) << what << ": the subject should cover the middle of the picture";
+}
+
+}  // namespace
+
+TEST(IconBakerPlan, OnlyKeepsOneKnownPictureAndTheLastArgumentCounts) {
+    const std::vector<std::string> all = icon_baker::plan("");
+    ASSERT_EQ(all.size(), 17u);
+    EXPECT_EQ(all.front(), "coin");
+    EXPECT_EQ(all[14], "star");
+    EXPECT_EQ(all[15], "tank");
+    EXPECT_EQ(all[16], "app");
+    struct Case {
+        const char* only;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {{"coin", {"coin"}}, {"slot_radar", {"slot_radar"}}, {"tank", {"tank"}},
+                          {"app", {"app"}},   {"nothing", {}},                 {"COIN", {}}};
+    for (const Case& c : cases) EXPECT_EQ(icon_baker::plan(c.only), c.want) << c.only;
+}
+
+TEST(IconBakerTint, ScalesTheTintByTheSurfacesOwnBrightness) {
+    struct Case {
+        Color own;
+        float k;
+    };
+    const Color tint = Color::from_hex("#7d8ea6");
+    const Case cases[] = {{Color(0, 0, 0, 1), 0.6f},
+                          {Color(1, 1, 1, 1), 1.0f},
+                          {Color(0.2f, 0.5f, 0.1f, 0.3f), 0.8f},  // brightness is the largest channel
+                          {Color(0.25f, 0.0f, 0.0f, 1), 0.7f}};
+    for (const Case& c : cases) {
+        const Color got = icon_baker::tinted_albedo(tint, c.own);
+        EXPECT_NEAR(got.r, tint.r * c.k, 1e-5f);
+        EXPECT_NEAR(got.g, tint.g * c.k, 1e-5f);
+        EXPECT_NEAR(got.b, tint.b * c.k, 1e-5f);
+        EXPECT_FLOAT_EQ(got.a, 1.0f) << "tinted surfaces are opaque";
+    }
+}
+
+TEST(IconBakerTint, GivesEachSurfaceItsOwnCopyAndLeavesTheSharedModelAlone) {
+    set_res_root(ZUL_SOURCE_DIR);
+    ModelPtr model = load_model("assets/models/q_icons/Key.gltf");
+    ASSERT_TRUE(model);
+    std::vector<std::string> template_colours;
+    for (const MaterialPtr& m : model->materials) template_colours.push_back(m ? m->albedo.to_hex_rgba() : "");
+    std::unique_ptr<Node3D> inst = instantiate_model(*model);
+    const Color tint = Color::from_hex("#f2c14e");
+    icon_baker::tint_model(inst.get(), tint);
+    int tinted = 0;
+    std::vector<Node*> todo{inst.get()};
+    while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        for (const auto& c : n->children()) todo.push_back(c.get());
+        auto* mi = dynamic_cast<MeshInstance3D*>(n);
+        if (!mi) continue;
+        for (size_t i = 0; i < mi->surface_count(); ++i) {
+            MaterialPtr own = mi->mesh->surface_material(i);
+            if (!own || !own->is_standard()) continue;
+            MaterialPtr used = mi->surface_override_material(i);
+            ASSERT_TRUE(used) << "a standard surface gets an override";
+            EXPECT_NE(used.get(), own.get());
+            const Color want = icon_baker::tinted_albedo(tint, own->albedo);
+            EXPECT_NEAR(used->albedo.r, want.r, 1e-5f);
+            EXPECT_NEAR(used->albedo.b, want.b, 1e-5f);
+            ++tinted;
+        }
+    }
+    EXPECT_GT(tinted, 0);
+    // The template's own materials (shared by every instance of the file) keep their colours.
+    for (size_t i = 0; i < model->materials.size(); ++i)
+        if (model->materials[i]) EXPECT_EQ(model->materials[i]->albedo.to_hex_rgba(), template_colours[i]) << i;
+}
+
+TEST(IconBakerFraming, CameraStandsInFrontOfTheBoxAtTheDistanceThatFitsIt) {
+    Aabb box;
+    box.position = {-1.0f, 2.0f, -3.0f};
+    box.size = {2.0f, 2.0f, 1.0f};  // diagonal 3, so r = 1.5
+    box.empty = false;
+    const glm::vec3 p = icon_baker::framing_camera_position(box);
+    EXPECT_FLOAT_EQ(p.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.y, 3.0f);
+    EXPECT_NEAR(p.z, -2.5f + 1.5f / std::tan(15.0f * 3.14159265f / 180.0f) * 0.92f, 1e-4f);
+}
+
+TEST(IconBakerBackdrop, RadialGradientRunsFromTheInnerToTheOuterColour) {
+    const Color inner = Color::from_hex("#ffd27a");
+    const Color outer = Color::from_hex("#c4541f");
+    const Image img = icon_baker::radial_gradient(100, inner, outer, {0.5f, 0.38f}, {1.1f, 1.1f});
+    ASSERT_EQ(img.width, 100);
+    const Image::Rgba c = img.at(50, 38);
+    EXPECT_NEAR(c.r, 255, 2);
+    EXPECT_NEAR(c.g, 0xd2, 3);
+    EXPECT_NEAR(c.b, 0x7a, 3);
+    // The bottom-right corner lies 0.84 of the way from the centre to the end point.
+    const Image::Rgba far = img.at(99, 99);
+    const glm::vec2 p(0.995f, 0.995f);
+    const float t = glm::length(p - glm::vec2(0.5f, 0.38f)) / glm::length(glm::vec2(0.6f, 0.72f));
+    const Color want = inner.lerp(outer, t);
+    EXPECT_NEAR(far.r, want.r * 255.0f, 2.0f);
+    EXPECT_NEAR(far.g, want.g * 255.0f, 2.0f);
+    EXPECT_NEAR(far.b, want.b * 255.0f, 2.0f);
+    EXPECT_EQ(far.a, 255);
+    // Beyond the end point the outer colour stays.
+    const Image beyond = icon_baker::radial_gradient(10, inner, outer, {0.0f, 0.0f}, {0.3f, 0.0f});
+    EXPECT_NEAR(beyond.at(9, 9).g, 0x54, 2);
+    // Halfway along the gradient lies between the two.
+    const Image::Rgba mid = img.at(80, 74);
+    EXPECT_LT(mid.g, c.g);
+    EXPECT_GT(mid.g, far.g);
+}
+
+TEST(IconBakerRun, OnlyWritesThatOnePictureWithTheRightShape) {
+    struct Case {
+        const char* only;
+        const char* file;
+        int size;
+        bool transparent;
+    };
+    const Case cases[] = {{"coin", "assets/ui/icons/coin.png", 256, true},
+                          {"slot_plating", "assets/ui/icons/slot_plating.png", 256, true},
+                          {"tank", "assets/ui/icons/tank.png", 256, true},
+                          {"app", "assets/ui/app_icon.png", 512, false}};
+    for (const Case& c : cases) {
+        const std::string res = make_scratch_res();
+        const ToolRun r = bake(res, std::string("--only=") + c.only);
+        EXPECT_EQ(r.exit_code, 0) << c.only;
+        EXPECT_EQ(r.out, "baked " + std::string(c.file) + " (" + std::to_string(c.size) + ", " + std::to_string(c.size) + ")\n");
+        EXPECT_EQ(pngs_under(fs::path(res) / "assets/ui"), std::vector<std::string>{fs::relative(c.file, "assets/ui").string()});
+        const Image img = load_image((fs::path(res) / c.file).string());
+        if (c.transparent) {
+            expect_icon_picture(img, c.size, c.only);
+        } else {
+            ASSERT_EQ(img.width, c.size);
+            EXPECT_EQ(img.at(0, 0).a, 255) << "the app icon is opaque to its corners";
+            // The badge sits in the bottom-right corner over the warm backdrop; the top-left is backdrop.
+            EXPECT_GT(int(img.at(4, 4).r), int(img.at(4, 4).b) + 60);
+        }
+        fs::remove_all(res);
+    }
+}
+
+TEST(IconBakerRun, UnknownNameBakesNothing) {
+    const std::string res = make_scratch_res();
+    const ToolRun r = bake(res, "--only=coin --only=no_such_icon");
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(pngs_under(fs::path(res) / "assets/ui").empty());
+    fs::remove_all(res);
+}
+
+TEST(IconBakerRun, FullRunWritesEveryPictureOnceAndRepeatsItByteForByte) {
+    const std::string res = make_scratch_res();
+    ASSERT_FALSE(fs::exists(fs::path(res) / "assets/ui"));  // the output folder is made by the run
+    const ToolRun first = bake(res, "");
+    EXPECT_EQ(first.exit_code, 0);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = first.out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(first.out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 17u);
+    for (size_t i = 0; i < 16; ++i) EXPECT_TRUE(lines[i].ends_with(".png (256, 256)")) << lines[i];
+    EXPECT_EQ(lines[16], "baked assets/ui/app_icon.png (512, 512)");
+    const std::vector<std::string> files = pngs_under(fs::path(res) / "assets/ui");
+    ASSERT_EQ(files.size(), 17u);
+    for (const std::string& f : files) {
+        if (f == "app_icon.png") continue;
+        expect_icon_picture(load_image((fs::path(res) / "assets/ui" / f).string()), 256, f);
+    }
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(file_bytes(fs::path(res) / "assets/ui" / f));
+    EXPECT_EQ(bake(res, "").exit_code, 0);
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(file_bytes(fs::path(res) / "assets/ui" / files[i]) == before[i]) << files[i] << " changed on a second run";
+    fs::remove_all(res);
+}
