@@ -1,0 +1,186 @@
+// The interface's icon set: every baked icon and symbol loads from the committed files, every
+// icon name that a screen or popup asks for (in both languages) is in the loaded set, and a
+// missing icon file costs one warning naming it, not the game.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "addons/vemo_core/ads.h"
+#include "addons/vemo_core/remote.h"
+#include "engine/core/res.h"
+#include "engine/ui/ui_canvas.h"
+#include "tests/flow_fixture.h"
+
+using namespace zul;
+using namespace zul::testdata;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const BAKED[] = {"coin",        "gem",          "bolt",        "turbo",       "key",       "raid",
+                             "star",        "tank",         "slot_cannon", "slot_plating", "slot_tracks",
+                             "slot_engine", "slot_sight",   "slot_ammo",   "slot_radar",  "slot_gadget"};
+
+class UiIconsTest : public FlowTest {
+protected:
+    std::unique_ptr<RewardedAds> ads;
+    std::unique_ptr<RemoteConfig> remote;
+    ZulUI* ui = nullptr;
+
+    void TearDown() override {
+        tree.reset();
+        Ads = nullptr;
+        Remote = nullptr;
+        FlowTest::TearDown();
+    }
+
+    // The game with an interface canvas, as the program has it when a window exists.
+    void start_ui() {
+        set_res_root(ZUL_SOURCE_DIR);
+        ads = std::make_unique<RewardedAds>();
+        ads->configure(Json::parse(R"({"placements": {}})"));
+        ads->presenter = [](const std::string&, RewardedAds::Done) {};
+        Ads = ads.get();
+        remote = std::make_unique<RemoteConfig>("1.0.0");
+        Remote = remote.get();
+        lang = std::make_unique<Language>("");
+        Lang = lang.get();
+        save = std::make_unique<SaveData>(dir, "save.json");
+        Save = save.get();
+        stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
+        Stats = stats.get();
+        db = std::make_unique<GameData>();
+        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
+                                  docs.balance));
+        DB = db.get();
+        game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });
+        game->rng.seed(1);
+        Game = game.get();
+        game->reload();
+        tree = std::make_unique<SceneTree>();
+        tree->root()->make_child<UiCanvas>();
+        auto m = std::make_unique<Main>();
+        m->headless_display = true;
+        main = tree->root()->add_child(std::move(m));
+        ui = main->ui;
+    }
+};
+
+// Runs the game binary headless with the resource root and a private user folder; returns the
+// exit code and what it wrote to stderr.
+struct GameRun {
+    int exit_code = -1;
+    std::string err;
+};
+GameRun run_game_with_res(const std::string& res, const std::string& user, const std::string& args) {
+    const std::string cmd = "ZUL_USER_DIR='" + user + "' '" ZUL_BINARY "' --res='" + res + "' " + args + " 2>&1 >/dev/null";
+    GameRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.err.append(buf.data(), n);
+    const int status = pclose(p);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A copy of the resource root made of links, in which the one file `missing` does not exist.
+void link_tree_without(const fs::path& from, const fs::path& to, const fs::path& missing) {
+    fs::create_directories(to);
+    for (const auto& e : fs::directory_iterator(from)) {
+        const fs::path target = to / e.path().filename();
+        if (e.path() == missing) continue;
+        const std::string m = missing.string(), p = e.path().string() + "/";
+        if (e.is_directory() && m.rfind(p, 0) == 0)
+            link_tree_without(e.path(), target, missing);
+        else if (e.is_directory())
+            fs::create_directory_symlink(e.path(), target);
+        else
+            fs::create_symlink(e.path(), target);
+    }
+}
+
+}  // namespace
+
+TEST_F(UiIconsTest, EveryBakedIconAndSymbolIsLoadedAtStart) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    for (const char* n : BAKED) {
+        auto img = ui->tex.at(n);
+        ASSERT_TRUE(img) << n;
+        EXPECT_EQ(img->width, 256) << n;
+        EXPECT_EQ(img->height, 256) << n;
+    }
+    for (const auto& [name, img] : ui->tex.images) EXPECT_TRUE(img) << name << " did not load";
+}
+
+TEST_F(UiIconsTest, EveryIconTheScreensAndPopupsNameIsInTheLoadedSet) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    // Gear in every slot, so the tiles, the gear headers and the comparison show slot icons.
+    for (int64_t s = 0; s < 8; ++s) game->equip(db->make_gear(game->rng, 1, s, 3));
+    const GearItem offer = db->make_gear(game->rng, 2, 0, 4);
+    static const char* const POPUPS[] = {"factory", "rank", "raid", "shop", "income", "stats", "map", "settings", "pause"};
+    for (const char* code : {"en", "vi"}) {
+        Lang->set_language(code);
+        ASSERT_EQ(Lang->current, code);
+        ui->show_menu();
+        frames(2);
+        for (const char* p : POPUPS) {
+            ui->show_by_name(p);
+            frames(2);
+            ui->close_modal();
+        }
+        main->start_play();
+        frames(2);
+        ui->show_hud();
+        frames(2);
+        for (const char* p : POPUPS) {
+            ui->show_by_name(p);
+            frames(2);
+            ui->close_modal();
+        }
+        for (int64_t s = 0; s < 8; ++s) {
+            ui->show_gear_info(s);
+            frames(1);
+            ui->close_modal();
+        }
+        ui->show_compare(offer);
+        frames(2);
+        ui->close_modal();
+        main->to_menu();
+        frames(2);
+    }
+    const std::set<std::string>& asked = ui->tex.asked;
+    for (const std::string& name : asked) EXPECT_TRUE(ui->tex.at(name)) << "a screen asks for \"" << name << "\", which is not loaded";
+    // The walk reached the currency pills, the forge bolt and all eight gear tiles.
+    for (const char* n : {"coin", "gem", "bolt", "slot_cannon", "slot_plating", "slot_tracks", "slot_engine", "slot_sight",
+                          "slot_ammo", "slot_radar", "slot_gadget"})
+        EXPECT_TRUE(asked.count(n)) << n << " was never asked for";
+}
+
+TEST(UiIconsMissing, AMissingIconFileIsOneWarningNamingItAndTheGameRunsOn) {
+    char tmpl[] = "/tmp/zul_icons_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path res = dir / "res";
+    const fs::path user = dir / "user";
+    fs::create_directories(user);
+    const fs::path src = fs::canonical(ZUL_SOURCE_DIR);
+    link_tree_without(src, res, src / "assets/ui/icons/coin.png");
+    ASSERT_FALSE(fs::exists(res / "assets/ui/icons/coin.png"));
+    ASSERT_TRUE(fs::exists(res / "assets/ui/icons/gem.png"));
+    const GameRun r = run_game_with_res(res.string(), user.string(), "--headless --autotest=2 --seed=1");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    size_t count = 0;
+    for (size_t at = 0; (at = r.err.find("coin.png", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 1u) << r.err;
+    EXPECT_NE(r.err.find((res / "assets/ui/icons/coin.png").string()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("gem.png"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
