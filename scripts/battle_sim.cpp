@@ -30,6 +30,13 @@ enum SubIdx : size_t {
 
 constexpr int MAX_ACTIONS_PER_ROUND = 1000;
 
+// std::floor as a whole number, without the library call that the default target makes of
+// std::floor (the leech of every hit goes through here).
+inline int64_t floor_to_int(double x) {
+    const int64_t t = int64_t(x);  // toward zero
+    return double(t) > x ? t - 1 : t;
+}
+
 }  // namespace
 
 double Unit::sub(const std::string& key) const {
@@ -73,6 +80,13 @@ double combo_chance(double base, double res, double prev) {
     return prev * prev / res;
 }
 
+uint64_t chance_threshold(double chance) {
+    constexpr double TWO32 = 4294967296.0;
+    if (!(chance > 0.0)) return 0;  // also catches a chance that is not a number
+    if (chance >= 1.0) return uint64_t(1) << 32;
+    return uint64_t(std::ceil(chance * TWO32));
+}
+
 Unit BattleSim::make_unit(int64_t id, int64_t team, const StatBlock& block, int64_t hp) {
     Unit u;
     u.id = id;
@@ -89,11 +103,7 @@ Unit BattleSim::make_unit(int64_t id, int64_t team, const StatBlock& block, int6
 BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, int64_t max_rounds,
                                  int64_t seed) {
     rng.seed(uint64_t(seed));
-    crit_mult = 2;
-    if (DB) {
-        const Json& cm = json_at(DB->bal, "crit_mult");
-        if (cm.is_number()) crit_mult = json_int(cm);
-    }
+    crit_mult = DB ? DB->crit_mult() : 2;
     units.clear();
     units.reserve(player_side.size() + enemy_side.size());
     units.insert(units.end(), player_side.begin(), player_side.end());
@@ -102,17 +112,15 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     // A typical fight: a round event plus about two attacks per unit and round.
     const size_t expect_rounds = size_t(std::clamp<int64_t>(max_rounds, 0, 64));
     events.reserve(expect_rounds * (units.size() * 2 + 1) + 1);
-    _queue.reserve(units.size() * 4 + 8);
-    _order.reserve(units.size());
+    _prepare_fight();
 
     BattleResult res;
     res.result = "draw";
     res.rounds = max_rounds;
     for (int64_t r = 1; r <= max_rounds; ++r) {
-        BattleEvent ev;
+        BattleEvent& ev = events.emplace_back();
         ev.t = BattleEvent::Type::ROUND;
         ev.n = r;
-        events.push_back(ev);
         _play_round();
         bool team0 = false;
         bool team1 = false;
@@ -135,8 +143,45 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     // The caller's units carry the outcome (their health) from here on.
     std::copy(units.begin(), units.begin() + ptrdiff_t(player_side.size()), player_side.begin());
     std::copy(units.begin() + ptrdiff_t(player_side.size()), units.end(), enemy_side.begin());
-    res.events = events;
+    res.events = std::move(events);
+    events.clear();
     return res;
+}
+
+void BattleSim::_prepare_fight() {
+    const size_t n = units.size();
+    _queue.clear();
+    _queue.reserve(n * 4 + 8);
+    // Highest agility first; at equal agility team 0 first; then the earlier unit.
+    _order.resize(n);
+    for (size_t i = 0; i < n; ++i) _order[i] = uint32_t(i);
+    std::sort(_order.begin(), _order.end(), [this](uint32_t x, uint32_t y) {
+        const Unit& a = units[x];
+        const Unit& b = units[y];
+        if (a.agl != b.agl) return a.agl > b.agl;
+        if (a.team != b.team) return a.team == 0;
+        return x < y;
+    });
+    _pairs.resize(n * n);
+    for (size_t ai = 0; ai < n; ++ai) {
+        const Unit& a = units[ai];
+        for (size_t di = 0; di < n; ++di) {
+            const Unit& d = units[di];
+            PairChances& p = _pairs[ai * n + di];
+            p.dodge = chance_threshold(d.s[DODGE] - a.s[DODGE_RES]);
+            p.crit = chance_threshold(a.s[CRIT] - d.s[CRIT_RES]);
+            p.stun = chance_threshold(a.s[STUN] - d.s[STUN_RES]);
+            p.counter = chance_threshold(d.s[COUNTER_CH] - a.s[COUNTER_RES]);
+            p.leech = std::max(0.0, a.s[LEECH] - d.s[LEECH_RES]);
+        }
+    }
+}
+
+int64_t BattleSim::_first_foe(int64_t team) const {
+    for (size_t t = 0; t < units.size(); ++t) {
+        if (units[t].team != team && units[t].alive()) return int64_t(t);
+    }
+    return -1;
 }
 
 void BattleSim::_play_round() {
@@ -144,31 +189,29 @@ void BattleSim::_play_round() {
         u.acted = false;
         u.combo_prev = 0.0;
     }
-    _order.clear();
-    for (size_t i = 0; i < units.size(); ++i) {
-        if (units[i].alive()) _order.push_back(i);
-    }
-    std::sort(_order.begin(), _order.end(), [this](size_t x, size_t y) {
-        const Unit& a = units[x];
-        const Unit& b = units[y];
-        if (a.agl != b.agl) return a.agl > b.agl;
-        if (a.team != b.team) return a.team == 0;
-        return x < y;
-    });
     _queue.clear();
-    // Fill back to front: the first unit in turn order must end up at the back (the front).
+    // Fill back to front: the first living unit in turn order must end up at the back (the
+    // front). Nobody dies while the queue fills, so each team's target is found once.
+    int64_t target_of_team0 = -2;  // not looked up yet
+    int64_t target_of_team1 = -2;
     for (auto it = _order.rbegin(); it != _order.rend(); ++it) {
         const Unit& u = units[*it];
-        for (size_t t = 0; t < units.size(); ++t) {
-            if (units[t].team != u.team && units[t].alive()) {
-                _queue.push_back(Action{*it, t, ATTACK});
-                break;
-            }
+        if (!u.alive()) continue;
+        int64_t t;
+        if (u.team == 0) {
+            if (target_of_team0 == -2) target_of_team0 = _first_foe(0);
+            t = target_of_team0;
+        } else if (u.team == 1) {
+            if (target_of_team1 == -2) target_of_team1 = _first_foe(1);
+            t = target_of_team1;
+        } else {
+            t = _first_foe(u.team);
         }
+        if (t >= 0) _queue.push_back(Action{*it, uint32_t(t), ATTACK});
     }
     int taken = 0;
     while (!_queue.empty() && taken < MAX_ACTIONS_PER_ROUND) {
-        Action act = _queue.back();
+        const Action act = _queue.back();
         _queue.pop_back();
         ++taken;
         _resolve(act);
@@ -186,57 +229,49 @@ void BattleSim::_resolve(const Action& act) {
     if (!a.alive()) return;
     if (a.stunned_this) {
         a.stunned_this = false;
-        BattleEvent ev;
+        BattleEvent& ev = events.emplace_back();
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
-        events.push_back(ev);
         return;
     }
-    size_t di = act.defender;
+    uint32_t di = act.defender;
     if (!units[di].alive()) {
-        bool found = false;
-        for (size_t t = 0; t < units.size(); ++t) {
-            if (units[t].team != a.team && units[t].alive()) {
-                di = t;
-                found = true;
-                break;
-            }
-        }
-        if (!found) return;
+        const int64_t t = _first_foe(a.team);
+        if (t < 0) return;
+        di = uint32_t(t);
     }
     Unit& d = units[di];
+    const PairChances& pc = _pairs[size_t(act.attacker) * units.size() + di];
     a.acted = true;
 
-    BattleEvent ev;
+    BattleEvent& ev = events.emplace_back();
     ev.t = BattleEvent::Type::ATK;
     ev.a = a.id;
     ev.d = d.id;
     ev.k = act.kind;
 
-    if (rng.randf() < d.s[DODGE] - a.s[DODGE_RES]) {
+    if (rng.randu32() < pc.dodge) {
         ev.miss = true;
         ev.d_hp = d.hp;
         ev.a_hp = a.hp;
-        events.push_back(ev);
         return;
     }
-    ev.crit = rng.randf() < a.s[CRIT] - d.s[CRIT_RES];
+    ev.crit = rng.randu32() < pc.crit;
     int64_t dmg = std::max<int64_t>(1, a.atk - d.def);
     if (ev.crit) dmg *= crit_mult;
     dmg = std::min(dmg, d.hp);
     d.hp -= dmg;
     ev.dmg = dmg;
 
-    const double leech = std::max(0.0, a.s[LEECH] - d.s[LEECH_RES]);
-    if (leech > 0.0) {
-        int64_t heal = int64_t(std::floor(double(dmg) * leech));
+    if (pc.leech > 0.0) {
+        int64_t heal = floor_to_int(double(dmg) * pc.leech);
         heal = std::min(heal, a.max_hp - a.hp);
         if (heal > 0) {
             a.hp += heal;
             ev.heal = heal;
         }
     }
-    if (d.alive() && rng.randf() < a.s[STUN] - d.s[STUN_RES]) {
+    if (d.alive() && rng.randu32() < pc.stun) {
         ev.stun = true;
         if (!d.acted) {
             d.stunned_this = true;
@@ -247,7 +282,6 @@ void BattleSim::_resolve(const Action& act) {
     ev.d_hp = d.hp;
     ev.a_hp = a.hp;
     ev.kill = !d.alive();
-    events.push_back(ev);
 
     if (act.kind == COUNTER) return;
 
@@ -257,7 +291,7 @@ void BattleSim::_resolve(const Action& act) {
     if (p > 0.0) combo = rng.randf() < p;
     // The queue's front is the vector's back: the combo goes in after the counter so that it is
     // taken first.
-    if (act.kind == ATTACK && d.alive() && rng.randf() < d.s[COUNTER_CH] - a.s[COUNTER_RES]) {
+    if (act.kind == ATTACK && d.alive() && rng.randu32() < pc.counter) {
         _queue.push_back(Action{di, act.attacker, COUNTER});
     }
     if (combo && d.alive()) _queue.push_back(Action{act.attacker, di, COMBO});

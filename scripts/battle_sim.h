@@ -33,21 +33,23 @@ struct Unit {
     double sub(const std::string& key) const;  // 0.0 for an unknown key
 };
 
+// The small fields sit together so that a record fills one 64-byte cache line (a fight writes
+// a few hundred of them and the fast autoplay tens of millions a minute).
 struct BattleEvent {
-    enum class Type { ROUND, STUNNED, ATK };
+    enum class Type : uint8_t { ROUND, STUNNED, ATK };
     Type t = Type::ROUND;
+    bool miss = false;
+    bool crit = false;
+    bool stun = false;
+    bool kill = false;  // written only for a hit (a dodged attack has no "kill" key)
+    int k = ATTACK;
     int64_t n = 0;  // round number ("round")
     int64_t a = 0;  // attacker ("stunned", "atk")
     int64_t d = 0;  // defender ("atk")
-    int k = ATTACK;
-    bool miss = false;
-    bool crit = false;
     int64_t dmg = 0;
     int64_t heal = 0;
-    bool stun = false;
     int64_t d_hp = 0;
     int64_t a_hp = 0;
-    bool kill = false;  // written only for a hit (a dodged attack has no "kill" key)
 
     // The record with the game's keys: {"t":"round","n":1}, {"t":"stunned","a":1},
     // {"t":"atk","a":..,"d":..,"k":..,"miss":..,"crit":..,"dmg":..,"heal":..,"stun":..,
@@ -69,7 +71,8 @@ public:
     int64_t crit_mult = 2;
 
     static Unit make_unit(int64_t id, int64_t team, const StatBlock& block, int64_t hp = -1);
-    // Fights; the given units are changed in place (their health is the outcome).
+    // Fights; the given units are changed in place (their health is the outcome). The event list
+    // is moved into the result, so `events` is empty afterwards.
     BattleResult simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, int64_t max_rounds,
                           int64_t seed);
     // Runs the rule self-check; prints one console line per failure; returns the failure count.
@@ -77,18 +80,40 @@ public:
 
 private:
     struct Action {
-        size_t attacker = 0;  // indices into units
-        size_t defender = 0;
+        uint32_t attacker = 0;  // indices into units
+        uint32_t defender = 0;
         int kind = ATTACK;
     };
+    // The fixed chances of one attacker against one defender, read once per fight. The three
+    // tested chances are whole-number thresholds on the raw 32-bit draw (see chance_threshold).
+    struct PairChances {
+        uint64_t dodge = 0;    // the defender dodges
+        uint64_t crit = 0;     // the hit is critical
+        uint64_t stun = 0;     // the hit stuns the defender
+        uint64_t counter = 0;  // the defender strikes back
+        double leech = 0.0;    // the attacker's leech fraction against this defender, at least 0
+    };
+    void _prepare_fight();
     void _play_round();
     void _resolve(const Action& act);
+    // The index of the first living unit not of the given team, or -1.
+    int64_t _first_foe(int64_t team) const;
     // The pending actions of the round with the front of the queue at the back of the vector, so
     // that putting an action in front (combo, counter) and taking the next one are both cheap
     // and allocation-free once the round's first fill has reserved room.
     std::vector<Action> _queue;
-    std::vector<size_t> _order;  // turn-order scratch, kept between rounds to avoid allocations
+    // The turn order of every unit, sorted once per fight (agility never changes during a
+    // fight); each round walks it and skips the dead.
+    std::vector<uint32_t> _order;
+    std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
 };
+
+// The whole-number form of a chance for the generator's raw 32-bit draw u: the real draw
+// u / 2^32 is below the chance c exactly when u is below the returned threshold. u / 2^32 < c
+// is u < c * 2^32 (scaling by a power of two is exact), and for a whole number u that is
+// u < ceil(c * 2^32); so the threshold is 0 for c <= 0 (or not a number), 2^32 for c >= 1, and
+// ceil(c * 2^32) between.
+uint64_t chance_threshold(double chance);
 
 // The combo chance of an attack from the attacker's combo (base), the defender's combo_res (res)
 // and the attacker's previous chance in this round (prev); each link of a chain decays it.

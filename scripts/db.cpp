@@ -371,6 +371,8 @@ void GameData::_cache_hot_values() {
     _cp = CpWeights{json_int_at(w, "atk"), json_int_at(w, "hp"), json_int_at(w, "def"), json_int_at(w, "agl"),
                     json_real_at(w, "sub")};
     _sell_base = json_real_at(bal, "sell_base");
+    const Json& crit = json_at(bal, "crit_mult");
+    _crit_mult = crit.is_number() ? json_int(crit) : 2;
     _sell_coef = json_real_at(bal, "sell_coef");
     _level_base = &json_at(forge, "level_base");
     _lvl_dev_min = json_int_at(bal, "lvl_dev_min");

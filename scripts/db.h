@@ -84,6 +84,8 @@ public:
     int64_t gear_cp(const GearItem* item) const;  // 0 for none
     std::map<int64_t, double> tier_odds(int64_t forge_level) const;
     int64_t hammers_at(int64_t forge_level) const;
+    // The balance value "crit_mult" as an integer, 2 when the balance data has none.
+    int64_t crit_mult() const { return _crit_mult; }
 
 private:
     bool _fail(const std::string& file, const std::string& what);
@@ -107,6 +109,7 @@ private:
     int64_t _lvl_dev_max = 0;
     CpWeights _cp;
     double _sell_base = 0.0;
+    int64_t _crit_mult = 2;
     double _sell_coef = 0.0;
     const Json* _level_base = nullptr;
 
