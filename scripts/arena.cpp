@@ -374,12 +374,17 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
         bool boss = boss_last && i + 1 == defs.size();
         // Every second enemy is a tenth greyer.
         Color c = hull.lerp(Color(0.5f, 0.5f, 0.5f, 1.0f), 0.1f * float(i % 2));
-        Json look = Json::object();
-        look["variant"] = enemy_variant(h, theme);
-        look["hull"] = Json::array({c.r, c.g, c.b});
-        look["flag"] = ENEMY_FLAG;
-        look["boss"] = boss;
-        tank->build(look);
+        if (fast) {
+            static const Color flag = Color::from_hex(ENEMY_FLAG);
+            tank->hold_look(enemy_variant(h, theme), Color(c.r, c.g, c.b, 1.0f), flag, boss);
+        } else {
+            Json look = Json::object();
+            look["variant"] = enemy_variant(h, theme);
+            look["hull"] = Json::array({c.r, c.g, c.b});
+            look["flag"] = ENEMY_FLAG;
+            look["boss"] = boss;
+            tank->build(look);
+        }
         tank->scale = glm::vec3(float((boss ? 1.22 : 1.0) * scale_mult));
         tank->set_rotation_degrees({0.0f, 180.0f, 0.0f});
         glm::vec3 slot = scale_mult > 1.2 ? glm::vec3(3.2f, 0.0f, 0.3f) : ENEMY_SLOTS[i % 3];
@@ -511,6 +516,14 @@ void Arena::_apply_health(const BattleEvent& e) {
         if (entry.first == e.d) entry.second.first = e.d_hp;
         if (entry.first == e.a) entry.second.first = e.a_hp;
     }
+}
+
+void Arena::apply_outcome(const std::vector<Unit>& side, const std::vector<Unit>& foes, int64_t last_round) {
+    for (const std::vector<Unit>* units : {&side, &foes})
+        for (const Unit& u : *units)
+            for (auto& entry : _hp)
+                if (entry.first == u.id) entry.second.first = u.hp;
+    if (last_round >= 1) round_changed.emit(last_round);
 }
 
 Task<void> Arena::drive_in() {

@@ -120,6 +120,11 @@ public:
     Task<void> advance(double sec);
     // The caller keeps the event list alive until the replay returns (it awaits it).
     Task<void> replay(const std::vector<BattleEvent>& events, std::function<bool()> alive_check);
+    // What a fast replay of a whole fight leaves behind, without walking its events: each unit's
+    // stored health becomes its health after the fight (the last value its events carried) and
+    // the fight's last round is reported once. The two sides are the fight's units after the
+    // simulation.
+    void apply_outcome(const std::vector<Unit>& side, const std::vector<Unit>& foes, int64_t last_round);
 
     // The hull colour of the enemies in the current biome.
     Color enemy_hull() const;

@@ -120,6 +120,8 @@ void ZulBot::raid_done(int64_t floor, bool won) {
 
 void ZulBot::_spend() {
     if (media) return;
+    // One change notification for the whole pass instead of several for every forge.
+    ChangeBatch batch(*Game);
     // 1. Passive income, once at least ten minutes have accrued.
     if (Game->passive_unlocked() && Game->passive_seconds() >= 600.0) Game->passive_claim(1);
     // 2. The daily crate.

@@ -367,6 +367,27 @@ bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, cons
 }
 
 void GameData::_cache_hot_values() {
+    // Every enemy row as a stat block, read once: each wave of the fast autoplay asks for several.
+    _enemy_rows.clear();
+    if (enemies.is_object()) {
+        for (auto it = enemies.begin(); it != enemies.end(); ++it) {
+            if (!it.value().is_array()) continue;
+            std::vector<StatBlock> rows;
+            rows.reserve(it.value().size());
+            for (const Json& r : it.value()) {
+                StatBlock b;
+                if (r.is_array() && r.size() >= 16) {
+                    b.hp = json_int(r[0]);
+                    b.atk = json_int(r[1]);
+                    b.def = json_int(r[2]);
+                    b.agl = json_int(r[3]);
+                    for (size_t i = 0; i < ALL_SUBS.size(); ++i) b.sub[i] = json_real(r[4 + i]);
+                }
+                rows.push_back(b);
+            }
+            _enemy_rows.emplace_back(it.key(), std::move(rows));
+        }
+    }
     const Json& w = json_at(bal, "cp");
     _cp = CpWeights{json_int_at(w, "atk"), json_int_at(w, "hp"), json_int_at(w, "def"), json_int_at(w, "agl"),
                     json_real_at(w, "sub")};
@@ -467,19 +488,14 @@ std::string GameData::world_theme(int64_t world) const { return json_text_at(cla
 int64_t GameData::world_count() const { return int64_t(campaign.size()); }
 
 StatBlock GameData::enemy_row(const std::string& kind, int64_t row) const {
-    StatBlock b;
-    const Json& table = json_at(enemies, kind);
     // Loading checked every row that the data names; a row outside the table (a caller's
     // mistake) gives an empty block instead of reading past the list.
-    if (!table.is_array() || row < 0 || uint64_t(row) >= table.size()) return b;
-    const Json& r = table[size_t(row)];
-    if (!r.is_array() || r.size() < 16) return b;
-    b.hp = json_int(r[0]);
-    b.atk = json_int(r[1]);
-    b.def = json_int(r[2]);
-    b.agl = json_int(r[3]);
-    for (size_t i = 0; i < ALL_SUBS.size(); ++i) b.sub[i] = json_real(r[4 + i]);
-    return b;
+    for (const auto& [name, rows] : _enemy_rows) {
+        if (name != kind) continue;
+        if (row < 0 || uint64_t(row) >= rows.size()) return StatBlock{};
+        return rows[size_t(row)];
+    }
+    return StatBlock{};
 }
 
 const Json& GameData::level_row(int64_t level) const { return clamped(levels, level - 1); }

@@ -110,6 +110,7 @@ private:
     CpWeights _cp;
     double _sell_base = 0.0;
     int64_t _crit_mult = 2;
+    std::vector<std::pair<std::string, std::vector<StatBlock>>> _enemy_rows;  // per enemy table, its rows
     double _sell_coef = 0.0;
     const Json* _level_base = nullptr;
 

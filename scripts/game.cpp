@@ -239,6 +239,17 @@ std::string Progression::_today() const { return date_clock ? date_clock() : loc
 
 void Progression::touch() {
     if (Save != nullptr) Save->mark_dirty();
+    if (_batch_depth > 0) {
+        _batch_changed = true;
+        return;
+    }
+    changed.emit();
+}
+
+void Progression::end_changes() {
+    if (_batch_depth <= 0) return;  // unbalanced: nothing is open
+    if (--_batch_depth > 0 || !_batch_changed) return;
+    _batch_changed = false;
     changed.emit();
 }
 

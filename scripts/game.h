@@ -103,6 +103,12 @@ public:
 
     double now() const;
     void touch();
+    // A run of operations that tells of its changes once: while a batch is open, touch() marks
+    // the save dirty and remembers that something changed; closing the last open batch emits
+    // `changed` once when anything did. `leveled` and `forge_upgraded` still come at once, and
+    // so before that `changed`. The autoplay's spending pass forges hundreds of items in one.
+    void begin_changes() { ++_batch_depth; }
+    void end_changes();
 
     int64_t coins() const { return g.coins; }
     int64_t gems() const { return g.gems; }
@@ -179,8 +185,19 @@ private:
     void _passive_unlock_test();
     void _set_forge_end(double t);
 
+    int _batch_depth = 0;
+    bool _batch_changed = false;
     mutable Json _memory = Json::object();  // stands in for the save data when Save is null
     SaveData* _hooked = nullptr;            // the save whose before_write we installed
+};
+
+// Opens a change batch of the game for the scope's lifetime (see begin_changes).
+struct ChangeBatch {
+    explicit ChangeBatch(Progression& g) : game(g) { game.begin_changes(); }
+    ~ChangeBatch() { game.end_changes(); }
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+    Progression& game;
 };
 
 inline Progression* Game = nullptr;

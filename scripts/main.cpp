@@ -296,7 +296,7 @@ Task<void> Main::_stage(int64_t id) {
     // The kill counter is written directly, without a change notification.
     Game->g.stats["kills"] = json_int_at(Game->g.stats, "kills") + kills;
 
-    if (Stats) {
+    if (Stats && _log_run_now()) {
         Json ev = Json::object();
         ev["stage"] = DB->stage_label(s);
         ev["win"] = won;
@@ -304,6 +304,8 @@ Task<void> Main::_stage(int64_t id) {
         ev["sec"] = fast ? int64_t(sim_sec) : (monotonic_ms() - start_ms) / 1000;
         ev["level"] = Game->level();
         ev["cp"] = Game->cp();
+        if (_runs_skipped > 0) ev["skipped"] = _runs_skipped;
+        _runs_skipped = 0;
         Stats->ev("run", ev);
     }
     if (bot) bot->stage_done(s, won, result, sim_sec);
@@ -386,7 +388,13 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
     // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
     const int64_t seed = int64_t(Game->rng.randu32());
     BattleResult res = sim.simulate(side, foes, max_rounds, seed);
-    co_await arena->replay(res.events, [this, id] { return alive(id); });
+    if (fast && arena->fast) {
+        // Nothing is shown: the units already hold the health that a replay would apply event by
+        // event, and the HUD only needs the last round.
+        arena->apply_outcome(side, foes, res.rounds);
+    } else {
+        co_await arena->replay(res.events, [this, id] { return alive(id); });
+    }
     if (!alive(id)) co_return std::nullopt;
 
     FightResult out;
@@ -403,6 +411,17 @@ void Main::_ensure_player() {
         arena->spawn_player(gear_tiers());
         _player_dirty = false;
     }
+}
+
+bool Main::_log_run_now() {
+    if (!fast || !Stats || Stats->every_event_asked()) return true;
+    const int64_t now = monotonic_ms();
+    if (_run_logged_ms >= 0 && now - _run_logged_ms < FAST_RUN_LOG_MS) {
+        ++_runs_skipped;
+        return false;
+    }
+    _run_logged_ms = now;
+    return true;
 }
 
 bool Main::enter_raid() {

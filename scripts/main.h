@@ -81,6 +81,16 @@ public:
     void enter_tree() override;
     void process(double dt) override;
 
+    // Fast play finishes thousands of stages a second. Unless ZUL_EVENTS_FILE asks for every
+    // event (the balance report's runs), it writes the "run" event of a stage only when
+    // FAST_RUN_LOG_MS of real time have passed since the last one it wrote (the first stage is
+    // always written); each written event then carries "skipped", the number of stages since the
+    // previous written event whose own events were left out. Raid events are always written.
+    static constexpr int64_t FAST_RUN_LOG_MS = 1000;
+    int64_t _runs_skipped = 0;
+    int64_t _run_logged_ms = -1;
+    bool _log_run_now();
+
 private:
     void _startup();
     bool _handle_command_line();

@@ -47,6 +47,17 @@ Color TankModel::shell_color_for(const GearTiers& t) {
     return Color(1.0f, 0.75f, 0.3f, 1.0f);
 }
 
+void TankModel::hold_look(int64_t variant_index, const Color& hull_color, const Color& flag, bool is_boss) {
+    variant = std::clamp<int64_t>(variant_index, 0, 3);
+    boss = is_boss;
+    hull = hull_color;
+    flag_color = flag;
+    tiers.clear();
+    shell_color = shell_color_for(tiers);
+    _wrecked = false;
+    _built = true;
+}
+
 void TankModel::build(const Json& look) {
     variant = std::clamp<int64_t>(json_int_at(look, "variant", 0), 0, 3);
     boss = json_bool_at(look, "boss", false);

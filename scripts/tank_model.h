@@ -39,6 +39,9 @@ public:
     // Builds the tank from a look: {"variant": 0..3, "hull": "#rrggbb", "flag": "#rrggbb",
     // "boss": bool, "tiers": [tier or null] * 8}. Call once, after placing the tank in its parent.
     void build(const Json& look);
+    // What build gives a look-only tank for a look without "tiers", from the values themselves
+    // (fast play re-dresses every wave's enemies and would otherwise make and read a map each).
+    void hold_look(int64_t variant, const Color& hull, const Color& flag, bool boss);
     void set_flag_color(const Color& c);
     void set_flag(const Color& c) { set_flag_color(c); }
     // Starts (looping, 1.6x) or pauses the drive clip; silent without one or once wrecked.

@@ -28,6 +28,7 @@ UsageStats::UsageStats(std::string path, long max_bytes) : _path(std::move(path)
     if (over && *over) {
         _path = over;
         _max_bytes = 0;  // a file asked for by name is the caller's to manage
+        _named = true;
     }
 }
 

@@ -25,6 +25,8 @@ public:
 
     // The file events go to (after the ZUL_EVENTS_FILE override).
     const std::string& path() const { return _path; }
+    // True when ZUL_EVENTS_FILE named the file: whoever asked wants every event (balance runs).
+    bool every_event_asked() const { return _named; }
 
 private:
     void _open();
@@ -34,6 +36,7 @@ private:
     long _bytes = 0;
     std::FILE* _file = nullptr;
     bool _open_failed = false;
+    bool _named = false;
 };
 
 inline UsageStats* Stats = nullptr;
