@@ -113,3 +113,56 @@ TEST_F(ArenaReplay, FastModeAppliesHealthWithoutEffectsOrWaits) {
     EXPECT_EQ(arena->hp_of(0)->first, 90);
     EXPECT_EQ(arena->fx->child_count(), 0u);
 }
+
+TEST_F(ArenaReplay, FastOutcomeLeavesWhatTheFastReplayLeaves) {
+    // Real fights of one player against up to three enemies (one of them never attacked when the
+    // fight is short), some with leech: the health after a fast replay of the events and after
+    // apply_outcome on the simulated units must be the same, and the last round reported too.
+    Rng g(77);
+    for (int fight = 0; fight < 200; ++fight) {
+        StatBlock me;
+        me.hp = g.randi_range(20, 200);
+        me.atk = g.randi_range(5, 40);
+        me.agl = g.randi_range(0, 3);
+        me.set_sub("leech", g.randi_range(0, 1) * 0.3);
+        me.set_sub("counter", 0.2);
+        std::vector<StatBlock> defs(size_t(g.randi_range(1, 3)));
+        for (StatBlock& b : defs) {
+            b.hp = g.randi_range(10, 120);
+            b.atk = g.randi_range(1, 20);
+            b.agl = g.randi_range(0, 3);
+            b.set_sub("combo", 0.3);
+        }
+        const int64_t start_hp = g.randi_range(1, me.hp);
+        std::vector<Unit> side{BattleSim::make_unit(0, 0, me, start_hp)};
+        std::vector<Unit> foes;
+        for (size_t i = 0; i < defs.size(); ++i) foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, defs[i]));
+        auto fresh_bars = [&] {
+            arena->reset_bars();
+            arena->set_hp(0, start_hp, me.hp);
+            for (const Unit& u : foes) arena->set_hp(u.id, u.max_hp, u.max_hp);
+        };
+        fresh_bars();
+        BattleSim sim;
+        const BattleResult r = sim.simulate(side, foes, g.randi_range(0, 8), int64_t(g.randu32()));
+
+        arena->fast = true;
+        std::vector<int64_t> rounds;
+        arena->round_changed.connect(arena, [&rounds](int64_t n) { rounds.push_back(n); });
+        spawn([](Arena* a, const BattleResult* res) -> Task<void> {
+            co_await a->replay(res->events, [] { return true; });
+        }(arena, &r));
+        std::vector<std::pair<int64_t, int64_t>> replayed;
+        for (int64_t id = 0; id <= int64_t(foes.size()); ++id) replayed.push_back(*arena->hp_of(id));
+        const int64_t last_replayed = rounds.empty() ? -1 : rounds.back();
+
+        fresh_bars();
+        rounds.clear();
+        arena->apply_outcome(side, foes, r.rounds);
+        arena->round_changed.disconnect_all();
+        for (int64_t id = 0; id <= int64_t(foes.size()); ++id)
+            EXPECT_EQ(*arena->hp_of(id), replayed[size_t(id)]) << "fight " << fight << " unit " << id;
+        EXPECT_LE(rounds.size(), 1u);
+        EXPECT_EQ(rounds.empty() ? -1 : rounds.back(), last_replayed) << "fight " << fight;
+    }
+}

@@ -262,3 +262,56 @@ TEST_F(FlowTest, TimedPlayHonoursDriveInReplayAndBannerWaits) {
     }
     EXPECT_NEAR((frame - recorded) / 60.0, 1.5 + 0.25 + 1.0 + before_record, 0.15);
 }
+
+TEST_F(FlowTest, FastPlayWritesAboutOneRunEventASecondWithTheSkippedCount) {
+    docs.enemies["campaign"] = Json::array({enemy(1, 0, 0, 1)});
+    docs.levels = one_level(100, 1000, 0, 50);
+    Json w = Json::array({wave(Json::array({Json::array({0, 1})}), 5, 1)});
+    set_stages({w, w, w, w, w, w, w, w, w, w, w, w});
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (stats->every_event_asked()) GTEST_SKIP() << "ZUL_EVENTS_FILE is set in this environment";
+    play_fast();
+    frames(5);  // six stages in well under a second
+    auto evs = events();
+    ASSERT_EQ(evs.size(), 1u) << "only the first stage's event";
+    EXPECT_EQ(evs[0]["stage"], "1-1");
+    EXPECT_FALSE(evs[0].contains("skipped"));
+
+    main->_run_logged_ms -= Main::FAST_RUN_LOG_MS;  // as if a second had passed
+    frames(1);
+    evs = events();
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(evs[1]["ev"], "run");
+    EXPECT_EQ(evs[1]["skipped"], 5) << "stages 2 to 6 were left out";
+    EXPECT_EQ(evs[1]["stage"], DB->stage_label(game->stage() - 1));
+}
+
+TEST_F(FlowTest, FastPlayWritesEveryRunEventWhenAFileIsNamed) {
+    docs.enemies["campaign"] = Json::array({enemy(1, 0, 0, 1)});
+    docs.levels = one_level(100, 1000, 0, 50);
+    Json w = Json::array({wave(Json::array({Json::array({0, 1})}), 5, 1)});
+    set_stages({w, w, w, w, w, w, w, w});
+    const std::string named = dir + "/all_events.jsonl";
+    const char* before = std::getenv("ZUL_EVENTS_FILE");
+    const std::string saved = before ? before : "";
+    setenv("ZUL_EVENTS_FILE", named.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (saved.empty())
+        unsetenv("ZUL_EVENTS_FILE");
+    else
+        setenv("ZUL_EVENTS_FILE", saved.c_str(), 1);
+    ASSERT_TRUE(stats->every_event_asked());
+    play_fast();
+    frames(5);
+    stats->flush();
+    std::ifstream in(named);
+    std::vector<std::string> labels;
+    std::string line;
+    while (std::getline(in, line)) {
+        Json j;
+        ASSERT_TRUE(json_parse(line, j)) << line;
+        EXPECT_FALSE(j.contains("skipped"));
+        labels.push_back(json_text_at(j, "stage"));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"1-1", "1-2", "1-3", "1-4", "1-5", "1-6"}));
+}

@@ -310,3 +310,29 @@ TEST_F(GameForgeTest, TurboIsRefusedWhenFewerAreOwnedThanAsked) {
     EXPECT_DOUBLE_EQ(game->forge_time_left(), 300.0);
     EXPECT_EQ(game->turbo_needed(), 5);
 }
+
+TEST_F(GameForgeTest, AChangeBatchTellsOnceAndLevelsStillComeFirst) {
+    game->g.exp = 95;
+    game->g.bolts = 5;
+    {
+        ChangeBatch outer(*game);
+        for (int i = 0; i < 3; ++i) {
+            std::optional<GearItem> it = game->forge_one();
+            ASSERT_TRUE(it);
+            ChangeBatch inner(*game);
+            game->equip(*it);
+        }
+        EXPECT_EQ(log.events, (std::vector<std::string>{"leveled:2"})) << "nothing until the outer batch closes";
+        EXPECT_EQ(game->bolts(), 2);
+    }
+    EXPECT_EQ(log.events, (std::vector<std::string>{"leveled:2", "changed"}));
+
+    log.clear();
+    { ChangeBatch idle(*game); }
+    EXPECT_TRUE(log.events.empty()) << "a batch without a change tells nothing";
+    game->sell(item(1, 1, 1));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"changed"})) << "outside a batch every operation tells";
+    game->end_changes();  // unbalanced close: ignored
+    { ChangeBatch again(*game); game->sell(item(1, 1, 1)); }
+    EXPECT_EQ(log.events, (std::vector<std::string>{"changed", "changed"}));
+}

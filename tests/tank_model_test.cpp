@@ -246,3 +246,30 @@ TEST(TankModel, LookOnlyKeepsTheDataWithoutMeshes) {
     EXPECT_TRUE(t->_wrecked);
     tree.frame(0.1);
 }
+
+TEST(TankModel, HeldLookEqualsTheBuiltLookOfALookOnlyTank) {
+    SceneTree tree;
+    const Color hull(0.3f, 0.6f, 0.2f, 1.0f);
+    const Color flag = Color::from_hex("#e0414f");
+    for (int64_t variant : {-2, 0, 2, 7}) {
+        for (bool boss : {false, true}) {
+            TankModel* built = tree.root()->make_child<TankModel>();
+            built->look_only = true;
+            built->build(Json{{"variant", variant}, {"hull", Json::array({hull.r, hull.g, hull.b})},
+                              {"flag", "#e0414f"}, {"boss", boss}});
+            TankModel* held = tree.root()->make_child<TankModel>();
+            held->look_only = true;
+            held->build(Json{{"variant", 1}, {"tiers", Json::array({0, 1, 2, 3, 4, 5, 6, 7})}});
+            held->wreck();  // a reused tank: dressed anew, it is whole again
+            held->hold_look(variant, hull, flag, boss);
+            EXPECT_EQ(held->variant, built->variant) << variant;
+            EXPECT_EQ(held->boss, built->boss);
+            EXPECT_EQ(held->tiers, built->tiers);
+            EXPECT_FALSE(held->_wrecked);
+            expect_color(held->hull, built->hull);
+            expect_color(held->flag_color, built->flag_color);
+            expect_color(held->shell_color, built->shell_color);
+            EXPECT_EQ(held->child_count(), 0u);
+        }
+    }
+}
