@@ -1,8 +1,8 @@
 #include "engine/core/json_read.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <vector>
 
 namespace zul {
 
@@ -60,26 +60,98 @@ std::string json_text_at(const Json& obj, std::string_view key, const std::strin
     return json_text(json_at(obj, key), fallback);
 }
 
+bool json_within_bounds(std::string_view text, std::string* error) {
+    // One entry per open container: whether it is a map, and the commas seen at its level.
+    struct Level {
+        bool map;
+        size_t commas;
+    };
+    std::vector<Level> open;
+    bool in_text = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_text) {
+            if (c == '\\')
+                ++i;  // the escaped character cannot end the text
+            else if (c == '"')
+                in_text = false;
+            continue;
+        }
+        if (c == '"') {
+            in_text = true;
+        } else if (c == '{' || c == '[') {
+            if (open.size() >= JSON_MAX_DEPTH) {
+                if (error) *error = "nested deeper than " + std::to_string(JSON_MAX_DEPTH) + " levels";
+                return false;
+            }
+            open.push_back(Level{c == '{', 0});
+        } else if (c == '}' || c == ']') {
+            if (!open.empty()) open.pop_back();
+        } else if (c == ',' && !open.empty()) {
+            Level& top = open.back();
+            ++top.commas;
+            const size_t limit = top.map ? JSON_MAX_MAP_KEYS : JSON_MAX_LIST_ITEMS;
+            if (top.commas >= limit) {
+                if (error)
+                    *error = top.map ? "a map with more than " + std::to_string(limit) + " keys"
+                                     : "a list with more than " + std::to_string(limit) + " entries";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool json_parse(std::string_view text, Json& out, std::string* error) {
     // The library reports positions only through its exception; keep it inside this function.
+    if (!json_within_bounds(text, error)) return false;
     try {
         out = Json::parse(text.begin(), text.end());
         return true;
     } catch (const Json::exception& e) {
-        if (error) *error = e.what();
+        // The message quotes the offending token, which a hostile file makes megabytes long.
+        if (error) {
+            std::string what = e.what();
+            if (what.size() > 200) what = what.substr(0, 200) + "...";
+            for (char& c : what)
+                if (c == '\n' || c == '\r') c = ' ';
+            *error = what;
+        }
         return false;
     }
 }
 
-bool json_read_file(const std::string& path, Json& out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+bool read_file_bounded(const std::string& path, std::string& out, size_t max_bytes, std::string* error) {
+    out.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         if (error) *error = "cannot open file";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return json_parse(ss.str(), out, error);
+    char buf[65536];
+    size_t n = 0;
+    bool ok = true;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        if (out.size() + n > max_bytes) {
+            if (error) *error = "larger than " + std::to_string(max_bytes) + " bytes";
+            ok = false;
+            break;
+        }
+        out.append(buf, n);
+    }
+    if (ok && std::ferror(f)) {
+        if (error) *error = "cannot read file";
+        ok = false;
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool json_read_file(const std::string& path, Json& out, std::string* error, size_t max_bytes) {
+    std::string text;
+    if (!read_file_bounded(path, text, max_bytes, error)) return false;
+    return json_parse(text, out, error);
 }
 
 }  // namespace zul

@@ -27,9 +27,26 @@ double json_real_at(const Json& obj, std::string_view key, double fallback = 0.0
 bool json_bool_at(const Json& obj, std::string_view key, bool fallback = false);
 std::string json_text_at(const Json& obj, std::string_view key, const std::string& fallback = "");
 
+// Bounds no real file reaches and a hostile one always does. Deep nesting would exhaust the
+// stack of the library's recursive copy and compare; a map with very many keys costs the
+// square of its size to build (keys are kept in order and looked up one by one).
+constexpr size_t JSON_MAX_DEPTH = 64;
+constexpr size_t JSON_MAX_MAP_KEYS = 10000;
+constexpr size_t JSON_MAX_LIST_ITEMS = 1000000;
+constexpr size_t JSON_MAX_FILE_BYTES = 16u * 1024 * 1024;
+
+// Checks the nesting depth and container sizes of a text without building it; false with a
+// one-line message when a bound is passed (malformed text is left to the parser).
+bool json_within_bounds(std::string_view text, std::string* error = nullptr);
 // Parses text; on failure leaves out unchanged, writes a message to *error, returns false.
+// Text beyond the bounds above is refused before it is parsed.
 bool json_parse(std::string_view text, Json& out, std::string* error = nullptr);
-// Reads and parses a file by its full path.
-bool json_read_file(const std::string& path, Json& out, std::string* error = nullptr);
+// Reads a whole file, refusing one larger than max_bytes; false with a message when it cannot
+// be opened, read, or is too large.
+bool read_file_bounded(const std::string& path, std::string& out, size_t max_bytes = JSON_MAX_FILE_BYTES,
+                       std::string* error = nullptr);
+// Reads and parses a file by its full path (at most max_bytes long).
+bool json_read_file(const std::string& path, Json& out, std::string* error = nullptr,
+                    size_t max_bytes = JSON_MAX_FILE_BYTES);
 
 }  // namespace zul
