@@ -104,6 +104,14 @@ TEST_F(KitSave, DamagedFileIsMovedAsideAndTheBackupIsUsed) {
         {"cut short", "{\"g\": {\"coins\": 3"},
         {"not an object", "[1, 2, 3]"},
         {"garbage", std::string("\x00\xff\x13zz", 5)},
+        // texts the reader refuses before building them (they used to overflow the stack)
+        {"nested too deeply", "{\"g\":{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"coins\":1}}"},
+        {"too many keys", "{\"g\":{" + [] {
+             std::string keys;
+             for (int i = 0; i <= 20000; ++i) keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+             return keys;
+         }() + "}}"},
+        {"too large", "{\"g\":{\"pad\":\"" + std::string(9u << 20, 'x') + "\"}}"},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
@@ -173,9 +181,13 @@ TEST_F(KitSave, BothDamagedAreBothKeptAside) {
 TEST_F(KitSave, LeftoverTemporaryFileFromACrashIsHarmless) {
     save_coins(5);
     write_text(dir + "/save.json.tmp", "{half a wri");
+    write_text(dir + "/save.json.bak.tmp", "{half a backup");
     SaveData s(dir, "save.json");
     s.load();
     EXPECT_EQ(s.data["g"]["coins"], 5);
+    // a kill during a write leaves these behind; the next start clears them away
+    EXPECT_FALSE(fs::exists(dir + "/save.json.tmp"));
+    EXPECT_FALSE(fs::exists(dir + "/save.json.bak.tmp"));
     s.data["g"]["coins"] = 6;
     s.mark_dirty();
     ASSERT_TRUE(s.flush());

@@ -1,6 +1,7 @@
 #include "addons/vemo_core/kit.h"
 
 #include "engine/core/res.h"
+#include "engine/os/os.h"
 
 namespace zul {
 
@@ -9,6 +10,10 @@ Kit::Kit(const KitOptions& opt) {
     save = std::make_unique<SaveData>(opt.user_dir, opt.save_file);
     save->read_only = opt.save_read_only;
     save->load();
+    // A recovery is worth one line: the player's file was damaged and something was done about it.
+    for (const std::string& moved : save->moved_aside()) print_error("save: an unreadable file was moved aside to " + moved);
+    if (save->loaded_from_backup()) print_error("save: restored from the backup " + save->backup_path());
+    if (!save->last_error().empty()) print_error("save: " + save->last_error());
     lang = std::make_unique<Language>(settings);
     remote = std::make_unique<RemoteConfig>(opt.version);
     // News given per language follows the interface language; connected before anything else

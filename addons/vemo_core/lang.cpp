@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "addons/vemo_core/save.h"
 #include "engine/core/res.h"
 #include "engine/os/os.h"
 
@@ -16,13 +17,6 @@ bool known_language(const std::string& code) {
     for (const char* l : LANGS)
         if (code == l) return true;
     return false;
-}
-
-std::string parent_dir(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 }  // namespace
@@ -135,17 +129,7 @@ void Language::_remember() {
     Json old;
     if (json_read_file(_settings_path, old, nullptr) && old.is_object()) settings = std::move(old);
     settings["lang"] = current;
-    make_dirs(parent_dir(_settings_path));
-    const std::string tmp = _settings_path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return;
-    const std::string text = settings.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (ok && closed)
-        std::rename(tmp.c_str(), _settings_path.c_str());
-    else
-        std::remove(tmp.c_str());
+    write_file_atomic(_settings_path, settings.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace zul

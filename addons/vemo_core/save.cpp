@@ -22,20 +22,6 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool read_whole(const std::string& path, std::string& out) {
-    out.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
-    size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
-}
-
 // Writes all bytes to a descriptor, going on after partial writes and interruptions.
 bool write_all(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -58,32 +44,70 @@ void sync_dir(const std::string& dir) {
     ::close(fd);
 }
 
+std::string parent_of(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 // Copies a file through a temporary name so that the target is replaced whole or not at all.
 bool copy_file_atomic(const std::string& from, const std::string& to) {
     std::string bytes;
-    if (!read_whole(from, bytes)) return false;
-    const std::string tmp = to + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), to.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (!read_file_bounded(from, bytes)) return false;
+    return write_file_atomic(to, bytes);
 }
 
-// Parses a save document; only a JSON object counts as a readable save.
-bool parse_save(const std::string& path, Json& out) {
+// A real save is a few kilobytes; anything near this size was not written by the game.
+constexpr size_t SAVE_MAX_BYTES = 8u * 1024 * 1024;
+
+// Parses a save document; only a JSON object within the size and shape bounds counts as a
+// readable save. why says what was wrong.
+bool parse_save(const std::string& path, Json& out, std::string& why) {
     std::string text;
-    if (!read_whole(path, text)) return false;
+    if (!read_file_bounded(path, text, SAVE_MAX_BYTES, &why)) return false;
     Json doc;
-    if (!json_parse(text, doc, nullptr)) return false;
-    if (!doc.is_object()) return false;
+    if (!json_parse(text, doc, &why)) return false;
+    if (!doc.is_object()) {
+        why = "the document is not a map";
+        return false;
+    }
     out = std::move(doc);
     return true;
 }
 
+// One line, whatever the parser's message holds.
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 }  // namespace
+
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error) {
+    const std::string dir = parent_of(path);
+    if (!make_dirs(dir)) {
+        if (error) *error = "cannot create folder " + dir;
+        return false;
+    }
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = "cannot write " + tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    sync_dir(dir);
+    return true;
+}
 
 SaveData::SaveData(std::string dir, std::string file_name) : _dir(std::move(dir)), _file(std::move(file_name)) {
     while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
@@ -114,14 +138,21 @@ void SaveData::load() {
     const std::string main_path = path();
     const std::string bak_path = backup_path();
 
+    // A write stopped by a crash leaves its temporary files behind; they are never the save.
+    if (!read_only) {
+        ::unlink((main_path + ".tmp").c_str());
+        ::unlink((bak_path + ".tmp").c_str());
+    }
+
+    std::string why;
     if (file_exists(main_path)) {
         Json doc;
-        if (parse_save(main_path, doc)) {
+        if (parse_save(main_path, doc, why)) {
             data = std::move(doc);
             _main_state = MainState::GOOD;
             return;
         }
-        _error = "unreadable save file " + main_path;
+        _error = "unreadable save file " + main_path + " (" + one_line(why) + ")";
         // a read-only save looks but never changes the folder
         _main_state = (!read_only && _move_aside(main_path)) ? MainState::ABSENT : MainState::BAD;
     } else {
@@ -132,14 +163,14 @@ void SaveData::load() {
     // was never written out because the game stopped first).
     if (file_exists(bak_path)) {
         Json doc;
-        if (parse_save(bak_path, doc)) {
+        if (parse_save(bak_path, doc, why)) {
             data = std::move(doc);
             _loaded_from_backup = true;
             _dirty = !read_only;  // puts a good main file back at the next write
             return;
         }
         if (!_error.empty()) _error += "; ";
-        _error += "unreadable backup " + bak_path;
+        _error += "unreadable backup " + bak_path + " (" + one_line(why) + ")";
         if (!read_only) _move_aside(bak_path);
     }
 }

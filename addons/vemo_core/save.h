@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/json_read.h"
@@ -62,5 +63,11 @@ private:
 };
 
 inline SaveData* Save = nullptr;
+
+// Replaces a file whole or not at all: the bytes go to "<path>.tmp" in the same folder (created
+// when missing), are synced, renamed over the file, and the folder is synced. False with a
+// message when any step fails; the old file is then untouched. Used for every small file the
+// kit keeps in the user folder.
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace zul

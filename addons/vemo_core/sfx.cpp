@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "addons/vemo_core/save.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_clip.h"
 #include "engine/core/json_read.h"
@@ -29,19 +30,11 @@ bool read_settings(const std::string& path, Json& out) {
     return true;
 }
 
-// Writes the settings document through a temporary file and a rename, so a crash mid-write
-// never leaves a half-written settings file behind.
+// Writes the settings document whole or not at all, so a crash mid-write never leaves a
+// half-written settings file behind.
 bool write_settings(const std::string& path, const Json& doc) {
     if (path.empty()) return false;
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << doc.dump(1);
-        out.flush();
-        if (!out) return false;
-    }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    return write_file_atomic(path, doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace
