@@ -137,8 +137,12 @@ Progression::Progression(std::function<double()> unix_clock_fn, std::function<st
 }
 
 Progression::~Progression() {
-    // Leave no hook behind that points at a destroyed record.
-    if (_hooked != nullptr && _hooked == Save) _hooked->before_write = nullptr;
+    // The record goes into the save data one last time, so that the kit's final write (after
+    // this destructor) holds the latest state; then no hook is left pointing at a dead record.
+    if (_hooked != nullptr && _hooked == Save) {
+        store();
+        _hooked->before_write = nullptr;
+    }
 }
 
 Json& Progression::_save_root() const {

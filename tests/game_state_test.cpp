@@ -209,11 +209,18 @@ TEST_F(GameSaveTest, TouchMarksTheSaveBeforeChanged) {
     EXPECT_TRUE(dirty_when_notified);
 }
 
-TEST_F(GameSaveTest, DestroyedGameLeavesNoWriteHook) {
+TEST_F(GameSaveTest, DestroyedGameLeavesNoWriteHookButItsLastChangeIsWritten) {
     use_save("hook");
     ASSERT_NO_FATAL_FAILURE(start());
+    game->add("coins", 7);  // marked, not yet written: the quit's final flush comes after the game ends
+    game->g.level = 4;      // changed without a mark, as a frame may leave it
     game.reset();
     EXPECT_FALSE(static_cast<bool>(save->before_write));
+    ASSERT_TRUE(save->flush()) << save->last_error();
+    SaveData reopened(std::filesystem::path(save->path()).parent_path().string());
+    reopened.load();
+    EXPECT_EQ(reopened.data["g"]["coins"], 507);
+    EXPECT_EQ(reopened.data["g"]["level"], 4);
 }
 
 struct SpendCase {
