@@ -52,6 +52,7 @@ double cpu_seconds() {
 
 int main(int argc, char** argv) {
     const int64_t start_ms = monotonic_ms();
+    install_quit_signal_handlers();
     LaunchOptions opt = parse_launch_options(argc, argv);
     if (!opt.res_dir.empty()) set_res_root(opt.res_dir);
     set_user_args(opt.user_args);

@@ -4,13 +4,21 @@
 
 #include <stdlib.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "engine/core/json_read.h"
 
 namespace {
 
@@ -32,6 +40,41 @@ RunResult run_game(const std::string& args, const std::string& user_dir) {
     int status = pclose(p);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Starts the game with a private user folder and its error output in a file; returns its id.
+pid_t start_game(const std::vector<std::string>& args, const std::string& user_dir, const std::string& err_file) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("ZUL_USER_DIR", user_dir.c_str(), 1);
+    setenv("ZUL_RES", ZUL_SOURCE_DIR, 1);
+    FILE* err = std::freopen(err_file.c_str(), "w", stderr);
+    (void)err;
+    FILE* out = std::freopen("/dev/null", "w", stdout);
+    (void)out;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(ZUL_BINARY));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZUL_BINARY, argv.data());
+    _exit(127);
+}
+
+// Waits up to limit_sec for the process; the wait status, or -1 (after a SIGKILL) when it hung.
+int wait_for(pid_t pid, double limit_sec) {
+    int status = 0;
+    for (double t = 0; t < limit_sec; t += 0.05) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
 }
 
 std::string make_temp_dir() {
@@ -98,4 +141,46 @@ TEST(Binary, MissingDataFileStopsWithOneLineNamingIt) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(out.find("forge.json"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
+}
+
+TEST(Binary, StopSignalsEndAHeadlessRunWithItsSaveWrittenAndDamageRecovered) {
+    // The save is damaged in a way that used to crash every start (nesting deep enough to
+    // exhaust the stack); the backup holds the progress. A stop request must end the run the
+    // normal way: the recovered progress is written back and the exit code names the signal.
+    struct Case {
+        int sig;
+        int code;
+    };
+    for (const Case c : {Case{SIGTERM, 128 + SIGTERM}, Case{SIGINT, 128 + SIGINT}}) {
+        SCOPED_TRACE(c.sig);
+        const std::string dir = make_temp_dir();
+        std::ofstream(dir + "/save.json") << "{\"g\":{\"x\":" << std::string(100000, '[') << std::string(100000, ']')
+                                          << ",\"coins\":1}}";
+        std::ofstream(dir + "/save.json.bak") << R"({"g":{"coins":4321,"level":3}})";
+        const pid_t pid = start_game({"--headless"}, dir, dir + "/err.txt");
+        ASSERT_GT(pid, 0);
+        // the recovered save is written back soon after the first frames
+        zul::Json saved;
+        for (int i = 0; i < 600 && !zul::json_parse(read_all(dir + "/save.json"), saved); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(saved.is_object()) << read_all(dir + "/err.txt");
+        kill(pid, c.sig);
+        const int status = wait_for(pid, 30.0);
+        ASSERT_NE(status, -1) << "the run ignored the signal";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+
+        ASSERT_TRUE(zul::json_parse(read_all(dir + "/save.json"), saved));
+        EXPECT_EQ(saved["g"]["coins"], 4321);
+        EXPECT_EQ(saved["g"]["level"], 3);
+        const std::string err = read_all(dir + "/err.txt");
+        EXPECT_NE(err.find("save: restored from the backup"), std::string::npos) << err;
+        EXPECT_NE(err.find("save: an unreadable file was moved aside to "), std::string::npos) << err;
+        EXPECT_NE(err.find("nested deeper than"), std::string::npos) << err;
+        bool kept_aside = false;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            kept_aside = kept_aside || e.path().filename().string().rfind("save.json.corrupt-", 0) == 0;
+        EXPECT_TRUE(kept_aside);
+        std::filesystem::remove_all(dir);
+    }
 }

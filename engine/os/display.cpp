@@ -1,6 +1,7 @@
 #include "engine/os/display.h"
 
 #include "engine/core/scene_tree.h"
+#include "engine/os/os.h"
 
 namespace zul {
 
@@ -27,6 +28,9 @@ void set_current_display(Display* d) { the_display = d; }
 
 int run_main_loop(SceneTree& tree, Display& display) {
     while (!tree.quit_requested()) {
+        // A request to stop from outside ends the run like closing the window; the exit code
+        // says which signal it was, as a shell reports it.
+        if (const int sig = quit_signal_received()) return 128 + sig;
         if (!display.poll_events(tree)) break;
         tree.frame(display.next_dt());
         const bool drew = tree.drew_last_frame();

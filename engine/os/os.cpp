@@ -1,5 +1,8 @@
 #include "engine/os/os.h"
 
+#include <SDL.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +10,10 @@
 namespace zul {
 
 namespace {
+volatile std::sig_atomic_t quit_signal = 0;
+
+extern "C" void on_quit_signal(int sig) { quit_signal = sig; }
+
 std::vector<std::string>& user_args_slot() {
     static std::vector<std::string> args;
     return args;
@@ -26,6 +33,18 @@ LaunchOptions parse_launch_options(int argc, char** argv) {
     }
     return opt;
 }
+
+void install_quit_signal_handlers() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+int quit_signal_received() { return int(quit_signal); }
 
 const std::vector<std::string>& user_args() { return user_args_slot(); }
 

@@ -26,6 +26,13 @@ std::string user_dir();
 // Creates a folder and its parents; true when it exists afterwards.
 bool make_dirs(const std::string& path);
 
+// Catches SIGTERM and SIGINT (also for the window library, which is told to leave them alone):
+// the frame loop then ends the run the normal way, writing what is pending. Called once at
+// start-up, before the display opens.
+void install_quit_signal_handlers();
+// The signal that asked the program to stop (SIGTERM or SIGINT), or 0 when none arrived.
+int quit_signal_received();
+
 // One line on standard output, flushed at once (developer modes and tools only).
 void print_line(const std::string& line);
 // One line on standard error.
