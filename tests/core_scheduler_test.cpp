@@ -176,3 +176,50 @@ TEST(Tweens, SequenceParallelAndPause) {
     EXPECT_TRUE(done);
     EXPECT_EQ(tree.tween_count(), 0u);
 }
+
+TEST(NodeTree, NothingMoreRunsInTheFrameAfterAQuitRequest) {
+    // Whatever asks to quit, coroutines, timers, nodes and tweens later in the same frame stay
+    // still, so the last thing a developer mode printed is the last line of the run.
+    struct Quitter : Node {
+        void process(double) override { tree()->quit(3); }
+    };
+    struct Counter : Node {
+        int n = 0;
+        void process(double) override { ++n; }
+    };
+    enum class Who { NODE, FRAME_WAIT, TIMER };
+    for (Who who : {Who::NODE, Who::FRAME_WAIT, Who::TIMER}) {
+        SCOPED_TRACE(int(who));
+        SceneTree tree;
+        std::vector<std::string> log;
+        if (who == Who::NODE) tree.root()->make_child<Quitter>();
+        auto* late_node = tree.root()->make_child<Counter>();
+        if (who == Who::FRAME_WAIT)
+            spawn([](SceneTree* t) -> Task<void> {
+                co_await next_frame();
+                t->quit(3);
+            }(&tree));
+        if (who == Who::TIMER)
+            spawn([](SceneTree* t) -> Task<void> {
+                co_await wait(0.05);
+                t->quit(3);
+            }(&tree));
+        spawn([](std::vector<std::string>* l) -> Task<void> {
+            co_await next_frame();
+            l->push_back("frame wait");
+        }(&log));
+        spawn([](std::vector<std::string>* l) -> Task<void> {
+            co_await wait(0.05);
+            l->push_back("timer");
+        }(&log));
+        double tweened = 0.0;
+        tree.create_tween(nullptr)->method([&](double f) { tweened = f; }, 0.5);
+        tree.frame(0.1);
+        EXPECT_TRUE(tree.quit_requested());
+        EXPECT_EQ(tree.exit_code(), 3);
+        // frame waits run before timers: only a timer's request leaves them done
+        EXPECT_EQ(log, who == Who::TIMER ? std::vector<std::string>{"frame wait"} : std::vector<std::string>{});
+        EXPECT_EQ(tweened, 0.0);
+        EXPECT_EQ(late_node->n, who == Who::NODE ? 0 : 1);  // nodes run before waits and timers
+    }
+}

@@ -25,7 +25,7 @@ SceneTree::~SceneTree() {
 SceneTree* SceneTree::current() { return current_tree; }
 
 void SceneTree::_process_node(Node* n, double dt) {
-    if (n->_queued_free) return;
+    if (n->_queued_free || _quit) return;  // after a request to quit no more game code runs
     if (n->processing && n->can_process()) n->process(dt);
     // Index loop: children added during processing run in the same frame.
     for (size_t i = 0; i < n->_children.size(); ++i) _process_node(n->_children[i].get(), dt);
@@ -39,7 +39,7 @@ void SceneTree::frame(double dt) {
     _scheduler.run_next_frame_waits();
     _scheduler.run_timers(dt, paused);
 
-    for (size_t i = 0; i < _tweens.size(); ++i) {
+    for (size_t i = 0; i < _tweens.size() && !_quit; ++i) {
         Tween* t = _tweens[i].get();
         const Node* owner = t->owner();
         if (owner && !owner->can_process()) continue;
@@ -77,6 +77,7 @@ void SceneTree::call_deferred(std::function<void()> fn) { _deferred.push_back(st
 void SceneTree::quit(int exit_code) {
     _quit = true;
     _exit_code = exit_code;
+    _scheduler.halted = true;
 }
 
 void SceneTree::_queue_delete(Node* n) { _to_delete.push_back(WeakRef<Node>(n)); }

@@ -90,7 +90,12 @@ void Scheduler::add_frame_drawn(const WaitPtr& w) { _frame_drawn.push_back(w); }
 void Scheduler::run_next_frame_waits() {
     std::vector<FrameWait> ready;
     ready.swap(_next_frame);
-    for (auto& f : ready) {
+    for (size_t i = 0; i < ready.size(); ++i) {
+        FrameWait& f = ready[i];
+        if (halted) {
+            _next_frame.insert(_next_frame.end(), ready.begin() + std::ptrdiff_t(i), ready.end());
+            return;
+        }
         if (!f.wait->live) continue;
         if (f.owner_id != 0 && !Object::find(f.owner_id)) {
             cancel_root(f.wait->root);  // the owner is gone: end its chain instead of resuming
@@ -122,13 +127,25 @@ void Scheduler::run_timers(double dt, bool paused) {
             _timers.push_back(t);
     }
     // Resume after the sweep so that timers registered by resumed coroutines start next frame.
-    for (auto& w : due) resume(w);
+    for (size_t i = 0; i < due.size(); ++i) {
+        if (halted) {
+            for (size_t k = i; k < due.size(); ++k) _timers.push_back(Timer{due[k], 0.0, false, 0});
+            return;
+        }
+        resume(due[i]);
+    }
 }
 
 void Scheduler::run_frame_drawn_waits() {
     std::vector<WaitPtr> ready;
     ready.swap(_frame_drawn);
-    for (auto& w : ready) resume(w);
+    for (size_t i = 0; i < ready.size(); ++i) {
+        if (halted) {
+            _frame_drawn.insert(_frame_drawn.end(), ready.begin() + std::ptrdiff_t(i), ready.end());
+            return;
+        }
+        resume(ready[i]);
+    }
 }
 
 }  // namespace zul

@@ -53,6 +53,10 @@ public:
     void add_next_frame(const WaitPtr& w, uint64_t owner_id = 0);
     void add_frame_drawn(const WaitPtr& w);
 
+    // Once halted (the program is quitting), nothing more is resumed: the waits stay where they
+    // are, so that no game code runs after the request to quit.
+    bool halted = false;
+
     // Driven by the scene tree once per frame.
     void run_next_frame_waits();
     void run_timers(double dt, bool paused);
