@@ -85,6 +85,28 @@ TEST_F(KitStats, DestructorWritesOutTheBuffer) {
     EXPECT_EQ(read_lines(path).size(), 10u);
 }
 
+TEST_F(KitStats, TornLastLineOfAKilledRunStaysApartFromTheNextEvent) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"ev\":\"run\",\"t\":1}\n{\"ev\":\"ru";  // the process was killed mid-line
+    }
+    {
+        UsageStats stats(path);
+        stats.ev("start", Json{{"i", 1}});
+        stats.ev("start", Json{{"i", 2}});
+    }
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "{\"ev\":\"ru");  // the torn piece is kept, on a line of its own
+    Json doc;
+    ASSERT_TRUE(json_parse(lines[2], doc)) << lines[2];
+    EXPECT_EQ(doc["i"], 1);
+    ASSERT_TRUE(json_parse(lines[3], doc)) << lines[3];
+    EXPECT_EQ(doc["i"], 2);
+}
+
 TEST_F(KitStats, RotatesAtTheSizeLimitKeepingOneOlderFile) {
     const long limit = 2000;
     int written = 0;

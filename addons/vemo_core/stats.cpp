@@ -21,6 +21,15 @@ std::string parent_dir(const std::string& path) {
     return path.substr(0, slash);
 }
 
+bool ends_with_newline(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true;
+    int last = '\n';
+    if (std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+    std::fclose(f);
+    return last == '\n';
+}
+
 }  // namespace
 
 UsageStats::UsageStats(std::string path, long max_bytes) : _path(std::move(path)), _max_bytes(max_bytes) {
@@ -45,6 +54,12 @@ void UsageStats::_open() {
     std::setvbuf(_file, nullptr, _IOFBF, BUFFER_BYTES);
     struct stat st {};
     _bytes = (::stat(_path.c_str(), &st) == 0) ? static_cast<long>(st.st_size) : 0;
+    // A run that was killed may have left half a line at the end: end it, so the next event
+    // starts a line of its own instead of being glued to the torn one.
+    if (_bytes > 0 && !ends_with_newline(_path)) {
+        std::fputc('\n', _file);
+        ++_bytes;
+    }
 }
 
 // Moves the full file to "<path>.1" (replacing the older one) and starts a new one.
