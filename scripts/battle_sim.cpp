@@ -461,7 +461,7 @@ int run_fight_file(const std::string& path) {
         print_error(line);
         return 2;
     };
-    if (!json_read_file(path, doc, &err)) return refuse(err == "cannot open file" ? err : "malformed JSON: " + err);
+    if (!json_read_file(path, doc, &err)) return refuse(err == "cannot open file" || err.rfind("larger than", 0) == 0 ? err : "malformed JSON: " + err);
     if (!doc.is_object()) return refuse("the document is not a map");
     std::vector<StatBlock> player;
     std::vector<StatBlock> enemy;
@@ -477,6 +477,10 @@ int run_fight_file(const std::string& path) {
     }
     if (!json_at(doc, "rounds").is_number()) return refuse("key 'rounds' is missing or not a number");
     if (!json_at(doc, "seed").is_number()) return refuse("key 'seed' is missing or not a number");
+    if (json_int(doc["rounds"]) > MAX_FIGHT_ROUNDS)
+        return refuse("key 'rounds' is above " + std::to_string(MAX_FIGHT_ROUNDS));
+    if (int64_t(player.size()) > MAX_SIDE_UNITS || int64_t(enemy.size()) > MAX_SIDE_UNITS)
+        return refuse("a side has more than " + std::to_string(MAX_SIDE_UNITS) + " units");
 
     // Identifiers as in the game: the player's side from 0, then the enemies in order.
     std::vector<Unit> ps;

@@ -57,6 +57,12 @@ struct BattleEvent {
     Json to_json() const;
 };
 
+// Bounds of one fight, far above anything the game's data holds (a wave has a handful of
+// enemies and a few hundred rounds at most): a data or fight file asking for more is refused,
+// so one fight's events stay a few megabytes.
+constexpr int64_t MAX_FIGHT_ROUNDS = 1000;
+constexpr int64_t MAX_SIDE_UNITS = 32;
+
 struct BattleResult {
     std::string result = "draw";  // "win", "lose" or "draw"
     int64_t rounds = 0;

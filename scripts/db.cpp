@@ -8,6 +8,7 @@
 
 #include "addons/vemo_core/lang.h"
 #include "engine/core/res.h"
+#include "scripts/battle_sim.h"
 
 namespace zul {
 
@@ -95,6 +96,15 @@ public:
         if (!obj[key].is_object()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a map");
         return true;
     }
+    // A number from lo to hi (the bounds that keep a hostile file from hanging the game).
+    bool bounded(const Json& obj, const char* key, const std::string& ctx, int64_t lo, int64_t hi) {
+        if (!number(obj, key, ctx)) return false;
+        const double v = obj[key].get<double>();
+        if (!(v >= double(lo) && v <= double(hi)))
+            return fail(std::string("key '") + key + "'" + where(ctx) + " is not " + std::to_string(lo) + " to " +
+                        std::to_string(hi));
+        return true;
+    }
     // A list of exactly n numbers.
     bool numbers(const Json& v, size_t n, const std::string& ctx) {
         if (!v.is_array() || v.size() != n) return fail(ctx + " is not a list of " + std::to_string(n) + " numbers");
@@ -123,9 +133,14 @@ public:
 
 std::string at(const std::string& base, size_t i) { return base + "[" + std::to_string(i) + "]"; }
 
+// Bounds no real data file comes near; a file beyond them would hang or exhaust the game.
+constexpr size_t MAX_WORLDS = 1000;
+constexpr size_t MAX_STAGES = 100000;
+
 bool check_enemies(const Json& doc, Checker& c) {
+    // Campaign enemies are needed; raid bosses are not (a game without raid floors is fine).
     for (const char* kind : {"campaign", "raid"}) {
-        if (!c.list(doc, kind, "", true)) return false;
+        if (!c.list(doc, kind, "", std::string_view(kind) == "campaign")) return false;
         for (size_t i = 0; i < doc[kind].size(); ++i) {
             if (!c.numbers(doc[kind][i], 16, at(kind, i))) return false;
         }
@@ -137,7 +152,9 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
     if (!c.list(doc, "worlds", "", true)) return false;
     const size_t enemy_rows = enemies["campaign"].size();
     bool any_stage = false;
+    size_t stage_total = 0;
     const Json& worlds = doc["worlds"];
+    if (worlds.size() > MAX_WORLDS) return c.fail("more than " + std::to_string(MAX_WORLDS) + " worlds");
     for (size_t w = 0; w < worlds.size(); ++w) {
         std::string wc = at("worlds", w);
         const Json& world = worlds[w];
@@ -148,6 +165,8 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
         const std::string theme = world["theme"].get<std::string>();
         if (!theme.empty() && sub_index(theme) < 0) return c.fail("theme '" + theme + "' of " + wc + " is not a sub-stat");
         const Json& stages = world["stages"];
+        stage_total += stages.size();
+        if (stage_total > MAX_STAGES) return c.fail("more than " + std::to_string(MAX_STAGES) + " stages");
         for (size_t s = 0; s < stages.size(); ++s) {
             std::string sc = wc + "." + at("stages", s);
             if (!stages[s].is_array() || stages[s].empty()) return c.fail(sc + " is not a list of waves");
@@ -155,10 +174,17 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
             for (size_t v = 0; v < stages[s].size(); ++v) {
                 std::string vc = at(sc, v);
                 const Json& wave = stages[s][v];
-                if (!c.list(wave, "e", vc, true) || !c.number(wave, "r", vc) || !c.number(wave, "sc", vc)) return false;
+                if (!c.list(wave, "e", vc, true) || !c.bounded(wave, "r", vc, 0, MAX_FIGHT_ROUNDS) ||
+                    !c.number(wave, "sc", vc)) {
+                    return false;
+                }
+                double wave_enemies = 0.0;
                 for (size_t p = 0; p < wave["e"].size(); ++p) {
                     std::string pc = vc + "." + at("e", p);
                     if (!c.numbers(wave["e"][p], 2, pc)) return false;
+                    wave_enemies += std::max(0.0, wave["e"][p][1].get<double>());
+                    if (!(wave_enemies <= double(MAX_SIDE_UNITS)))
+                        return c.fail(vc + " has more than " + std::to_string(MAX_SIDE_UNITS) + " enemies");
                     int64_t row = json_int(wave["e"][p][0]);
                     if (row < 0 || uint64_t(row) >= enemy_rows) {
                         return c.fail(pc + " names enemy row " + std::to_string(row) + " but the enemy table has " +
@@ -264,7 +290,8 @@ bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
     for (size_t f = 0; f < doc["floors"].size(); ++f) {
         std::string fc = at("floors", f);
         const Json& row = doc["floors"][f];
-        if (!c.number(row, "e", fc) || !c.number(row, "n", fc) || !c.number(row, "r", fc) ||
+        if (!c.number(row, "e", fc) || !c.bounded(row, "n", fc, 0, MAX_SIDE_UNITS) ||
+            !c.bounded(row, "r", fc, 0, MAX_FIGHT_ROUNDS) ||
             !c.reward(row, "first", fc) || !c.reward(row, "repeat", fc)) {
             return false;
         }
@@ -282,15 +309,16 @@ bool check_balance(const Json& doc, Checker& c) {
         !c.number(doc["start"], "gems", "start") || !c.number(doc["start"], "bolts", "start")) {
         return false;
     }
-    if (doc.contains("crit_mult") && !doc["crit_mult"].is_number()) return c.fail("key 'crit_mult' is not a number");
+    if (doc.contains("crit_mult") && !c.bounded(doc, "crit_mult", "", 1, 1000)) return false;
     if (!c.map(doc, "cp", "")) return false;
     for (const char* key : {"atk", "hp", "def", "agl", "sub"}) {
         if (!c.number(doc["cp"], key, "cp")) return false;
     }
     for (const char* key : {"sell_base", "sell_coef", "lvl_dev_min", "lvl_dev_max", "exp_per_forge", "offline_first",
-                            "offline_max", "offline_popup_min", "turbo_sec", "ad_skip_sec", "max_rounds"}) {
+                            "offline_max", "offline_popup_min", "turbo_sec", "ad_skip_sec"}) {
         if (!c.number(doc, key, "")) return false;
     }
+    if (!c.bounded(doc, "max_rounds", "", 0, MAX_FIGHT_ROUNDS)) return false;
     if (json_int(doc["lvl_dev_min"]) > json_int(doc["lvl_dev_max"])) return c.fail("lvl_dev_min is above lvl_dev_max");
     if (!c.map(doc, "unlock", "")) return false;
     for (const char* key : {"offline", "auto_forge", "raid", "shop"}) {

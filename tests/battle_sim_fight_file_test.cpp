@@ -92,12 +92,22 @@ TEST_F(FightFile, MalformedFilesGetOneLineAndExitTwo) {
         {R"({"player":[{"hp":1,"atk":1,"def":1,"agl":1}],"enemies":[],"rounds":3})", "'seed'"},
         {R"({"player":[{"hp":1,"atk":1,"def":1,"agl":1}],"enemies":[],"seed":3})", "'rounds'"},
         {R"({"player":[{"hp":1,"atk":1,"def":1,"agl":1}],"enemies":[],"hp":[1,2],"rounds":3,"seed":1})", "'hp'"},
+        // bounds a real fight never reaches (the first grew memory without end)
+        {R"({"player":[{"hp":1,"atk":1,"def":1,"agl":1,"dodge":1}],"enemies":[{"hp":1,"atk":1,"def":1,"agl":1,"dodge":1}],"rounds":1e9,"seed":1})",
+         "'rounds' is above 1000"},
+        {nullptr, "more than 32 units"},
+        {nullptr, "nested deeper than 64 levels"},
     };
-    for (auto [text, want] : cases) {
+    std::string many_units = R"({"player":[{"hp":1,"atk":1,"def":1,"agl":1}],"enemies":[)";
+    for (int i = 0; i < 33; ++i) many_units += std::string(i ? "," : "") + R"({"hp":1,"atk":1,"def":1,"agl":1})";
+    many_units += R"(],"rounds":3,"seed":1})";
+    const std::string deep = R"({"player":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (auto [given, want] : cases) {
+        const std::string text = given ? given : std::string(want).find("units") != std::string::npos ? many_units : deep;
         std::string out, err;
-        EXPECT_EQ(run(write("bad.json", text), out, err), 2) << text;
-        EXPECT_TRUE(out.empty()) << text;
-        EXPECT_NE(err.find(want), std::string::npos) << text << " -> " << err;
+        EXPECT_EQ(run(write("bad.json", text), out, err), 2) << want;
+        EXPECT_TRUE(out.empty()) << want;
+        EXPECT_NE(err.find(want), std::string::npos) << want << " -> " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     std::string out, err;

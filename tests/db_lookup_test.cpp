@@ -188,6 +188,31 @@ TEST(DbLoading, ABrokenDocumentNamesTheFileAndTheKey) {
          "data file data/balance.json: key 'sell_base' is not a number"},
         {"not a map", [](auto& x) { x.balance = Json::array(); },
          "data file data/balance.json: the document is not a map"},
+        // bounds no real file reaches; past them a start or an autoplay hung or ran out of memory
+        {"raid crowd", [](auto& x) { x.raid["floors"][0]["n"] = 1e18; },
+         "data file data/raid.json: key 'n' in floors[0] is not 0 to 32"},
+        {"raid rounds", [](auto& x) { x.raid["floors"][0]["r"] = 1e9; },
+         "data file data/raid.json: key 'r' in floors[0] is not 0 to 1000"},
+        {"wave crowd", [](auto& x) { x.campaign["worlds"][0]["stages"][0][0]["e"][0][1] = 1e7; },
+         "data file data/campaign.json: worlds[0].stages[0][0] has more than 32 enemies"},
+        {"wave crowd in parts", [](auto& x) {
+             Json& e = x.campaign["worlds"][0]["stages"][0][0]["e"];
+             for (int i = 0; i < 40; ++i) e.push_back(Json::array({0, 1}));
+         },
+         "data file data/campaign.json: worlds[0].stages[0][0] has more than 32 enemies"},
+        {"wave rounds", [](auto& x) { x.campaign["worlds"][0]["stages"][0][0]["r"] = -1; },
+         "data file data/campaign.json: key 'r' in worlds[0].stages[0][0] is not 0 to 1000"},
+        {"worlds", [](auto& x) {
+             Json& w = x.campaign["worlds"];
+             while (w.size() <= 1000) w.push_back(w[0]);
+         },
+         "data file data/campaign.json: more than 1000 worlds"},
+        {"round limit", [](auto& x) { x.balance["max_rounds"] = 5e9; },
+         "data file data/balance.json: key 'max_rounds' is not 0 to 1000"},
+        {"no crit", [](auto& x) { x.balance["crit_mult"] = 0; },
+         "data file data/balance.json: key 'crit_mult' is not 1 to 1000"},
+        {"negative crit", [](auto& x) { x.balance["crit_mult"] = -2.5; },
+         "data file data/balance.json: key 'crit_mult' is not 1 to 1000"},
     };
     for (const Case& c : cases) {
         testdata::Docs docs = testdata::small_docs();
@@ -198,6 +223,20 @@ TEST(DbLoading, ABrokenDocumentNamesTheFileAndTheKey) {
         EXPECT_EQ(d.error().rfind(c.want, 0), 0u) << c.what << ": " << d.error();
         EXPECT_EQ(d.error().find('\n'), std::string::npos) << c.what;
     }
+}
+
+TEST(DbLoading, AGameWithoutRaidFloorsLoads) {
+    testdata::Docs docs = testdata::small_docs();
+    docs.enemies["raid"] = Json::array();
+    docs.raid["floors"] = Json::array();
+    GameData d;
+    EXPECT_TRUE(docs.load_into(d)) << d.error();
+    EXPECT_TRUE(d.raid_floors().empty());
+    // a floor still needs a boss to name
+    docs.raid["floors"] = Json::array({Json{{"e", 0}, {"n", 1}, {"r", 10}, {"first", {{"gems", 1}}}, {"repeat", {{"coins", 1}}}}});
+    EXPECT_FALSE(docs.load_into(d));
+    EXPECT_EQ(d.error().rfind("data file data/raid.json: floors[0] names raid enemy row 0 but the raid enemy table has 0", 0), 0u)
+        << d.error();
 }
 
 TEST(DbLoading, CritMultIsOptional) {
