@@ -223,17 +223,29 @@ void Arena::_rebuild_props() {
     auto put = [this](Node3D* p, float x, float y, float z) {
         if (p) p->position = {x, y, z};
     };
+    // Near props keep off the stage strip (the road where the tanks stand and drive, and the
+    // verge behind it where a prop would seem to sit on a turret): a prop whose footprint
+    // reaches into it is moved straight back (or forward) until it clears. Only the depth
+    // changes, so scrolling, which moves props along x, can never bring one onto the stage.
+    auto keep_off_stage = [](Node3D* p, bool behind) {
+        if (!p) return;
+        const Aabb box = subtree_aabb(p, nullptr);
+        if (behind && box.end().z > STAGE_BACK_Z) p->position.z -= box.end().z - STAGE_BACK_Z;
+        if (!behind && box.position.z < STAGE_FRONT_Z) p->position.z += STAGE_FRONT_Z - box.position.z;
+    };
     for (int i = 0; i < 30; ++i) {
         Node3D* p = _place_prop(d.props[index(d.props.size())], rng);
         float x = float(rng.randf_range(-24.0, 24.0));
         float z = float(rng.randf_range(-15.0, -4.2));
         put(p, x, 0.0f, z);
+        keep_off_stage(p, true);
     }
     for (int i = 0; i < 12; ++i) {
         Node3D* p = _place_prop(ROADSIDE[index(ROADSIDE.size())], rng);
         float x = float(rng.randf_range(-24.0, 24.0));
         float z = i % 2 == 0 ? float(rng.randf_range(-3.4, -2.8)) : float(rng.randf_range(4.1, 4.8));
         put(p, x, 0.0f, z);
+        keep_off_stage(p, i % 2 == 0);
     }
     std::vector<PropEntry> low;
     for (const PropEntry& e : d.props)
@@ -246,6 +258,7 @@ void Arena::_rebuild_props() {
         float x = float(rng.randf_range(-24.0, 24.0));
         float z = float(rng.randf_range(4.6, 7.0));
         put(p, x, 0.0f, z);
+        keep_off_stage(p, false);
     }
     for (int i = 0; i < 9; ++i) {
         Node3D* p = _place_prop(d.far[size_t(i) % d.far.size()], rng);

@@ -69,6 +69,12 @@ public:
     Arena() : Node("Arena") {}
 
     static constexpr float PLAYER_X = -2.5f;
+    // The stage strip that no near prop's footprint enters, in depth (z): from behind the road
+    // (far enough back that a prop there shows above a turret, not on it, from the play and
+    // menu cameras) to a little in front of the road's front edge (3.8). Tanks stand and
+    // drive only inside it.
+    static constexpr float STAGE_BACK_Z = -4.6f;
+    static constexpr float STAGE_FRONT_Z = 4.1f;
     static constexpr const char* PLAYER_HULL = "#6f9a3c";
     static constexpr const char* PLAYER_FLAG_NO_GEAR = "#3aa0e6";
     static constexpr const char* ENEMY_FLAG = "#e0414f";

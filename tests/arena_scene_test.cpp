@@ -107,12 +107,18 @@ TEST_F(ArenaScene, PropsStayInTheirBands) {
         ASSERT_EQ(props.size(), 67u);
         for (size_t i = 0; i < props.size(); ++i) {
             glm::vec3 p = props[i]->position;
+            // A near prop is drawn in its band and then only moved away from the stage strip,
+            // by no more than its own depth.
+            const Aabb own = subtree_aabb(props[i], nullptr);
+            const float depth = own.size.z + 1e-4f;
             if (i < 30) {
-                EXPECT_TRUE(p.z >= -15.0f && p.z <= -4.2f);
+                EXPECT_TRUE(p.z >= -15.0f - depth && p.z <= -4.2f) << p.z;
             } else if (i < 42) {
-                EXPECT_TRUE((i - 30) % 2 == 0 ? (p.z >= -3.4f && p.z <= -2.8f) : (p.z >= 4.1f && p.z <= 4.8f));
+                EXPECT_TRUE((i - 30) % 2 == 0 ? (p.z >= Arena::STAGE_BACK_Z - depth && p.z <= -2.8f)
+                                              : (p.z >= 4.1f && p.z <= 4.8f + depth))
+                    << p.z;
             } else if (i < 58) {
-                EXPECT_TRUE(p.z >= 4.6f && p.z <= 7.0f);
+                EXPECT_TRUE(p.z >= 4.6f && p.z <= 7.0f + depth) << p.z;
                 Aabb box = subtree_aabb(props[i], nullptr);
                 EXPECT_LE(box.size.y, 1.1f * 1.15f + 1e-3f) << props[i]->name;
             } else {
@@ -123,6 +129,47 @@ TEST_F(ArenaScene, PropsStayInTheirBands) {
             if (i < 58) {
                 EXPECT_TRUE(p.x >= -24.0f && p.x <= 24.0f && p.y == 0.0f);
             }
+        }
+    }
+}
+
+TEST_F(ArenaScene, NoPropOnTheStageOrInATankSlotWhereverTheRoadScrolls) {
+    // The tanks of a wave and of a raid floor (the big boss), with their footprints.
+    arena->spawn_player(GearTiers(8));
+    std::vector<Aabb> slots;
+    auto take_slots = [&] {
+        for (const auto& f : arena->foes)
+            if (TankModel* t = f.get()) slots.push_back(subtree_aabb(t, nullptr));
+    };
+    arena->spawn_enemies(std::vector<StatBlock>(3), 0, true, 1.0, false);
+    take_slots();
+    arena->spawn_enemies(std::vector<StatBlock>(1), 0, true, 1.4, false);
+    take_slots();
+    slots.push_back(subtree_aabb(arena->player.get(), nullptr));
+    ASSERT_EQ(slots.size(), 5u);
+    auto overlaps = [](const Aabb& a, const Aabb& b) {
+        return a.position.x < b.end().x && b.position.x < a.end().x && a.position.z < b.end().z &&
+               b.position.z < a.end().z;
+    };
+    for (int64_t b = 1; b <= 7; ++b) {
+        arena->set_biome(b);
+        tree.frame(0.016);
+        ASSERT_EQ(arena->props().size(), 67u);
+        // Forty waves of driving on: every rest position of the scenery.
+        for (int wave = 0; wave < 40; ++wave) {
+            for (Node3D* p : arena->props()) {
+                if (p->has_mark("far")) continue;
+                const Aabb box = subtree_aabb(p, nullptr);
+                SCOPED_TRACE(testing::Message() << "biome " << b << " wave " << wave << " " << p->name << " z "
+                                                << box.position.z << ".." << box.end().z);
+                // Off the road, which spans z -2.6 to 3.8, with a verge on both sides.
+                EXPECT_TRUE(box.end().z <= Arena::STAGE_BACK_Z + 1e-4f || box.position.z >= Arena::STAGE_FRONT_Z - 1e-4f);
+                EXPECT_LT(Arena::STAGE_BACK_Z, -2.6f);
+                EXPECT_GT(Arena::STAGE_FRONT_Z, 3.8f);
+                for (const Aabb& slot : slots) EXPECT_FALSE(overlaps(box, slot));
+            }
+            spawn(arena->advance(1.1));
+            for (int i = 0; i < 200 && arena->drive_left() > 0.0; ++i) tree.frame(0.05);
         }
     }
 }
