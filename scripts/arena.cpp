@@ -126,7 +126,9 @@ CameraPreset Arena::camera_preset(bool portrait, bool centered, bool menu) {
     } else if (portrait) {
         p = {KeepAspect::KEEP_WIDTH, 60.0f, {1.0f, 5.6f, 9.2f}, false, {0.0f, 0.0f, 0.0f}, 42.0f};
     } else {
-        p = {KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}, true, {0.9f, 0.5f, -0.8f}, 0.0f};
+        // Far enough back that the widest line-up (a boss at the back slot) with its bars and
+        // numbers stays in view beside the interface column.
+        p = {KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}, true, {1.1f, 0.8f, 0.3f}, 0.0f};
     }
     if (menu) {
         // The close-up keeps the angle and kept axis of the play preset beneath it.
@@ -310,6 +312,13 @@ void Arena::set_camera_portrait(bool portrait) {
     _apply_camera();
 }
 
+void Arena::set_layout(bool portrait, float stage_width) {
+    stage_width = std::clamp(stage_width, 0.1f, 1.0f);
+    if (portrait == portrait_cam && std::abs(stage_width - _stage_w) < 1e-4f) return;
+    _stage_w = stage_width;
+    set_camera_portrait(portrait);
+}
+
 void Arena::set_menu_camera(bool on) {
     _menu_cam = on;
     _apply_camera();
@@ -318,6 +327,16 @@ void Arena::set_menu_camera(bool on) {
 void Arena::_apply_camera() {
     if (cam) {
         CameraPreset p = camera_preset(portrait_cam, centered, _menu_cam);
+        if (p.aim && p.keep == KeepAspect::KEEP_HEIGHT && _stage_w < 0.999f) {
+            // Slide the camera sideways so that the aimed point lands in the middle of the
+            // stage's share of the screen instead of the middle of the screen.
+            const glm::vec2 vp = cam->viewport_size();
+            const float aspect = vp.y > 0.0f ? vp.x / vp.y : 1.0f;
+            const float half_w = std::tan(glm::radians(p.fov) * 0.5f) * glm::distance(p.position, p.target) * aspect;
+            const float shift = (1.0f - _stage_w) * half_w;
+            p.position.x += shift;
+            p.target.x += shift;
+        }
         cam->keep_aspect = p.keep;
         cam->fov = p.fov;
         cam->position = p.position;
@@ -577,6 +596,26 @@ Task<void> Arena::advance(double sec) {
     if (TankModel* p = me.get()) p->set_drive(false);
 }
 
+glm::vec3 Arena::text_spot(TankModel* m, double size, int lines, float dx) const {
+    // The bar's bottom edge sits 0.25 over the tank's top; the text's bottom goes a bar's
+    // height (and a little air) above that, measured on screen, so numbers never cover it.
+    const glm::vec3 bar_foot = m->top() + glm::vec3(0.0f, 0.25f, 0.0f);
+    float over = 0.4f;  // without a camera or a bar layer: about a bar's height
+    const auto* layer = dynamic_cast<const Control*>(bars.get());
+    const UiCanvas* canvas = nullptr;
+    for (const Node* n = layer; n && !canvas; n = n->parent()) canvas = dynamic_cast<const UiCanvas*>(n);
+    if (cam && canvas) {
+        const glm::vec2 vp = cam->viewport_size();
+        const float ppu = canvas->pixels_per_unit();
+        if (vp.x > 0.0f && vp.y > 0.0f && ppu > 0.0f) {
+            const float px_per_unit = cam->unproject_position(bar_foot, vp).y -
+                                      cam->unproject_position(bar_foot + glm::vec3(0.0f, 1.0f, 0.0f), vp).y;
+            if (px_per_unit > 1e-3f) over = (BAR_H + 10.0f) * ppu / px_per_unit;
+        }
+    }
+    return bar_foot + glm::vec3(dx, over + TankFx::text_height(size, lines) * 0.5f, 0.0f);
+}
+
 Task<void> Arena::_shot(const BattleEvent& e) {
     TankModel* a = unit_model(e.a);
     TankModel* d = unit_model(e.d);
@@ -587,7 +626,7 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     WeakRef<TankModel> attacker(a);
     WeakRef<TankModel> defender(d);
     if (fx) {
-        glm::vec3 over = a->top() + glm::vec3(0.0f, 0.55f, 0.0f);
+        glm::vec3 over = text_spot(a, 0.75, 1, 0.0f);
         if (e.k == COMBO) fx->text3d(over, tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
         if (e.k == COUNTER) fx->text3d(over, tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
     }
@@ -608,7 +647,7 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     }
     if (e.miss) {
         if (Sfx) Sfx->play("miss", -8.0);
-        if (fx) fx->text3d(d->top() + glm::vec3(0.0f, 0.2f, 0.0f), tr("FX_MISS"), Color(0.6f, 0.9f, 1.0f), 0.8);
+        if (fx) fx->text3d(text_spot(d, 0.8, 1, 0.0f), tr("FX_MISS"), Color(0.6f, 0.9f, 1.0f), 0.8);
         d->hit_shake(false);
         _apply_health(e);
         co_await wait(this, _scaled(0.28));
@@ -622,16 +661,16 @@ Task<void> Arena::_shot(const BattleEvent& e) {
         if (Sfx) Sfx->play("crit", -2.0);
         shake(0.9);
         if (fx)
-            fx->text3d(d->top() + glm::vec3(0.2f, 0.15f, 0.5f), dmg, Color(1.0f, 0.86f, 0.2f), 1.35, tr("FX_CRIT"));
+            fx->text3d(text_spot(d, 1.35, 2, 0.2f), dmg, Color(1.0f, 0.86f, 0.2f), 1.35, tr("FX_CRIT"));
     } else {
         if (Sfx) Sfx->play("hit", -5.0, 0.1);
         float x = float(global_rng().randf_range(-0.3, 0.3));
         Color c = d == player.get() ? Color(1.0f, 0.5f, 0.45f) : Color(1.0f, 1.0f, 1.0f);
-        if (fx) fx->text3d(d->top() + glm::vec3(x, 0.15f, 0.5f), dmg, c, 1.0);
+        if (fx) fx->text3d(text_spot(d, 1.0, 1, x), dmg, c, 1.0);
     }
     TankModel* healer = attacker.get();
     if (e.heal > 0 && healer && fx)
-        fx->text3d(healer->top() + glm::vec3(-0.3f, 0.1f, 0.5f), "+" + Fmt::big(double(e.heal)),
+        fx->text3d(text_spot(healer, 0.85, 1, -0.3f), "+" + Fmt::big(double(e.heal)),
                    Color(0.4f, 1.0f, 0.5f), 0.85);
     if (e.stun && fx) fx->stun_stars(d->top());
     if (e.kill) {
@@ -668,7 +707,7 @@ Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<b
                 break;
             case BattleEvent::Type::STUNNED:
                 if (TankModel* m = unit_model(e.a); m && fx) {
-                    fx->text3d(m->top() + glm::vec3(0.0f, 0.3f, 0.0f), tr("FX_STUNNED"), Color(0.75f, 0.6f, 1.0f), 0.9);
+                    fx->text3d(text_spot(m, 0.9, 1, 0.0f), tr("FX_STUNNED"), Color(0.75f, 0.6f, 1.0f), 0.9);
                     fx->stun_stars(m->top());
                 }
                 co_await wait(this, _scaled(0.4));

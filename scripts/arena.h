@@ -97,6 +97,7 @@ public:
     bool portrait_cam = true;
     bool centered = false;
     bool _menu_cam = false;
+    float _stage_w = 1.0f;
 
     WeakRef<TankModel> player;
     std::vector<WeakRef<TankModel>> foes;
@@ -108,6 +109,10 @@ public:
     void set_biome(int64_t b);
     void set_camera_portrait(bool portrait);
     void set_menu_camera(bool on);
+    // The screen's orientation and the share of its width, from the left, in which the stage
+    // is framed (1: all of it; less when the interface stands beside it in landscape).
+    void set_layout(bool portrait, float stage_width);
+    float stage_width() const { return _stage_w; }
     void shake(double strength);
 
     void spawn_player(const GearTiers& tiers);
@@ -136,6 +141,9 @@ public:
     Color enemy_hull() const;
 
     // Every prop now in the scene, near and far, in creation order.
+    // Where a floating text of that size and line count starts over a tank: centred dx to
+    // the side, its bottom clear above the tank's health bar.
+    glm::vec3 text_spot(TankModel* m, double size, int lines, float dx) const;
     const std::vector<Node3D*>& props() const { return _props; }
     double scrolled() const { return _scroll; }
     double drive_left() const { return _drive_t; }

@@ -282,7 +282,7 @@ Task<void> Main::_stage(int64_t id) {
             TankModel* tank = arena->player.get();
             if (tank && arena->fx) {
                 arena->fx->coins(tank->top());
-                arena->fx->text3d(tank->top() + glm::vec3(0.0f, 0.5f, 0.0f), "+" + Fmt::big(double(sc)),
+                arena->fx->text3d(arena->text_spot(tank, 0.9, 1, 0.0f), "+" + Fmt::big(double(sc)),
                                   Color(1.0f, 0.85f, 0.3f), 0.9);
             }
         }

@@ -34,18 +34,38 @@ Text3D* TankFx::text3d(const glm::vec3& pos, const std::string& text, const Colo
     t->set_outline_size(outline_px(size));
     t->set_outline_modulate(Color(0.06f, 0.04f, 0.1f, 1.0f));
     t->set_modulate(color);
-    t->set_pixel_size(0.0055f);
+    t->set_pixel_size(PIXEL_SIZE);
     t->set_render_priority(10, 9);
     t->set_text(shown_text(text, sub));
     t->position = pos;
     t->scale = glm::vec3(0.3f);
+    // Its band at full scale: the widest line of the shown text, and its lines.
+    const std::string shown = shown_text(text, sub);
+    size_t widest = 0, line = 0;
+    for (char ch : shown) {
+        if (ch == '\n') {
+            line = 0;
+            continue;
+        }
+        // Count characters, not bytes: continuation bytes of UTF-8 add nothing.
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) widest = std::max(widest, ++line);
+    }
+    Floating fresh;
+    fresh.text = WeakRef<Text3D>(t);
+    fresh.start = pos;
+    fresh.half_w = float(widest) * float(font_px(size)) * PIXEL_SIZE * 0.62f * 0.5f;
+    fresh.half_h = text_height(size, sub.empty() ? 1 : 2) * 0.5f;
+    fresh.lift = std::make_shared<float>(0.0f);
+    _stack(fresh);
+    _floats.push_back(fresh);
     SceneTree* tr = tree();
     if (!tr) return t;
     Tween* tw = tr->create_tween(t);
     tw->prop<glm::vec3>([t](const glm::vec3& s) { t->scale = s; }, glm::vec3(0.3f), glm::vec3(1.0f), 0.22,
                         Ease::BACK_OUT);
     float y0 = pos.y;
-    tw->parallel().prop<float>([t](const float& y) { t->position.y = y; }, y0, y0 + 1.1f, 0.9);
+    std::shared_ptr<float> lift = fresh.lift;
+    tw->parallel().prop<float>([t, lift](const float& y) { t->position.y = y + *lift; }, y0, y0 + 1.1f, 0.9);
     // Both alphas hold for 0.6 s and then fall to 0 over 0.35 s, within the same 0.95 s step.
     float a0 = color.a;
     auto fade = [](double f, float from) {
@@ -56,6 +76,28 @@ Text3D* TankFx::text3d(const glm::vec3& pos, const std::string& text, const Colo
     tw->parallel().method([t, fade](double f) { t->set_outline_alpha(fade(f, 1.0f)); }, 0.95);
     tw->callback([t] { t->queue_free(); });
     return t;
+}
+
+// Texts rise at one speed, so a gap made now stays: lift every older neighbour (newest
+// first) just enough to clear the one below it, starting from the fresh text.
+void TankFx::_stack(Floating& fresh) {
+    std::erase_if(_floats, [](const Floating& f) { return f.text.get() == nullptr; });
+    constexpr float GAP = 0.06f;  // also covers the pop's slight overshoot
+    float below_top = fresh.start.y + fresh.half_h;
+    for (auto it = _floats.rbegin(); it != _floats.rend(); ++it) {
+        Text3D* t = it->text.get();
+        if (!t) continue;
+        const bool same_column = std::abs(it->start.x - fresh.start.x) < it->half_w + fresh.half_w &&
+                                 std::abs(it->start.z - fresh.start.z) < 1.5f;
+        if (!same_column) continue;
+        const float bottom = t->position.y - it->half_h;
+        if (bottom < below_top + GAP) {
+            const float push = below_top + GAP - bottom;
+            *it->lift += push;
+            t->position.y += push;
+        }
+        below_top = t->position.y + it->half_h;
+    }
 }
 
 MaterialPtr TankFx::shell_material(const Color& color) {

@@ -241,7 +241,7 @@ void ZulUI::forge_tap() {
         if (TankModel* tank = main->arena->player.get()) {
             const Color c = DB->rarity_color(item->r);
             if (main->arena->fx) {
-                main->arena->fx->text3d(tank->top() + glm::vec3(0.0f, 0.6f, 0.0f), DB->rarity_name(item->r), c, 0.8);
+                main->arena->fx->text3d(main->arena->text_spot(tank, 0.8, 1, 0.0f), DB->rarity_name(item->r), c, 0.8);
                 GameFX->burst(main->arena->fx, tank->top(), "magic", c, 0.9);
             }
         }
@@ -318,11 +318,35 @@ void ZulUI::toast(const std::string& text, const Color& color) {
     }
 }
 
+void ZulUI::apply_orientation() {
+    const UiCanvas* canvas = _layer ? dynamic_cast<const UiCanvas*>(_layer->parent()) : nullptr;
+    if (!canvas) return;  // headless: no canvas, nothing is shown
+    const Vec2 size = canvas->canvas_size();
+    if (size == _oriented_for && hide_all == _oriented_hidden) return;
+    _oriented_for = size;
+    _oriented_hidden = hide_all;
+    _landscape = size.x > size.y;
+    if (_landscape) {
+        root->set_anchors(1.0f, 0.0f, 1.0f, 1.0f);
+        root->set_offsets(-LANDSCAPE_COLUMN_W, 0.0f, 0.0f, 0.0f);
+    } else {
+        root->set_anchors_preset(AnchorPreset::FULL_RECT);
+        root->set_offsets(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (main && main->arena) {
+        // The stage goes in the part of the screen the column leaves free (all of it when the
+        // interface is hidden).
+        const float free = _landscape && !hide_all ? std::max(0.2f, (size.x - LANDSCAPE_COLUMN_W) / size.x) : 1.0f;
+        main->arena->set_layout(!_landscape, free);
+    }
+}
+
 void ZulUI::process(double dt) {
     _graveyard.clear();
     _closed_popups.clear();
     if (_layer) _layer->set_visible(!hide_all);
     root->set_visible(!hide_all);
+    apply_orientation();
     _tick -= dt;
     // Fast headless play changes the record every stage with nobody watching: there the HUD
     // follows on the periodic beat only.

@@ -179,6 +179,14 @@ public:
     // The whole interface layer (health bars and root).
     Control* layer() const { return _layer; }
 
+    // The landscape layout rule: on a canvas wider than tall the interface (screen, banners,
+    // popups, toasts) is a portrait column this wide at the right edge, and the arena frames
+    // its stage in the rest; otherwise the interface covers the whole canvas. Checked every
+    // frame, so resizing the window between the two works live.
+    static constexpr float LANDSCAPE_COLUMN_W = 1080.0f;
+    bool landscape() const { return _landscape; }
+    void apply_orientation();
+
     void enter_tree() override;
     void process(double dt) override;
 
@@ -192,6 +200,9 @@ private:
     VBox* _popup(const std::string& title, float min_width, Color title_color);
     void _load_icons();
     void _attach_to_canvas();
+    bool _landscape = false;
+    Vec2 _oriented_for{0.0f, 0.0f};  // the canvas size the layout was last set for
+    bool _oriented_hidden = false;
     void _on_language();
     void _on_remote();
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/os/display.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
 #include "scripts/arena.h"
@@ -13,6 +14,17 @@
 using namespace zul;
 
 namespace {
+
+// A display of any size without a window, so the camera sees a portrait or landscape view.
+class SizedDisplay : public Display {
+public:
+    int w = 540, h = 960;
+    std::string server_name() const override { return "headless"; }
+    int width() const override { return w; }
+    int height() const override { return h; }
+    bool poll_events(SceneTree&) override { return true; }
+    double next_dt() override { return 1.0 / 60.0; }
+};
 
 struct PropSpot {
     std::string name;
@@ -195,8 +207,8 @@ TEST(ArenaCamera, PresetChoice) {
     const Case cases[] = {
         {true, true, false, KeepAspect::KEEP_WIDTH, 58.0f, {0.7f, 5.6f, 9.0f}},
         {true, false, false, KeepAspect::KEEP_WIDTH, 60.0f, {1.0f, 5.6f, 9.2f}},
-        {false, false, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}},
-        {false, true, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 4.3f, 10.0f}},
+        {false, false, false, KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}},
+        {false, true, false, KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}},
         {true, false, true, KeepAspect::KEEP_WIDTH, 60.0f, {-0.6f, 3.4f, 6.2f}},
         {true, true, true, KeepAspect::KEEP_WIDTH, 58.0f, {-0.6f, 3.4f, 6.2f}},
         {false, false, true, KeepAspect::KEEP_HEIGHT, 40.0f, {0.0f, 2.6f, 6.0f}},
@@ -218,7 +230,7 @@ TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
     EXPECT_NEAR(fwd.x, 0.0f, 1e-5);
     arena->set_camera_portrait(false);
     EXPECT_EQ(cam->keep_aspect, KeepAspect::KEEP_HEIGHT);
-    glm::vec3 to_target = glm::normalize(glm::vec3(0.9f, 0.5f, -0.8f) - cam->position);
+    glm::vec3 to_target = glm::normalize(glm::vec3(1.1f, 0.8f, 0.3f) - cam->position);
     fwd = -glm::vec3(cam->global_transform()[2]);
     EXPECT_NEAR(glm::dot(glm::normalize(fwd), to_target), 1.0f, 1e-5);
     arena->set_menu_camera(true);
@@ -232,7 +244,7 @@ TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
     EXPECT_EQ(hidden, 6u + 16u) << "the roadside props in front of the road and the foreground";
     arena->set_menu_camera(false);
     for (Node3D* p : arena->props()) EXPECT_TRUE(p->visible);
-    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.9f, 4.3f, 10.0f)), 0.0f, 1e-5);
+    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(1.1f, 5.1f, 15.8f)), 0.0f, 1e-5);
 }
 
 TEST_F(ArenaScene, DrivingScrollsAndWrapsProps) {
@@ -306,4 +318,55 @@ TEST_F(ArenaScene, HealthBarsFollowTheirTanksAndHideWhenBeaten) {
     tree.frame(0.016);
     EXPECT_EQ(arena->bar_of(0), nullptr);
     EXPECT_EQ(layer->child_count(), 0u);
+}
+
+TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
+    SizedDisplay display;
+    set_current_display(&display);
+    struct Unset {
+        ~Unset() { set_current_display(nullptr); }
+    } unset;
+    auto* canvas = tree.root()->make_child<UiCanvas>();
+    auto* layer = canvas->add_child(std::make_unique<Layer>());
+    arena->bars = WeakRef<Node>(layer);
+    arena->spawn_player(GearTiers(8));
+    arena->spawn_enemies(std::vector<StatBlock>(3), 0, true, 1.0, false);
+    for (int64_t id = 0; id <= 3; ++id) arena->set_hp(id, 50, 100);
+    struct Case {
+        const char* what;
+        int w, h;
+        bool portrait;
+        double size;
+        int lines;
+    };
+    const Case cases[] = {
+        {"portrait hit", 540, 960, true, 1.0, 1},
+        {"portrait critical hit", 540, 960, true, 1.35, 2},
+        {"landscape hit", 960, 540, false, 1.0, 1},
+        {"landscape critical hit", 960, 540, false, 1.35, 2},
+    };
+    for (const Case& c : cases) {
+        display.w = c.w;
+        display.h = c.h;
+        canvas->set_viewport(c.w, c.h);
+        arena->set_camera_portrait(c.portrait);
+        tree.frame(0.016);
+        const glm::vec2 vp(float(c.w), float(c.h));
+        const float ppu = canvas->pixels_per_unit();
+        for (int64_t id = 0; id <= 3; ++id) {
+            SCOPED_TRACE(testing::Message() << c.what << " unit " << id);
+            TankModel* m = arena->unit_model(id);
+            ASSERT_TRUE(m);
+            Control* bar = arena->bar_of(id);
+            ASSERT_TRUE(bar);
+            const float bar_top_px = (bar->position().y + layer->rect().y) * ppu;
+            const glm::vec3 spot = arena->text_spot(m, c.size, c.lines, 0.0f);
+            const float half = TankFx::text_height(c.size, c.lines) * 0.5f;
+            const float bottom_px = arena->cam->unproject_position(spot - glm::vec3(0, half, 0), vp).y;
+            const float top_px = arena->cam->unproject_position(spot + glm::vec3(0, half, 0), vp).y;
+            EXPECT_LT(bottom_px, bar_top_px) << "the text's bottom is above the bar's top";
+            EXPECT_GT(top_px, 0.0f) << "and the whole text is in view";
+            EXPECT_GT(bar_top_px, 0.0f);
+        }
+    }
 }

@@ -35,8 +35,9 @@ TEST_F(TankFxTest, TextSizesDropTheFraction) {
         double size;
         int font, outline;
     };
-    for (const Case& c : {Case{1.35, 129, 37}, Case{1.0, 96, 28}, Case{0.9, 86, 25}, Case{0.85, 81, 23},
-                          Case{0.8, 76, 22}, Case{0.75, 72, 21}}) {
+    // The outline is a tenth of the font size, so small and large texts look alike.
+    for (const Case& c : {Case{1.35, 129, 12}, Case{1.0, 96, 9}, Case{0.9, 86, 8}, Case{0.85, 81, 8},
+                          Case{0.8, 76, 7}, Case{0.75, 72, 7}}) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(TankFx::font_px(c.size), c.font);
         EXPECT_EQ(TankFx::outline_px(c.size), c.outline);
@@ -50,7 +51,7 @@ TEST_F(TankFxTest, FloatingTextPopsRisesFadesAndGoes) {
     WeakRef<Text3D> ref(t);
     EXPECT_EQ(t->text(), "CRIT\n-45");
     EXPECT_EQ(t->font_size(), 129);
-    EXPECT_EQ(t->outline_size(), 37);
+    EXPECT_EQ(t->outline_size(), 12);
     EXPECT_NEAR(t->scale.x, 0.3f, 1e-6);
     for (int i = 0; i < 25; ++i) tree.frame(0.02);  // 0.5 s: full size, still opaque
     ASSERT_TRUE(ref.get());
@@ -125,4 +126,50 @@ TEST_F(TankFxTest, EachEffectMakesItsBursts) {
         c.run();
         EXPECT_EQ(bursts_under(fx) - before, c.bursts);
     }
+}
+
+TEST_F(TankFxTest, NumbersOverOneTankStackWithoutCoveringEachOther) {
+    struct Case {
+        const char* what;
+        double gap_s;  // time between two hits
+        double size;
+        const char* sub;
+    };
+    const Case cases[] = {
+        {"hits at speed 3", 0.08, 1.0, ""},
+        {"hits at speed 1", 0.3, 1.0, ""},
+        {"critical hits", 0.12, 1.35, "CRIT!"},
+        {"all at once", 0.0, 0.85, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Seven numbers over one tank, a little to either side as the replay places them.
+        const float jitter[] = {0.0f, 0.3f, -0.3f, 0.1f, -0.2f, 0.25f, -0.05f};
+        for (int i = 0; i < 7; ++i) {
+            Text3D* fresh =
+                fx->text3d({2.5f + jitter[i], 2.0f, 0.3f}, "-" + std::to_string(10 + i), Color(1, 1, 1), c.size, c.sub);
+            // The newest starts where it was asked to: the stack grows upward, never down onto
+            // the bar below.
+            EXPECT_FLOAT_EQ(fresh->position.y, 2.0f);
+            const int steps = std::max(1, int(c.gap_s / 0.02));
+            for (int k = 0; k < steps && c.gap_s > 0.0; ++k) tree.frame(0.02);
+            // Every pair alive now: apart in height wherever their columns meet.
+            const auto& live = fx->floating();
+            for (size_t a = 0; a < live.size(); ++a)
+                for (size_t b = a + 1; b < live.size(); ++b) {
+                    const Text3D* ta = live[a].text.get();
+                    const Text3D* tb = live[b].text.get();
+                    if (!ta || !tb) continue;
+                    if (std::abs(ta->position.x - tb->position.x) >= live[a].half_w + live[b].half_w) continue;
+                    const float dy = std::abs(ta->position.y - tb->position.y);
+                    EXPECT_GE(dy, live[a].half_h + live[b].half_h) << "texts " << a << " and " << b;
+                }
+        }
+        for (int k = 0; k < 60; ++k) tree.frame(0.02);
+        EXPECT_EQ(fx->child_count(), 0u);
+    }
+    // Numbers over another tank are left where they are.
+    Text3D* left = fx->text3d({-2.5f, 2.0f, 0.3f}, "-5", Color(1, 1, 1));
+    fx->text3d({2.5f, 2.0f, 0.3f}, "-6", Color(1, 1, 1));
+    EXPECT_FLOAT_EQ(left->position.y, 2.0f);
 }

@@ -135,7 +135,8 @@ TEST_F(Canvas, CanvasIs1080WideInPortraitAndFollowsTheViewport) {
         {1080, 1920, {1080, 1920}, 1.0f},
         {540, 960, {1080, 1920}, 0.5f},
         {1170, 2532, {1080, 2337.2307f}, 1170.0f / 1080.0f},
-        {1920, 1080, {3413.3333f, 1920}, 0.5625f},
+        {1920, 1080, {2275.5556f, 1280}, 0.84375f},  // landscape: 1280 units high
+        {960, 540, {2275.5556f, 1280}, 0.421875f},
     };
     for (const Case& k : cases) {
         UiCanvas c;
@@ -147,6 +148,12 @@ TEST_F(Canvas, CanvasIs1080WideInPortraitAndFollowsTheViewport) {
         EXPECT_NEAR(c.pixels_per_unit(), k.ppu, 1e-4);
         EXPECT_NEAR(full->rect().h, k.size.y, 0.01) << "the layout follows the new size";
     }
+    // Turning a 540 x 960 window on its side keeps text at 80 % of its pixel height or more.
+    UiCanvas upright, turned;
+    upright.set_viewport(540, 960);
+    turned.set_viewport(960, 540);
+    EXPECT_GE(turned.pixels_per_unit(), 0.8f * upright.pixels_per_unit());
+    EXPECT_GE(turned.canvas_size().x, 1080.0f + 1080.0f) << "room for the interface column and the stage";
 }
 
 TEST_F(Canvas, PressGoesToTheButtonUnderThePointer) {

@@ -388,6 +388,47 @@ TEST_F(UiScreensTest, LanguageButtonSwitchesAndReopensTheSettings) {
     EXPECT_EQ(popup_frames(), 1u);
 }
 
+TEST_F(UiScreensTest, LandscapePutsTheInterfaceInAColumnBesideTheStageAndResizesLive) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    main->start_play();
+    struct Case {
+        int w, h;
+        bool landscape;
+    };
+    // Turned on its side, back upright, and on its side again: every change applies live.
+    for (const Case& c : {Case{960, 540, true}, Case{540, 960, false}, Case{1600, 900, true}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        canvas->set_viewport(c.w, c.h);
+        frames(2);
+        const Vec2 size = canvas->canvas_size();
+        EXPECT_EQ(ui->landscape(), c.landscape);
+        EXPECT_EQ(main->arena->portrait_cam, !c.landscape);
+        const Rect2 r = ui->root->rect();
+        if (c.landscape) {
+            // A portrait column at the right edge; the stage is framed in the rest.
+            EXPECT_NEAR(r.w, ZulUI::LANDSCAPE_COLUMN_W, 0.01);
+            EXPECT_NEAR(r.x + r.w, size.x, 0.01);
+            EXPECT_NEAR(r.h, size.y, 0.01);
+            EXPECT_NEAR(main->arena->stage_width(), (size.x - r.w) / size.x, 1e-4);
+        } else {
+            EXPECT_EQ(r, (Rect2{0, 0, size.x, size.y}));
+            EXPECT_FLOAT_EQ(main->arena->stage_width(), 1.0f);
+        }
+        // Every HUD control lies inside the interface's area.
+        std::vector<Control*> stack{ui->root};
+        while (!stack.empty()) {
+            Control* k = stack.back();
+            stack.pop_back();
+            for (const auto& ch : k->children())
+                if (auto* cc = dynamic_cast<Control*>(ch.get()); cc && cc->visible()) stack.push_back(cc);
+            if (k == ui->root || !dynamic_cast<Button*>(k)) continue;
+            const Rect2 b = k->visual_rect();
+            EXPECT_GE(b.x, r.x - 0.5f) << k->name;
+            EXPECT_LE(b.x + b.w, r.x + r.w + 0.5f) << k->name;
+        }
+    }
+}
+
 TEST_F(UiScreensTest, BatterySaverLineSwitchesTheCapAndIsRemembered) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     const std::string settings = dir + "/settings.json";

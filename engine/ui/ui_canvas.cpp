@@ -33,8 +33,12 @@ UiCanvas* UiCanvas::current() { return g_current_canvas; }
 
 void UiCanvas::set_viewport(int px_w, int px_h) {
     if (px_w <= 0 || px_h <= 0) return;
-    // Keep 1080 x 1920 visible, widen or heighten along the viewport's longer side.
-    const float k = std::min(float(px_w) / BASE_WIDTH, float(px_h) / BASE_HEIGHT);
+    // Portrait: keep 1080 x 1920 visible, widening or heightening along the longer side. A
+    // viewport wider than tall keeps LANDSCAPE_HEIGHT units of height, so that text is not
+    // shrunk to the short side's share of 1920: the game lays its interface out as a column
+    // beside the scene there.
+    const float k = px_w > px_h ? float(px_h) / LANDSCAPE_HEIGHT
+                                : std::min(float(px_w) / BASE_WIDTH, float(px_h) / BASE_HEIGHT);
     const Vec2 size = {float(px_w) / k, float(px_h) / k};
     _ppu = k;
     _viewport = {float(px_w), float(px_h)};

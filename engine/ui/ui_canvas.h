@@ -1,5 +1,6 @@
 // The interface root: a canvas 1080 units wide in portrait (height from the viewport's aspect;
-// a wide viewport keeps 1920 units of height and widens instead), scaled to the viewport. It
+// a portrait viewport wider than 9:16 keeps 1920 units of height and widens instead; a
+// landscape one keeps LANDSCAPE_HEIGHT units of height), scaled to the viewport. It
 // lays out and hit-tests its controls without any GL, routes pointer input (mouse and touch
 // alike) and desktop keys to them, builds the draw list and, when a GL context exists, draws it.
 // It keeps running while the game is paused.
@@ -21,6 +22,9 @@ class UiCanvas : public Control {
 public:
     static constexpr float BASE_WIDTH = 1080.0f;
     static constexpr float BASE_HEIGHT = 1920.0f;
+    // Canvas height of a viewport wider than tall: at 960 x 540 text is 84 % of its pixel
+    // height at 540 x 960, and a 1080-unit portrait column still fits beside the scene.
+    static constexpr float LANDSCAPE_HEIGHT = 1280.0f;
     // A press inside a scroll area that moves this far vertically becomes a drag of the list.
     static constexpr float DRAG_THRESHOLD = 24.0f;
 
