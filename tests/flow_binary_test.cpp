@@ -1,5 +1,5 @@
 // Black-box runs of the real program: the self-check, a short fast autoplay, and the player's
-// own save staying untouched by the developer modes.
+// own save staying untouched by the developer modes, and the interface tree beside a screenshot.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -183,4 +184,24 @@ TEST(Binary, StopSignalsEndAHeadlessRunWithItsSaveWrittenAndDamageRecovered) {
         EXPECT_TRUE(kept_aside);
         std::filesystem::remove_all(dir);
     }
+}
+
+TEST(Binary, MenushotWritesTheInterfaceTreeBesideThePicture) {
+    std::string dir = make_temp_dir();
+    // Pictures need a GL context: the offscreen driver gives one without a display.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    RunResult r = run_game("--menushot='" + dir + "/menu.png'", dir);
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_EQ(r.exit_code, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir + "/menu.png"));
+    std::ifstream in(dir + "/menu.ui.json");
+    ASSERT_TRUE(in.good());
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(doc, std::regex(R"("canvas": \[\s*1080(\.0)?,\s*1920(\.0)?\s*\])"))) << doc.substr(0, 200);
+    EXPECT_TRUE(std::regex_search(doc, std::regex(R"("window": \[\s*540,\s*960\s*\])")));
+    // The menu's play button, as shown in English, with its rectangle.
+    EXPECT_TRUE(std::regex_search(
+        doc, std::regex(R"("class": "Button",\s*"name": "[^"]*",\s*"text": "Play",\s*"rect": \[[^\]]+\],\s*"disabled": false)")))
+        << doc;
+    std::filesystem::remove_all(dir);
 }

@@ -337,3 +337,22 @@ TEST_F(UiForgeTest, ToastsSizeToTheirTextAndWrapOnlyAtTheColumnWidth) {
     EXPECT_NEAR(a->visual_rect().center().x, canvas->canvas_size().x / 2, 1.0f);
     EXPECT_GE(a->visual_rect().y, 300.0f);
 }
+
+TEST_F(UiForgeTest, KeysEquipOrDiscard) {
+    equip_all(1);
+    // Space (or Enter) equips; Escape discards.
+    set_bolts(2);
+    ASSERT_NO_FATAL_FAILURE(forge_by_press());
+    const GearItem x = *ui->compare_item();
+    EXPECT_TRUE(canvas->key_accept());
+    frames(1);
+    EXPECT_FALSE(ui->modal_open());
+    EXPECT_EQ(game->gear(x.s)->to_json(), x.to_json());
+    ASSERT_NO_FATAL_FAILURE(forge_by_press());
+    const GearItem y = *ui->compare_item();
+    const GearItem before = *game->gear(y.s);
+    EXPECT_TRUE(canvas->key_back());
+    frames(1);
+    EXPECT_FALSE(ui->modal_open());
+    EXPECT_EQ(game->gear(y.s)->to_json(), before.to_json());
+}
