@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/sat_math.h"
 #include "engine/os/os.h"
 #include "scripts/db.h"
 
@@ -33,8 +34,8 @@ constexpr int MAX_ACTIONS_PER_ROUND = 1000;
 // std::floor as a whole number, without the library call that the default target makes of
 // std::floor (the leech of every hit goes through here).
 inline int64_t floor_to_int(double x) {
-    const int64_t t = int64_t(x);  // toward zero
-    return double(t) > x ? t - 1 : t;
+    const int64_t t = sat_from_real(x);  // toward zero
+    return double(t) > x && t > INT64_MIN ? t - 1 : t;
 }
 
 }  // namespace
@@ -257,17 +258,17 @@ void BattleSim::_resolve(const Action& act) {
         return;
     }
     ev.crit = rng.randu32() < pc.crit;
-    int64_t dmg = std::max<int64_t>(1, a.atk - d.def);
-    if (ev.crit) dmg *= crit_mult;
+    int64_t dmg = std::max<int64_t>(1, sat_sub(a.atk, d.def));
+    if (ev.crit) dmg = sat_mul(dmg, crit_mult);
     dmg = std::min(dmg, d.hp);
     d.hp -= dmg;
     ev.dmg = dmg;
 
     if (pc.leech > 0.0) {
         int64_t heal = floor_to_int(double(dmg) * pc.leech);
-        heal = std::min(heal, a.max_hp - a.hp);
+        heal = std::min(heal, sat_sub(a.max_hp, a.hp));
         if (heal > 0) {
-            a.hp += heal;
+            a.hp = sat_add(a.hp, heal);
             ev.heal = heal;
         }
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "addons/vemo_core/lang.h"
+#include "engine/core/sat_math.h"
 #include "engine/core/res.h"
 #include "scripts/battle_sim.h"
 
@@ -696,7 +697,11 @@ int64_t GameData::sell_price(int64_t level) const {
 int64_t GameData::cp_of(const StatBlock& b) const {
     double subs = 0.0;
     for (double v : b.sub) subs += v;
-    return _cp.atk * b.atk + _cp.hp * b.hp + _cp.def * b.def + _cp.agl * b.agl + int64_t(std::round(_cp.sub * subs));
+    int64_t cp = sat_mul(_cp.atk, b.atk);
+    cp = sat_add(cp, sat_mul(_cp.hp, b.hp));
+    cp = sat_add(cp, sat_mul(_cp.def, b.def));
+    cp = sat_add(cp, sat_mul(_cp.agl, b.agl));
+    return sat_add(cp, sat_from_real(std::round(_cp.sub * subs)));
 }
 
 int64_t GameData::gear_cp(const GearItem* item) const {

@@ -7,6 +7,7 @@
 
 #include "addons/vemo_core/save.h"
 #include "engine/core/clock.h"
+#include "engine/core/sat_math.h"
 #include "scripts/db.h"
 
 namespace zul {
@@ -289,11 +290,11 @@ void Progression::add(const std::string& key, int64_t amount) {
         return;
     }
     if (int64_t* field = _int_field(key)) {
-        *field += amount;
+        *field = sat_add(*field, amount);
     } else if (!is_known_key(key)) {
         // A currency the record does not know yet is kept beside it, starting from 0.
         Json& v = g.extra[key];
-        v = json_int(v) + amount;
+        v = sat_add(json_int(v), amount);
     } else {
         return;  // a field that is not a number (a list, a text, a map) cannot take an amount
     }
@@ -301,7 +302,7 @@ void Progression::add(const std::string& key, int64_t amount) {
 }
 
 void Progression::add_rewards(const RewardMap& reward, int64_t mult) {
-    for (const auto& [key, amount] : reward) add(key, amount * mult);
+    for (const auto& [key, amount] : reward) add(key, sat_mul(amount, mult));
 }
 
 bool Progression::spend(const std::string& key, int64_t amount) {
@@ -315,8 +316,8 @@ bool Progression::spend(const std::string& key, int64_t amount) {
         return false;
     }
     if (have < amount) return false;
-    if (field != nullptr) *field -= amount;
-    else g.extra[key] = have - amount;
+    if (field != nullptr) *field = sat_sub(have, amount);
+    else g.extra[key] = sat_sub(have, amount);
     touch();
     return true;
 }
@@ -335,10 +336,10 @@ StatBlock Progression::stats() const {
     b.agl = row_int(row, 4);
     for (const auto& item : g.equip) {
         if (!item) continue;
-        b.hp += item->hp;
-        b.atk += item->atk;
-        b.def += item->def;
-        b.agl += item->agl;
+        b.hp = sat_add(b.hp, item->hp);
+        b.atk = sat_add(b.atk, item->atk);
+        b.def = sat_add(b.def, item->def);
+        b.agl = sat_add(b.agl, item->agl);
         for (const auto& [key, value] : item->sub) {
             int i = sub_index(key);
             if (i >= 0) b.sub[size_t(i)] += value;
@@ -365,7 +366,7 @@ void Progression::_level_loop() {
     const int64_t cap = level_cap();
     while (g.level < cap && g.exp >= DB->exp_to_next(g.level)) {
         g.exp -= DB->exp_to_next(g.level);
-        g.level += 1;
+        g.level = sat_add(g.level, 1);
         gained = true;
         _passive_unlock_test();
     }
@@ -373,7 +374,7 @@ void Progression::_level_loop() {
 }
 
 void Progression::add_exp(int64_t amount) {
-    g.exp += amount;
+    g.exp = sat_add(g.exp, amount);
     _level_loop();
     touch();
 }
@@ -393,7 +394,7 @@ std::optional<GearItem> Progression::forge_one() {
     if (!spend("bolts", 1)) return std::nullopt;
     GearItem item = DB->gen_gear(rng, g.forge_lv, g.level, g.forges, g.first_after_up);
     g.first_after_up = false;
-    g.forges += 1;
+    g.forges = sat_add(g.forges, 1);
     add_exp(json_int_at(DB->bal, "exp_per_forge"));
     return item;
 }
@@ -401,7 +402,7 @@ std::optional<GearItem> Progression::forge_one() {
 GearItem Progression::forge_bonus() {
     int64_t lv = std::min(g.forge_lv + 3, DB->forge_max());
     GearItem item = DB->gen_gear(rng, lv, g.level, 999, false);
-    g.forges += 1;
+    g.forges = sat_add(g.forges, 1);
     add_exp(json_int_at(DB->bal, "exp_per_forge"));
     return item;
 }
@@ -418,7 +419,7 @@ void Progression::equip(const GearItem& item) {
 }
 
 void Progression::sell(const GearItem& item) {
-    g.coins += item.sell;
+    g.coins = sat_add(g.coins, item.sell);
     bump_counter(g.stats, "sold");
     touch();
 }
@@ -449,7 +450,7 @@ bool Progression::forge_pay() {
     if (forge_maxed() || forge_upgrading() || !forge_unlocked()) return false;
     const Json& row = forge_next();
     if (!spend("coins", json_int_at(row, "cost"))) return false;
-    g.forge_paid += 1;
+    g.forge_paid = sat_add(g.forge_paid, 1);
     if (g.forge_paid >= json_int_at(row, "steps")) {
         _set_forge_end(now() + json_real_at(row, "sec"));
         g.forge_paid = 0;
@@ -482,7 +483,7 @@ bool Progression::forge_use_turbo(int64_t count) {
 void Progression::forge_tick() {
     if (!forge_upgrading() || forge_time_left() > 0.0) return;
     g.forge_end = 0.0;
-    g.forge_lv += 1;
+    g.forge_lv = sat_add(g.forge_lv, 1);
     if (g.forge_lv == 2) g.first_after_up = true;
     // The listeners learn of the new level before the change notification that redraws.
     forge_upgraded.emit(g.forge_lv);
@@ -553,7 +554,7 @@ bool Progression::can_promote() const {
 
 bool Progression::promote() {
     if (!can_promote()) return false;
-    g.rank += 1;
+    g.rank = sat_add(g.rank, 1);
     g.claimed.clear();
     _level_loop();
     touch();
@@ -575,13 +576,13 @@ namespace {
 // Whole intervals of `every` seconds in `sec`, times the amount; no income for a bad interval.
 int64_t pay_for(double sec, double every, int64_t amount) {
     if (every <= 0.0) return 0;
-    return int64_t(std::floor(sec / every)) * amount;
+    return sat_mul(sat_from_real(std::floor(sec / every)), amount);
 }
 
 // Per-hour rate in reals, truncated; 0 for a bad interval.
 int64_t rate_for(double every, int64_t amount) {
     if (every <= 0.0) return 0;
-    return int64_t(3600.0 / every * double(amount));
+    return sat_from_real(3600.0 / every * double(amount));
 }
 
 }  // namespace
@@ -621,7 +622,7 @@ void Progression::_keys_tick() {
     if (every <= 0.0) return;
     double n = std::floor((t - g.key_t) / every);
     if (!(n > 0.0)) return;
-    int64_t missing = cap - g.keys;
+    int64_t missing = sat_sub(cap, g.keys);
     g.keys += n >= double(missing) ? missing : int64_t(n);
     g.key_t += n * every;
     if (g.keys >= cap) g.key_t = t;
@@ -671,7 +672,7 @@ int64_t Progression::shop_left(const Json& item) {
     }
     int64_t daily = json_int_at(item, "daily");
     if (daily < 0) return 9999;
-    return daily - json_int(json_at(g.shop_n, shop_id(item)));
+    return sat_sub(daily, json_int(json_at(g.shop_n, shop_id(item))));
 }
 
 bool Progression::shop_buy(const Json& item) {

@@ -11,6 +11,7 @@
 #include "addons/vemo_core/stats.h"
 #include "engine/core/clock.h"
 #include "engine/core/res.h"
+#include "engine/core/sat_math.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
 #include "engine/os/os.h"
@@ -275,7 +276,7 @@ Task<void> Main::_stage(int64_t id) {
             break;
         }
         int64_t sc = json_int_at(wave, "sc");
-        coins += sc;
+        coins = sat_add(coins, sc);
         Game->add("coins", sc);
         if (!fast) {
             if (Sfx) Sfx->play("coin", -4.0);

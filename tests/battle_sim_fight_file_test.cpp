@@ -115,6 +115,27 @@ TEST_F(FightFile, MalformedFilesGetOneLineAndExitTwo) {
     EXPECT_NE(err.find("missing.json"), std::string::npos);
 }
 
+TEST_F(FightFile, ExtremeStatsSaturateInsteadOfWrapping) {
+    // Damage is attack minus defence, doubled on a critical hit, healed by leech: with values at
+    // the ends of the range each step stops there instead of wrapping to a negative hit.
+    std::string out, err;
+    std::string fight = R"({"player":[{"hp":1e300,"atk":1e300,"def":-1e300,"agl":100,"crit":1,"leech":1}],
+        "enemies":[{"hp":1e300,"atk":1e300,"def":-1e300,"agl":50,"crit":1,"leech":1}],"rounds":3,"seed":1})";
+    ASSERT_EQ(run(write("f.json", fight), out, err), 0) << err;
+    Json doc;
+    ASSERT_TRUE(json_parse(out, doc)) << out;
+    EXPECT_EQ(doc["result"], "win");
+    EXPECT_EQ(doc["rounds"], 1);  // the first hit takes all of the enemy's health
+    bool attacked = false;
+    for (const Json& e : doc["events"]) {
+        if (e["t"] != "atk") continue;
+        attacked = true;
+        EXPECT_GT(json_int_at(e, "dmg"), 0) << e.dump();
+        EXPECT_GE(json_int_at(e, "d_hp"), 0) << e.dump();
+    }
+    EXPECT_TRUE(attacked);
+}
+
 TEST_F(FightFile, TheGameBinaryRunsIt) {
     std::string path = write("f.json", DAMAGE_FLOOR);
     std::string cmd = "ZUL_USER_DIR='" + dir.string() + "' '" ZUL_BINARY "' --headless --res='" ZUL_SOURCE_DIR

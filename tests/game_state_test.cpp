@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "tests/game_fixture.h"
 
@@ -395,4 +396,31 @@ TEST_F(GameTest, NowAddsTheOffsetToTheClock) {
     game->time_offset = 90.5;
     clock += 10.0;
     EXPECT_DOUBLE_EQ(game->now(), clock + 90.5);
+}
+
+TEST_F(GameTest, ExtremeStoredValuesSaturateInsteadOfWrapping) {
+    constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
+    constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
+    game->g.coins = MAX - 5;
+    game->add("coins", 100);
+    EXPECT_EQ(game->coins(), MAX);  // was shown as "-9223372T"
+    game->add_rewards(RewardMap{{"coins", MAX}}, 3);
+    EXPECT_EQ(game->coins(), MAX);
+    game->g.gems = MIN + 1;
+    game->add("gems", -10);
+    EXPECT_EQ(game->gems(), MIN);
+    game->g.bolts = MAX;
+    EXPECT_TRUE(game->spend("bolts", -1));  // a negative price pays out, and stops at the end
+    EXPECT_EQ(game->bolts(), MAX);
+    game->add("my_new_currency", MAX);
+    game->add("my_new_currency", MAX);
+    EXPECT_EQ(game->g.extra["my_new_currency"], MAX);
+    game->g.exp = MAX;
+    game->add_exp(MAX);  // the level loop still ends at the cap
+    EXPECT_EQ(game->g.exp > 0, true);
+    for (int64_t s = 0; s < 8; ++s) game->g.equip[size_t(s)] = item(s, MAX, MAX);
+    EXPECT_EQ(game->stats().atk, MAX);
+    EXPECT_EQ(game->cp(), MAX);
+    game->sell(item(0, 1, MAX));
+    EXPECT_EQ(game->coins(), MAX);
 }

@@ -1,5 +1,6 @@
 #include "engine/core/rng.h"
 
+#include "engine/core/sat_math.h"
 #include <random>
 
 namespace zul {
@@ -19,7 +20,7 @@ void Rng::seed_from_entropy() {
 
 int64_t Rng::randi_range(int64_t lo, int64_t hi) {
     if (hi < lo) std::swap(lo, hi);
-    uint64_t span = uint64_t(hi - lo) + 1;  // 0 means the whole 64-bit range
+    uint64_t span = uint64_t(hi) - uint64_t(lo) + 1;  // 0 means the whole 64-bit range
     if (span == 0) return int64_t((uint64_t(randu32()) << 32) | randu32());
     if (span <= 0xffffffffULL) {
         // Lemire's multiply-shift with rejection: unbiased, one draw in the common case.
@@ -33,7 +34,7 @@ int64_t Rng::randi_range(int64_t lo, int64_t hi) {
                 low = uint32_t(m);
             }
         }
-        return lo + int64_t(m >> 32);
+        return int64_t(uint64_t(lo) + (m >> 32));
     }
     // Wider than 32 bits: two draws, rejection against the largest multiple of span.
     uint64_t limit = UINT64_MAX - UINT64_MAX % span;
@@ -41,7 +42,7 @@ int64_t Rng::randi_range(int64_t lo, int64_t hi) {
     do {
         v = (uint64_t(randu32()) << 32) | randu32();
     } while (v >= limit);
-    return lo + int64_t(v % span);
+    return int64_t(uint64_t(lo) + v % span);
 }
 
 Rng& global_rng() {
