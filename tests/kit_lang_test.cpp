@@ -75,6 +75,32 @@ TEST(KitLangPlaceholders, Counts) {
     for (const Case& c : cases) EXPECT_EQ(Language::count_placeholders(c.format), c.count) << c.format;
 }
 
+TEST(KitLangPlaceholders, WidthsAndPrecisionsAreBounded) {
+    struct Case {
+        const char* format;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"plain", true},       {"%d", true},           {"%64d", true},         {"%65d", false},
+        {"%999999999d", false}, {"%100000000s", false}, {"%.64f", true},       {"%.65f", false},
+        {"%5.1f%%", true},     {"%2$64s %1$s", true},  {"%2$999s", false},     {"%*d", false},
+        {"%.*f", false},       {"%-080d", false},      {"%-08d", true},        {"100%% done", true},  {"%999%", false},
+        {"%1$.999999999f", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Language::widths_within_bounds(c.format), c.ok) << c.format;
+}
+
+TEST(KitLangPlaceholders, HostileTranslationFallsBackToEnglish) {
+    Language lang;
+    lang.set_table("en", Json{{"N", "%d tanks"}, {"S", "%s!"}});
+    lang.set_table("vi", Json{{"N", "%999999999d xe"}, {"S", "%100000000s"}, {"HUGE", std::string(5000, 'x')}});
+    lang.current = "vi";
+    EXPECT_EQ(lang.trf("N", 3), "3 tanks");
+    EXPECT_EQ(lang.trf("S", std::string("go")), "go!");
+    EXPECT_EQ(lang.tr("HUGE"), "HUGE");  // a text no interface needs is not taken
+    EXPECT_FALSE(lang.has_text("vi", "HUGE"));
+}
+
 TEST(KitLangSetting, ToggleEmitsRemembersAndKeepsOtherSettings) {
     TempDir tmp;
     ASSERT_FALSE(tmp.path.empty());

@@ -70,7 +70,8 @@ size_t Language::set_table(const std::string& code, const Json& texts) {
     table.clear();
     if (!texts.is_object()) return 0;
     for (auto it = texts.begin(); it != texts.end(); ++it)
-        if (it.value().is_string()) table[it.key()] = it.value().get<std::string>();
+        if (it.value().is_string() && it.value().get_ref<const std::string&>().size() <= MAX_TEXT_BYTES)
+            table[it.key()] = it.value().get<std::string>();
     return table.size();
 }
 
@@ -112,6 +113,41 @@ int Language::count_placeholders(const std::string& format) {
         // format[i] is the conversion letter (the loop's ++i steps over it)
     }
     return highest_position > 0 ? highest_position : sequential;
+}
+
+bool Language::widths_within_bounds(const std::string& format) {
+    const size_t n = format.size();
+    // Reads a run of digits from i; false when the number passes the bound.
+    auto number_ok = [&](size_t& i) {
+        long long v = 0;
+        while (i < n && format[i] >= '0' && format[i] <= '9') {
+            v = v * 10 + (format[i] - '0');
+            if (v > MAX_FORMAT_WIDTH) return false;
+            ++i;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (format[i] != '%') continue;
+        ++i;
+        if (i < n && format[i] == '%') continue;
+        // a position "N$" is not a width; look past it first
+        size_t j = i;
+        while (j < n && format[j] >= '0' && format[j] <= '9') ++j;
+        if (j < n && format[j] == '$' && j > i) i = j + 1;
+        while (i < n && (format[i] == '-' || format[i] == '+' || format[i] == ' ' || format[i] == '#' ||
+                         format[i] == '0' || format[i] == '\''))
+            ++i;
+        if (i < n && format[i] == '*') return false;
+        if (!number_ok(i)) return false;
+        if (i < n && format[i] == '.') {
+            ++i;
+            if (i < n && format[i] == '*') return false;
+            if (!number_ok(i)) return false;
+        }
+        // format[i] is the length or conversion letter; the loop's ++i steps over it
+    }
+    return true;
 }
 
 std::string Language::_lookup(const std::string& code, const std::string& key) const {

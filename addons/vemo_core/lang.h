@@ -50,6 +50,14 @@ public:
     // The number of values a printf-style format consumes ("%%" consumes none; with positional
     // placeholders such as "%2$s" the highest position).
     static int count_placeholders(const std::string& format);
+    // True when every width and precision of a format is at most MAX_FORMAT_WIDTH and none is
+    // taken from a value ('*'): a translation asking for "%999999999d" would otherwise build a
+    // text of gigabytes. Such a format is refused like one whose placeholders do not fit.
+    static bool widths_within_bounds(const std::string& format);
+    static constexpr int MAX_FORMAT_WIDTH = 64;
+    // Longer texts are not taken from a table (no interface text comes near; laying out a
+    // megabyte of text would stall the game).
+    static constexpr size_t MAX_TEXT_BYTES = 4096;
 
 private:
     template <class... A>
@@ -57,6 +65,7 @@ private:
         if (format.empty()) return false;
         // fmt accepts surplus values silently; a translation that drops a value is wrong too
         if (count_placeholders(format) != static_cast<int>(sizeof...(A))) return false;
+        if (!widths_within_bounds(format)) return false;
         try {  // the formatting library reports a mismatch only by throwing; it stops here
             out = fmt::sprintf(format, args...);
             return true;
