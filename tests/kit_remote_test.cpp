@@ -83,6 +83,13 @@ TEST(KitRemote, NewsAsTextOrPerLanguage) {
     EXPECT_EQ(r.news_text, "Only English");
     r.apply(Json{{"news", 5}});
     EXPECT_TRUE(r.news_text.empty());
+    // a megabyte line used to stall the start for 20 s: too long to be news, none is shown
+    r.apply(Json{{"news", std::string(RemoteConfig::MAX_NEWS_BYTES, 'n')}});
+    EXPECT_EQ(r.news_text.size(), RemoteConfig::MAX_NEWS_BYTES);
+    r.apply(Json{{"news", std::string(1 << 20, 'n')}});
+    EXPECT_TRUE(r.news_text.empty());
+    r.apply(Json{{"news", {{"vi", std::string(5000, 'v')}, {"en", "short"}}}});
+    EXPECT_TRUE(r.news_text.empty());
 }
 
 TEST(KitRemote, UpdatedFiresOnlyOnChangeAndABrokenFileChangesNothing) {
@@ -105,6 +112,11 @@ TEST(KitRemote, UpdatedFiresOnlyOnChangeAndABrokenFileChangesNothing) {
 
     std::ofstream(path) << R"({"news": "Hel)";
     r.refresh(path);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(r.news_text, "Hello");
+
+    std::ofstream(path) << R"({"news": ")" << std::string(RemoteConfig::MAX_FILE_BYTES, 'x') << R"("})";
+    r.refresh(path);  // larger than any real configuration: changes nothing
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(r.news_text, "Hello");
 

@@ -16,15 +16,6 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_nocase(const std::string& s, const std::string& prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != prefix[i]) return false;
-    return true;
-}
-
 // The numeric part of one version component: digits only, leading zeros dropped.
 std::string component_digits(const std::string& part) {
     std::string digits;
@@ -62,19 +53,7 @@ std::string RemoteConfig::default_path() {
     return user_dir() + "/remote.json";
 }
 
-bool RemoteConfig::is_web_address(const std::string& url) {
-    std::string rest;
-    if (starts_with_nocase(url, "https://"))
-        rest = url.substr(8);
-    else if (starts_with_nocase(url, "http://"))
-        rest = url.substr(7);
-    else
-        return false;
-    if (rest.empty() || rest[0] == '/') return false;  // a host is needed
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '`') return false;
-    return true;
-}
+bool RemoteConfig::is_web_address(const std::string& url) { return is_openable_url(url); }
 
 void RemoteConfig::refresh(const std::string& path) {
     if (!file_exists(path)) {
@@ -83,7 +62,8 @@ void RemoteConfig::refresh(const std::string& path) {
     }
     Json doc;
     std::string error;
-    if (!json_read_file(path, doc, &error) || !doc.is_object()) return;  // a broken file changes nothing
+    // a broken file changes nothing; a real configuration is a few hundred bytes
+    if (!json_read_file(path, doc, &error, MAX_FILE_BYTES) || !doc.is_object()) return;
     apply(doc);
 }
 
@@ -116,6 +96,8 @@ void RemoteConfig::_pick_news() {
     } else {
         news_text.clear();
     }
+    // a line nobody could read on a phone; laying it out would stall the start
+    if (news_text.size() > MAX_NEWS_BYTES) news_text.clear();
 }
 
 bool RemoteConfig::version_newer(const std::string& a, const std::string& b) {

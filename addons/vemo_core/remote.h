@@ -36,6 +36,11 @@ public:
     static bool version_newer(const std::string& a, const std::string& b);
     // True for an http or https address with a host and no spaces, quotes or control characters.
     static bool is_web_address(const std::string& url);
+    // Bounds no real configuration reaches: a larger file changes nothing, a longer news line
+    // shows no news.
+    static constexpr size_t MAX_FILE_BYTES = 64 * 1024;
+    static constexpr size_t MAX_NEWS_BYTES = 1000;
+
     // ZUL_REMOTE when set, else remote.json in the user folder.
     static std::string default_path();
 
