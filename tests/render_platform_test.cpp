@@ -11,7 +11,9 @@
 #include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "addons/vemo_core/remote.h"
 #include "engine/core/res.h"
+#include "engine/os/os.h"
 #include "engine/os/project_settings.h"
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
@@ -245,8 +247,14 @@ TEST(RenderPlatform, OnlyWebAddressesAreOpenable) {
                  {"https://a.org/x y", false},
                  {"https://a.org/\n--flag", false},
                  {"", false},
-                 {"ftp://a.org", false}};
-    for (const Case& c : cases) EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
+                 {"ftp://a.org", false},
+                 {"http:///etc/passwd", false},  // no host: the remote configuration refused it, this did not
+                 {"https://a.org/\"quoted\"", false},
+                 {"https://a.org/`x`", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
+        EXPECT_EQ(RemoteConfig::is_web_address(c.url), c.ok) << c.url;  // one filter for both
+    }
 }
 
 TEST(RenderPlatform, WindowDisplayReportsFactsAndBackgrounding) {

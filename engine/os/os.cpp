@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,26 @@ void install_quit_signal_handlers() {
 }
 
 int quit_signal_received() { return int(quit_signal); }
+
+bool is_openable_url(const std::string& url) {
+    auto starts_nocase = [&url](const char* prefix) {
+        size_t i = 0;
+        for (; prefix[i] != '\0'; ++i)
+            if (i >= url.size() || std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        return true;
+    };
+    size_t host = 0;
+    if (starts_nocase("https://"))
+        host = 8;
+    else if (starts_nocase("http://"))
+        host = 7;
+    else
+        return false;
+    if (host >= url.size() || url[host] == '/') return false;  // "http:///etc/passwd" has no host
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '`') return false;
+    return true;
+}
 
 const std::vector<std::string>& user_args() { return user_args_slot(); }
 

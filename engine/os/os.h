@@ -33,6 +33,11 @@ void install_quit_signal_handlers();
 // The signal that asked the program to stop (SIGTERM or SIGINT), or 0 when none arrived.
 int quit_signal_received();
 
+// True when a web address may be handed to the browser: http or https with a host, and no
+// spaces, control characters, quotes, backslashes, angle brackets or backticks anywhere (the
+// one filter for every address the program opens, whoever supplied it).
+bool is_openable_url(const std::string& url);
+
 // One line on standard output, flushed at once (developer modes and tools only).
 void print_line(const std::string& line);
 // One line on standard error.

@@ -21,20 +21,6 @@ bool env_on(const char* name) {
 
 }  // namespace
 
-bool is_openable_url(const std::string& url) {
-    std::string lower;
-    for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool scheme = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-    if (!scheme) return false;
-    size_t host_start = url.find("://") + 3;
-    if (host_start >= url.size()) return false;
-    for (char c : url) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) return false;
-    }
-    return true;
-}
-
 SdlDisplay::~SdlDisplay() {
     if (_ctx) {
         gl_context_lost();

@@ -12,6 +12,7 @@
 
 #include "engine/core/image.h"
 #include "engine/os/display.h"
+#include "engine/os/os.h"
 
 namespace zul {
 
@@ -72,8 +73,5 @@ private:
 std::unique_ptr<Display> make_sdl_display(int width = 540, int height = 960, uint32_t first_frame_rgb = 0x000000);
 
 
-// True when a web address may be handed to the browser: http or https, no spaces or control
-// characters.
-bool is_openable_url(const std::string& url);
 
 }  // namespace zul
