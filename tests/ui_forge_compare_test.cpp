@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "addons/vemo_core/fmt.h"
+#include "addons/vemo_core/game_fx.h"
+#include "engine/text/text3d.h"
 #include "tests/ui_fixture.h"
 
 using namespace zul;
@@ -14,6 +16,13 @@ using namespace zul::testdata;
 namespace {
 
 // An item whose combat power grows with `power`.
+// Calls fn for the node and every node below it.
+template <class Fn>
+void for_each_node(Node* n, Fn&& fn) {
+    fn(*n);
+    for (const auto& ch : n->children()) for_each_node(ch.get(), fn);
+}
+
 GearItem made_item(int64_t slot, int64_t power, int64_t sell) {
     GearItem x;
     x.r = 0;
@@ -355,4 +364,35 @@ TEST_F(UiForgeTest, KeysEquipOrDiscard) {
     frames(1);
     EXPECT_FALSE(ui->modal_open());
     EXPECT_EQ(game->gear(y.s)->to_json(), before.to_json());
+}
+
+TEST_F(UiForgeTest, ForgingOverATankFloatsTheRarityNameAndBursts) {
+    main->arena->spawn_player(GearTiers(8));
+    ASSERT_NE(main->arena->player.get(), nullptr);
+    frames(1);
+    // Effects under the arena's effect node: bursts, and 3D texts showing a given text.
+    auto bursts = [&] {
+        int n = 0;
+        for_each_node(main->arena->fx, [&](Node& k) { n += dynamic_cast<ParticleBurst*>(&k) != nullptr; });
+        return n;
+    };
+    auto texts = [&](const std::string& want) {
+        int n = 0;
+        for_each_node(main->arena->fx, [&](Node& k) {
+            if (auto* t = dynamic_cast<Text3D*>(&k); t && t->text() == want) ++n;
+        });
+        return n;
+    };
+    set_bolts(1);
+    const int before = bursts();
+    ASSERT_TRUE(ui_press(*canvas, "forge"));
+    ASSERT_TRUE(ui->compare_item().has_value());
+    const GearItem x = *ui->compare_item();
+    EXPECT_EQ(texts(DB->rarity_name(x.r)), 1);
+    EXPECT_EQ(bursts(), before + 1);  // the magic burst
+    frames(30);
+    // Equip: the tank pops and white confetti bursts at its centre.
+    const int before_equip = bursts();
+    ASSERT_TRUE(ui_press(*canvas, "equip"));
+    EXPECT_EQ(bursts(), before_equip + 1);
 }
