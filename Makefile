@@ -30,7 +30,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
+.PHONY: crashtest deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
 
 deps:
 	$(call install_missing,$(DEPS))
@@ -59,6 +59,12 @@ bench: build
 	./$(BUILD_DIR)/zul_bench
 	bash bench/autoplay_rate.sh $(BUILD_DIR)
 	bash bench/frame_cost.sh $(BUILD_DIR)
+
+# Kills the game at random moments (SIGKILL, some SIGTERM) for CRASH_SECONDS and checks the save the
+# next start loads; prints tries, recoveries from the backup, the worst loss, "N passed, N failed".
+CRASH_SECONDS ?= 120
+crashtest: build
+	./$(BUILD_DIR)/zul_crashtest --binary=./$(BUILD_DIR)/zultanks --res=$(CURDIR) --seconds=$(CRASH_SECONDS)
 
 assets: assets-deps
 	bash tools/assets/make_all.sh

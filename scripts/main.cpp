@@ -184,8 +184,11 @@ bool Main::_handle_command_line() {
         }
     }
 
-    // 4. The menu.
+    // 4. The menu; "--play" goes straight on into the campaign, as the Play button does, on the
+    // player's own save (what the crash test plays when it tests the player's save).
     to_menu();
+    for (const std::string& a : args)
+        if (a == "--play") start_play();
     return false;
 }
 
