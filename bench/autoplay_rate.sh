@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Speed of the headless fast autoplay: stages per second of real time for a fresh run, and the
-# battle simulator's share of that time (instruction counts from callgrind, which are repeatable
-# on a busy machine, unlike timings).
+# Speed of the headless fast autoplay: stages per second of real time for a fresh run, split into
+# the campaign's worlds 5 to 10 and the end-game loop, and the battle simulator's share of the
+# time (instruction counts from callgrind, which are repeatable on a busy machine, unlike timings).
 #   bench/autoplay_rate.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=${1:-build}
@@ -10,14 +10,42 @@ bin="$build/zultanks"
 user=$(mktemp -d)
 trap 'rm -rf "$user"' EXIT
 
-start=$(date +%s.%N)
-line=$(ZUL_USER_DIR="$user" "$bin" --headless --autotest="$secs" --seed=1 2>/dev/null | grep '^AUTOTEST')
-end=$(date +%s.%N)
-stages=$(sed -E 's/.* stages=([0-9]+) .*/\1/' <<<"$line")
-python3 - "$stages" "$start" "$end" <<'PY'
-import sys
-stages, t0, t1 = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
-print(f"fast autoplay: {stages} stages in {t1 - t0:.2f} s of real time = {stages / (t1 - t0):,.0f} stages/s (one core)")
+# Every progress line is timed as it arrives (the game flushes each line), so the run splits into
+# the campaign's worlds 5 to 10 (from the first line with the best stage in world 5 to the first
+# with the last stage beaten) and the end-game loop after it.
+python3 - "$bin" "$secs" "$user" <<'PY'
+import os, re, subprocess, sys, time
+binary, secs, user = sys.argv[1], sys.argv[2], sys.argv[3]
+env = dict(os.environ, ZUL_USER_DIR=user)
+t0 = time.monotonic()
+proc = subprocess.Popen([binary, "--headless", f"--autotest={secs}", "--seed=1"], stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, text=True, env=env)
+marks = []  # (seconds, stages, best world, whether the last stage is beaten)
+summary = None
+for line in proc.stdout:
+    now = time.monotonic() - t0
+    m = re.match(r"\s+stage (\d+): at \S+ best=(\d+)-(\d+) ", line)
+    if m:
+        marks.append((now, int(m.group(1)), int(m.group(2)), m.group(2) + "-" + m.group(3)))
+    if line.startswith("AUTOTEST"):
+        summary = (now, int(re.search(r" stages=(\d+) ", line).group(1)))
+proc.wait()
+t1 = time.monotonic() - t0
+if summary is None:
+    sys.exit("no AUTOTEST line")
+print(f"fast autoplay: {summary[1]} stages in {t1:.2f} s of real time = {summary[1] / t1:,.0f} stages/s (one core)")
+last = max((m[3] for m in marks), key=lambda b: tuple(map(int, b.split("-"))), default=None)
+w5 = next((m for m in marks if m[2] >= 5), None)
+end = next((m for m in marks if m[3] == last), None)
+if w5 and end and end[0] > w5[0]:
+    print(f"  worlds 5-10: {end[1] - w5[1]} stages in {end[0] - w5[0]:.2f} s = {(end[1] - w5[1]) / (end[0] - w5[0]):,.0f} stages/s")
+    if summary[0] > end[0]:
+        print(f"  end-game loop at {last}: {summary[1] - end[1]} stages in {summary[0] - end[0]:.2f} s = "
+              f"{(summary[1] - end[1]) / (summary[0] - end[0]):,.0f} stages/s")
+    else:
+        print("  end-game loop: not reached in this run (give more seconds)")
+else:
+    print("  worlds 5-10: not reached in this run (give more seconds)")
 PY
 
 if command -v valgrind >/dev/null 2>&1 && command -v callgrind_annotate >/dev/null 2>&1; then

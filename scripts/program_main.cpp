@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     // on a save and an event file of its own (its start wipes the save), the other modes only read
     // the save and log to a developer file.
     KitOptions kit_opt;
+    kit_opt.audio = !opt.headless;  // nothing is heard headless: no device, no sound decoding
     kit_opt.user_dir = user_dir();
     if (has_prefix(args, "--autotest")) {
         kit_opt.save_file = "autotest_save.json";

@@ -139,3 +139,56 @@ TEST(SoundFxKit, SettingIsRememberedAndKeepsOtherKeys) {
     SoundFx damaged(path);
     EXPECT_TRUE(damaged.sfx_on());
 }
+
+TEST(SoundFxKit, SoundsAreDecodedOnFirstPlayAndNeverWithoutADevice) {
+    set_res_root(ZUL_SOURCE_DIR);
+    {
+        SoundFx silent("", false);
+        EXPECT_TRUE(silent.has_sound("click"));
+        EXPECT_TRUE(silent.register_sound("boom", "assets/sfx/boom.ogg"));
+        silent.play("boom");
+        silent.play("click", -3.0, 0.1);
+        EXPECT_EQ(silent.last_played(), "click");
+        EXPECT_EQ(silent.decoded_count(), 0) << "nothing is heard, so nothing is decoded";
+    }
+    SoundFx sfx;  // the tests' dummy audio driver gives a device
+    ASSERT_TRUE(sfx.register_sound("boom", "assets/sfx/boom.ogg"));
+    EXPECT_EQ(sfx.decoded_count(), 0) << "registering reads, it does not decode";
+    sfx.play("boom");
+    sfx.play("boom");
+    if (sfx.decoded_count() == 0) GTEST_SKIP() << "no audio device here, not even the dummy one";
+    EXPECT_EQ(sfx.decoded_count(), 1) << "decoded once, on the first play";
+}
+
+TEST(SoundFxKit, FilesThatAreNotOggVorbisAreRefusedAtRegistration) {
+    const std::string dir = temp_dir("notogg");
+    set_res_root(dir);
+    std::string real;
+    ASSERT_TRUE(read_file_bytes(std::string(ZUL_SOURCE_DIR) + "/assets/sfx/boom.ogg", real));
+    ASSERT_TRUE(looks_like_ogg_vorbis(real));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+    };
+    // The first packet starts after the 27-byte page header and its segment table.
+    const size_t packet = 27 + static_cast<unsigned char>(real[26]);
+    std::string other_codec = real;
+    other_codec.replace(packet + 1, 6, "opushe");  // type 1 kept, another codec's name
+    const Case cases[] = {
+        {"a real sound", real, true},
+        {"empty", "", false},
+        {"text", "this is not a sound file at all, just words", false},
+        {"a cut first page", real.substr(0, 30), false},
+        {"another codec in an Ogg page", other_codec, false},
+        {"a png", "\x89PNG\r\n\x1a\n" + std::string(40, '\0'), false},
+    };
+    SoundFx sfx("", false);
+    for (const Case& c : cases) {
+        std::ofstream(dir + "/s.ogg", std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(sfx.register_sound(c.what, "s.ogg"), c.accepted) << c.what;
+        EXPECT_EQ(sfx.has_sound(c.what), c.accepted) << c.what;
+    }
+    EXPECT_FALSE(sfx.register_sound("none", "missing.ogg"));
+    set_res_root(ZUL_SOURCE_DIR);
+}

@@ -25,7 +25,7 @@ Kit::Kit(const KitOptions& opt) {
     ads = std::make_unique<RewardedAds>();
     Json ads_cfg;
     if (res_read_json("addons/vemo_core/ads.json", ads_cfg)) ads->configure(ads_cfg);
-    sfx = std::make_unique<SoundFx>(settings);
+    sfx = std::make_unique<SoundFx>(settings, opt.audio);
 
     Save = save.get();
     Lang = lang.get();

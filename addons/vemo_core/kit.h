@@ -19,6 +19,7 @@ struct KitOptions {
     bool save_read_only = false;           // load the save but never write it
     std::string events_file = "events.jsonl";  // the usage-event log's name in it
     std::string version = "0.0.0";         // the running game version (for Remote)
+    bool audio = true;                     // open the audio device (headless runs play nothing)
 };
 
 // Owns the kit singletons; the global pointers point into it while it lives.

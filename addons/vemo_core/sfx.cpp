@@ -40,16 +40,23 @@ bool write_settings(const std::string& path, const Json& doc) {
 }  // namespace
 
 struct SoundFx::Impl {
+    // A registered sound: its file's bytes until the first play decodes them.
+    struct Entry {
+        std::string bytes;
+        std::shared_ptr<const SoundClip> clip;
+        bool failed = false;  // the bytes did not decode: plays nothing
+    };
     Mixer mixer;
-    std::map<std::string, std::shared_ptr<const SoundClip>> sounds;
+    std::map<std::string, Entry> sounds;
     Rng rng;
 };
 
-SoundFx::SoundFx(std::string settings_path) : _impl(new Impl), _settings_path(std::move(settings_path)) {
+SoundFx::SoundFx(std::string settings_path, bool open_device)
+    : _impl(new Impl), _settings_path(std::move(settings_path)) {
     _impl->rng.seed_from_entropy();
     Json doc;
     if (read_settings(_settings_path, doc)) _on = json_bool_at(doc, SETTING_KEY, true);
-    _impl->mixer.open_device();  // no device: stays silent
+    if (open_device) _impl->mixer.open_device();  // no device: stays silent
     for (const char* name : KIT_SOUNDS) {
         char rel[128] = {};
         std::snprintf(rel, sizeof rel, KIT_SOUND_FORMAT, name);
@@ -61,10 +68,16 @@ SoundFx::~SoundFx() { delete _impl; }
 
 bool SoundFx::register_sound(const std::string& name, const std::string& res_path_rel) {
     if (name.empty()) return false;
-    std::shared_ptr<const SoundClip> clip = load_ogg_file(res_path(res_path_rel));
-    if (!clip) return false;
-    _impl->sounds[name] = std::move(clip);
+    Impl::Entry entry;
+    if (!read_file_bytes(res_path(res_path_rel), entry.bytes) || !looks_like_ogg_vorbis(entry.bytes)) return false;
+    _impl->sounds[name] = std::move(entry);
     return true;
+}
+
+int SoundFx::decoded_count() const {
+    int n = 0;
+    for (const auto& [name, entry] : _impl->sounds) n += entry.clip ? 1 : 0;
+    return n;
 }
 
 bool SoundFx::has_sound(const std::string& name) const { return _impl->sounds.count(name) > 0; }
@@ -74,9 +87,18 @@ void SoundFx::play(const std::string& name, double volume_db, double pitch_sprea
     if (!_on) return;
     auto it = _impl->sounds.find(name);
     if (it == _impl->sounds.end()) return;
+    // Nobody would hear it: no decoding, no voice.
+    if (!_impl->mixer.has_device()) return;
+    Impl::Entry& entry = it->second;
+    if (!entry.clip && !entry.failed) {
+        entry.clip = decode_ogg(entry.bytes);
+        entry.failed = !entry.clip;
+        std::string().swap(entry.bytes);  // decoded (or useless): the file's bytes are done with
+    }
+    if (!entry.clip) return;
     double pitch = 1.0;
     if (pitch_spread > 0.0) pitch = _impl->rng.randf_range(1.0 - pitch_spread, 1.0 + pitch_spread);
-    _impl->mixer.play(it->second, volume_db, pitch);
+    _impl->mixer.play(entry.clip, volume_db, pitch);
 }
 
 void SoundFx::set_sfx(bool on) {

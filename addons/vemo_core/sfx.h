@@ -2,7 +2,8 @@
 // name; play() plays it with a volume offset in decibels and a random pitch spread. A name
 // without a sound plays nothing and is no error; while the sound setting is off nothing plays.
 // The kit supplies "click", "error", "open" and "confirm" itself. Without an audio device
-// (headless, CI) everything works silently.
+// (headless, CI) everything works silently. A sound is decoded when it is first played, and never
+// without an audio device, so that starting the game costs no decoding.
 #pragma once
 #include <string>
 
@@ -10,13 +11,15 @@ namespace zul {
 
 class SoundFx {
 public:
-    // settings_path: where the on/off setting is remembered ("" keeps it in memory only).
-    explicit SoundFx(std::string settings_path = "");
+    // settings_path: where the on/off setting is remembered ("" keeps it in memory only);
+    // open_device false leaves the player silent without asking for an audio device.
+    explicit SoundFx(std::string settings_path = "", bool open_device = true);
     ~SoundFx();
     SoundFx(const SoundFx&) = delete;
     SoundFx& operator=(const SoundFx&) = delete;
 
-    // Loads the sound file (Ogg Vorbis, a resource path) under the name; false when unreadable.
+    // Reads the sound file (Ogg Vorbis, a resource path) under the name; false when it cannot be
+    // read or is not an Ogg Vorbis stream. A stream that then fails to decode plays nothing.
     bool register_sound(const std::string& name, const std::string& res_path);
     bool has_sound(const std::string& name) const;
     void play(const std::string& name, double volume_db = 0.0, double pitch_spread = 0.0);
@@ -26,6 +29,8 @@ public:
 
     // The name of the last sound asked for (played or not); for tests and tools.
     const std::string& last_played() const { return _last; }
+    // How many registered sounds have been decoded so far; for tests and tools.
+    int decoded_count() const;
 
 private:
     struct Impl;

@@ -29,12 +29,30 @@ std::shared_ptr<const SoundClip> decode_ogg(const std::string& bytes) {
     return clip;
 }
 
-std::shared_ptr<const SoundClip> load_ogg_file(const std::string& path) {
+bool read_file_bytes(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
+    if (!in) return false;
     std::ostringstream buf;
     buf << in.rdbuf();
-    return decode_ogg(buf.str());
+    if (!in && !in.eof()) return false;
+    out = buf.str();
+    return true;
+}
+
+std::shared_ptr<const SoundClip> load_ogg_file(const std::string& path) {
+    std::string bytes;
+    if (!read_file_bytes(path, bytes)) return nullptr;
+    return decode_ogg(bytes);
+}
+
+bool looks_like_ogg_vorbis(const std::string& bytes) {
+    // Page header: "OggS", version, type, granule (8), serial (4), sequence (4), checksum (4),
+    // segment count, then the segment table; the first packet follows it.
+    constexpr size_t HEADER = 27;
+    if (bytes.size() < HEADER || bytes.compare(0, 4, "OggS") != 0 || bytes[4] != 0) return false;
+    const size_t packet = HEADER + static_cast<unsigned char>(bytes[26]);
+    if (bytes.size() < packet + 7) return false;
+    return bytes[packet] == 1 && bytes.compare(packet + 1, 6, "vorbis") == 0;
 }
 
 }  // namespace zul

@@ -1,6 +1,6 @@
 // A decoded sound: interleaved float samples in [-1, 1] with their channel count and rate.
-// Sounds are decoded once when loaded (Ogg Vorbis through stb_vorbis) and then shared by every
-// voice that plays them.
+// Sounds are decoded once (Ogg Vorbis through stb_vorbis) and then shared by every voice that
+// plays them.
 #pragma once
 #include <memory>
 #include <string>
@@ -22,5 +22,11 @@ struct SoundClip {
 std::shared_ptr<const SoundClip> decode_ogg(const std::string& bytes);
 // Reads and decodes an Ogg Vorbis file by its full path; null when unreadable.
 std::shared_ptr<const SoundClip> load_ogg_file(const std::string& path);
+// Reads a whole file by its full path; false when it cannot be read.
+bool read_file_bytes(const std::string& path, std::string& out);
+// A cheap test of the first page without decoding: an Ogg page ("OggS", version 0) whose first
+// packet is a Vorbis identification header (type 1, "vorbis"). Decoding may still fail later on
+// a damaged body.
+bool looks_like_ogg_vorbis(const std::string& bytes);
 
 }  // namespace zul
