@@ -126,10 +126,16 @@ void ZulUI::enter_tree() {
 }
 
 void ZulUI::_on_language() {
-    if (_menu_open)
+    if (_menu_open) {
         show_menu();
-    else if (main && main->state == Main::State::PLAY)
+    } else if (main && main->state == Main::State::PLAY) {
         show_hud();
+        // The rebuilt world, stage and wave lines are written now, in the new language, from
+        // what the run loop last reported: they never stand empty until the next stage.
+        _place_stale = true;
+        _wave_stale = true;
+        _write_lines();
+    }
 }
 
 void ZulUI::_on_remote() {

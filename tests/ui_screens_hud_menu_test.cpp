@@ -326,12 +326,25 @@ TEST_F(UiScreensTest, LanguageChangeRebuildsAndClosesThePopup) {
     EXPECT_NE(ui->menu().title, title);
     EXPECT_EQ(ui->menu().play->text(), tr("PLAY"));
 
+    Lang->toggle();  // back to English
     main->start_play();
     ui->stage_started(1);
+    ui->wave_started(0, 2, {});
+    ui->set_round(3);
+    ASSERT_EQ(Lang->current, "en");
+    const std::string world_en = ui->hud().world->text();
+    EXPECT_EQ(world_en.rfind("World ", 0), 0u);
     Lang->toggle();
     EXPECT_EQ(ui->screen(), "hud");
-    EXPECT_EQ(ui->hud().stage->text(), "");
+    // Every line of the rebuilt HUD shows at once, in the new language, nothing left empty.
+    EXPECT_EQ(ui->hud().world->text().rfind("Thế giới ", 0), 0u) << ui->hud().world->text();
+    EXPECT_EQ(ui->hud().stage->text(), tr("STAGE") + " " + DB->stage_label(1));
+    EXPECT_EQ(ui->hud().stage->text().rfind("Màn ", 0), 0u);
+    EXPECT_EQ(ui->hud().wave->text().rfind("Đợt 1/", 0), 0u) << ui->hud().wave->text();
+    EXPECT_NE(ui->hud().wave->text().find("Hiệp 3/"), std::string::npos) << ui->hud().wave->text();
     EXPECT_EQ(ui->hud().forge->text().rfind(tr("FORGE"), 0), 0u);
+    Lang->toggle();
+    EXPECT_EQ(ui->hud().world->text(), world_en);
 }
 
 TEST_F(UiScreensTest, WithoutCanvasTheScreensStayOutOfTheTree) {
