@@ -128,7 +128,7 @@ CameraPreset Arena::camera_preset(bool portrait, bool centered, bool menu) {
     } else {
         // Far enough back that the widest line-up (a boss at the back slot) with its bars and
         // numbers stays in view beside the interface column.
-        p = {KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}, true, {1.1f, 0.8f, 0.3f}, 0.0f};
+        p = {KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 5.3f, 16.6f}, true, {0.9f, 0.8f, 0.3f}, 0.0f};
     }
     if (menu) {
         // The close-up keeps the angle and kept axis of the play preset beneath it.

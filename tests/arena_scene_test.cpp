@@ -207,8 +207,8 @@ TEST(ArenaCamera, PresetChoice) {
     const Case cases[] = {
         {true, true, false, KeepAspect::KEEP_WIDTH, 58.0f, {0.7f, 5.6f, 9.0f}},
         {true, false, false, KeepAspect::KEEP_WIDTH, 60.0f, {1.0f, 5.6f, 9.2f}},
-        {false, false, false, KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}},
-        {false, true, false, KeepAspect::KEEP_HEIGHT, 40.0f, {1.1f, 5.1f, 15.8f}},
+        {false, false, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 5.3f, 16.6f}},
+        {false, true, false, KeepAspect::KEEP_HEIGHT, 40.0f, {0.9f, 5.3f, 16.6f}},
         {true, false, true, KeepAspect::KEEP_WIDTH, 60.0f, {-0.6f, 3.4f, 6.2f}},
         {true, true, true, KeepAspect::KEEP_WIDTH, 58.0f, {-0.6f, 3.4f, 6.2f}},
         {false, false, true, KeepAspect::KEEP_HEIGHT, 40.0f, {0.0f, 2.6f, 6.0f}},
@@ -230,7 +230,7 @@ TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
     EXPECT_NEAR(fwd.x, 0.0f, 1e-5);
     arena->set_camera_portrait(false);
     EXPECT_EQ(cam->keep_aspect, KeepAspect::KEEP_HEIGHT);
-    glm::vec3 to_target = glm::normalize(glm::vec3(1.1f, 0.8f, 0.3f) - cam->position);
+    glm::vec3 to_target = glm::normalize(glm::vec3(0.9f, 0.8f, 0.3f) - cam->position);
     fwd = -glm::vec3(cam->global_transform()[2]);
     EXPECT_NEAR(glm::dot(glm::normalize(fwd), to_target), 1.0f, 1e-5);
     arena->set_menu_camera(true);
@@ -244,7 +244,7 @@ TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
     EXPECT_EQ(hidden, 6u + 16u) << "the roadside props in front of the road and the foreground";
     arena->set_menu_camera(false);
     for (Node3D* p : arena->props()) EXPECT_TRUE(p->visible);
-    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(1.1f, 5.1f, 15.8f)), 0.0f, 1e-5);
+    EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.9f, 5.3f, 16.6f)), 0.0f, 1e-5);
 }
 
 TEST_F(ArenaScene, DrivingScrollsAndWrapsProps) {
@@ -349,7 +349,9 @@ TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
         display.w = c.w;
         display.h = c.h;
         canvas->set_viewport(c.w, c.h);
-        arena->set_camera_portrait(c.portrait);
+        // In landscape the interface column takes 1080 units at the right.
+        const float stage = c.portrait ? 1.0f : (canvas->canvas_size().x - 1080.0f) / canvas->canvas_size().x;
+        arena->set_layout(c.portrait, stage);
         tree.frame(0.016);
         const glm::vec2 vp(float(c.w), float(c.h));
         const float ppu = canvas->pixels_per_unit();
@@ -367,6 +369,18 @@ TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
             EXPECT_LT(bottom_px, bar_top_px) << "the text's bottom is above the bar's top";
             EXPECT_GT(top_px, 0.0f) << "and the whole text is in view";
             EXPECT_GT(bar_top_px, 0.0f);
+            if (c.portrait) continue;
+            // Landscape: the tank, its bar and its number lie in the stage's share of the
+            // screen, beside the interface column.
+            const Aabb box = subtree_aabb(m, nullptr);
+            for (float x : {box.position.x, box.end().x}) {
+                const float px = arena->cam->unproject_position({x, box.position.y, box.center().z}, vp).x;
+                EXPECT_GT(px, 0.0f);
+                EXPECT_LT(px, stage * float(c.w));
+            }
+            const float bar_left = (bar->position().x + layer->rect().x) * ppu;
+            EXPECT_GT(bar_left, 0.0f);
+            EXPECT_LT(bar_left + bar->size().x * ppu, stage * float(c.w));
         }
     }
 }
