@@ -409,3 +409,70 @@ TEST_F(ProgressionPopupsTest, RedDotsPromiseOnlyWhatThePopupsOffer) {
         ui->close_modal();
     }
 }
+
+// ---- fit -----------------------------------------------------------------------------------------
+
+// On the game's own data and texts, in both languages, with the longest texts each popup can
+// show (the advertisements waiting, the crate claimed, a timer running): the panel stays on the
+// screen and every control of the popup stays inside the panel.
+TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
+    const char* names[] = {"campaign", "enemies", "forge", "levels", "ranks", "raid", "balance"};
+    Json* into[] = {&docs.campaign, &docs.enemies, &docs.forge, &docs.levels, &docs.ranks, &docs.raid, &docs.balance};
+    for (size_t i = 0; i < 7; ++i)
+        ASSERT_TRUE(json_read_file(std::string(ZUL_SOURCE_DIR) + "/data/" + names[i] + ".json", *into[i])) << names[i];
+    ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"forge_skip": {"cooldown_sec": 240},
+        "free_bolts": {"cooldown_sec": 300}, "bonus_forge": {"cooldown_sec": 360}}})"));
+    ui->show_hud();
+    struct State {
+        const char* what;
+        std::function<void()> set;
+        void (ZulUI::*open)();
+    };
+    const std::vector<State> states = {
+        {"factory locked", [] {}, &ZulUI::show_factory},
+        {"factory paying", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.coins = 99999; }, &ZulUI::show_factory},
+        {"factory timer", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.forge_end = clock + 40000;
+                                Game->g.turbo = 99; }, &ZulUI::show_factory},
+        {"factory last", [&] { Game->g.best = 40; Game->g.forge_lv = DB->forge_max(); }, &ZulUI::show_factory},
+        {"rank", [&] { Game->g.rank = 2; Game->g.level = 18; Game->g.claimed = {0}; }, &ZulUI::show_rank},
+        {"raid locked", [] {}, &ZulUI::show_raid},
+        {"raid", [&] { Game->g.level = 20; Game->g.raid_best = 1; Game->g.keys = 1; }, &ZulUI::show_raid},
+        {"raid done", [&] { Game->g.level = 20; Game->g.raid_best = int64_t(DB->raid_floors().size()); },
+         &ZulUI::show_raid},
+        {"shop locked", [] {}, &ZulUI::show_shop},
+        {"shop", [&] { Game->g.level = 20; Game->g.crate_day = today; }, &ZulUI::show_shop},
+    };
+    for (const char* code : {"en", "vi"}) {
+        lang->set_language(code);
+        ui->show_hud();
+        for (const State& s : states) {
+            Game->g = PlayerState{};
+            s.set();
+            // The waiting advertisements have the longest button texts.
+            if (std::string(s.what) == "shop" && Ads->seconds_until("free_bolts") == 0) {
+                ads->show_rewarded("free_bolts", [](bool) {});
+                ASSERT_TRUE(finish_ad(true));
+                ads->show_rewarded("bonus_forge", [](bool) {});
+                ASSERT_TRUE(finish_ad(true));
+            }
+            (ui->*(s.open))();
+            frames(30);
+            const std::string where = std::string(code) + " " + s.what;
+            const Rect2 panel = ui->popup_panel()->visual_rect();
+            const Vec2 screen = canvas->canvas_size();
+            EXPECT_GE(panel.x, 0.0f) << where;
+            EXPECT_GE(panel.y, 0.0f) << where;
+            EXPECT_LE(panel.x + panel.w, screen.x) << where;
+            EXPECT_LE(panel.y + panel.h, screen.y) << where;
+            for_each_control(ui->popup_panel(), [&](Control& c) {
+                if (!c.is_visible_in_tree() || &c == ui->popup_panel()) return;
+                const Rect2 r = c.visual_rect();
+                const bool inside = r.x >= panel.x - 1 && r.y >= panel.y - 1 && r.x + r.w <= panel.x + panel.w + 1 &&
+                                    r.y + r.h <= panel.y + panel.h + 1;
+                EXPECT_TRUE(inside) << where << ": '" << c.name << "' sticks out of the panel";
+            });
+            ui->close_modal();
+            frames(1);
+        }
+    }
+}
