@@ -159,8 +159,9 @@ TEST_F(UiIconsTest, EveryIconTheScreensAndPopupsNameIsInTheLoadedSet) {
     }
     const std::set<std::string>& asked = ui->tex.asked;
     for (const std::string& name : asked) EXPECT_TRUE(ui->tex.at(name)) << "a screen asks for \"" << name << "\", which is not loaded";
-    // The walk reached the currency pills, the forge bolt and all eight gear tiles.
-    for (const char* n : {"coin", "gem", "bolt", "slot_cannon", "slot_plating", "slot_tracks", "slot_engine", "slot_sight",
+    // The walk reached the currency pills, the forge bolt, the raid button, the daily crate, the
+    // map's tank and all eight gear tiles.
+    for (const char* n : {"coin", "gem", "bolt", "raid", "star", "tank", "slot_cannon", "slot_plating", "slot_tracks", "slot_engine", "slot_sight",
                           "slot_ammo", "slot_radar", "slot_gadget"})
         EXPECT_TRUE(asked.count(n)) << n << " was never asked for";
 }
