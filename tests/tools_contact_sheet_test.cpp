@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,5 +170,27 @@ TEST(ContactSheetRun, WritesTheSheetWhereAsked) {
             orange += (p.r > 180 && p.b < 90) ? 1 : 0;
         }
     EXPECT_GT(orange, 100);
+    fs::remove_all(dir);
+}
+
+// The same sheet twice gives the same picture byte for byte (a busy sheet: the four tanks and a
+// game tank, where frames that overlapped used to lose triangles at random).
+TEST(ContactSheetRun, RepeatsItsPictureExactly) {
+    char tmpl[] = "/tmp/zul_contact_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    std::string models = "tank:game";
+    for (const char* t : {"Tank", "Tank2", "Tank3", "Tank4"}) models += std::string(",assets/models/q_tanks/") + t + ".fbx";
+    std::vector<std::string> bytes;
+    for (int run = 0; run < 2; ++run) {
+        const fs::path out = dir / ("sheet" + std::to_string(run) + ".png");
+        const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
+                                "ZUL_RES='" ZUL_SOURCE_DIR "' '" ZUL_CONTACT "' --out='" + out.string() + "' --models=" +
+                                models + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream f(out, std::ios::binary);
+        bytes.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "two runs of the same sheet differ";
     fs::remove_all(dir);
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <epoxy/gl.h>
+
 #include "engine/os/display.h"
 
 namespace zul {
@@ -56,6 +58,10 @@ void ToolRuntime::frame() {
     _display->poll_events(*_tree);
     _tree->frame(STEP);
     _display->present();
+    // Let the frame finish before the next one starts. Off-screen (no window swap to wait on),
+    // llvmpipe otherwise lets a frame's drawing overlap the next one's, and on busy scenes
+    // triangles then go missing at random; the tools' pictures must not depend on timing.
+    glFinish();
 }
 
 void ToolRuntime::frames(int n) {
