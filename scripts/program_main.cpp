@@ -16,8 +16,10 @@
 #include "engine/core/image.h"
 #include "engine/os/display.h"
 #include "engine/os/sdl_display.h"
+#include "engine/render/frame_stats.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/widgets.h"
 #include "engine/os/os.h"
 #include "scripts/battle_sim.h"
 #include "scripts/db.h"
@@ -28,6 +30,62 @@
 using namespace zul;
 
 namespace {
+
+// The developer frame statistics: --stats (or F3 in a window) prints a STATS line about once a
+// second and shows it in a corner of the window. Off by default: measuring waits for the GL work
+// of every frame.
+struct DevStats {
+    bool on = false;
+    FrameStatsMeter meter;
+    WeakRef<Label> label;
+
+    // Wraps the renderer's draw step of the tree so that each drawn frame is measured.
+    void attach(SceneTree& tree, Renderer& renderer, UiCanvas& canvas) {
+        std::function<bool()> inner = tree.draw;
+        Renderer* r = &renderer;
+        UiCanvas* c = &canvas;
+        tree.draw = [this, inner, r, c]() {
+            if (!on) return inner ? inner() : false;
+            const double t0 = double(monotonic_ms());
+            const bool drew = inner ? inner() : false;
+            if (!drew) return false;
+            r->finish();
+            const double t1 = double(monotonic_ms());
+            FrameSample s;
+            s.draw_ms = t1 - t0;
+            s.draw_calls = r->stats().draw_calls;
+            s.shadow_draw_calls = r->stats().shadow_draw_calls;
+            s.ui_draw_calls = c->last_draw_calls();
+            s.triangles = r->stats().triangles;
+            if (meter.add(s, t1 / 1000.0)) show(*c);
+            return true;
+        };
+    }
+    void toggle() {
+        on = !on;
+        meter = FrameStatsMeter();
+        if (Label* l = label.get()) l->set_visible(on);
+    }
+    // The line on the console and in the overlay, which is kept on top of the interface.
+    void show(UiCanvas& canvas) {
+        const std::string line = meter.line();
+        print_line(line);
+        Label* l = label.get();
+        if (!l) {
+            l = canvas.make_child<Label>();
+            l->mouse_filter = MouseFilter::IGNORE;
+            l->set_font_size(24);
+            l->set_color(Color(1.0f, 0.95f, 0.4f, 1.0f));
+            l->set_outline(4, Color(0.0f, 0.0f, 0.0f, 1.0f));
+            l->set_autowrap(true);
+            l->set_offsets(12, 1060, 1068, 1150);  // over the road, clear of the HUD's bars
+            label = WeakRef<Label>(l);
+        } else if (l->parent() == &canvas && canvas.children().back().get() != l) {
+            canvas.add_child(canvas.remove_child(l));  // back on top of layers added since
+        }
+        l->set_text(line.substr(line.find(' ') + 1));
+    }
+};
 
 bool has_prefix(const std::vector<std::string>& args, const char* prefix) {
     for (const std::string& a : args)
@@ -112,6 +170,7 @@ int main(int argc, char** argv) {
         // With a window: the renderer draws the 3D world, then the interface canvas over it, and
         // screenshots come from its last frame. Headless makes no GL call at all.
         std::unique_ptr<Renderer> renderer;
+        DevStats dev_stats;
         if (!display->is_headless()) {
             std::string error;
             renderer = Renderer::create(&error);
@@ -123,11 +182,18 @@ int main(int argc, char** argv) {
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
             renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
             renderer->overlay_signature = [canvas](int w, int h) { return canvas->draw_signature(w, h); };
+            dev_stats.on = has_prefix(args, "--stats");
+            dev_stats.attach(tree, *renderer, *canvas);
             if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
-                sdl->event_hook = [canvas](const SDL_Event& e) {
+                sdl->event_hook = [canvas, &dev_stats](const SDL_Event& e) {
                     // F12 saves a screenshot (and the interface beside it) in the user folder.
                     if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F12) {
                         save_user_shot();
+                        return;
+                    }
+                    // F3 switches the frame statistics on and off.
+                    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
+                        dev_stats.toggle();
                         return;
                     }
                     canvas->handle_sdl_event(e);

@@ -239,3 +239,114 @@ TEST_F(UiRender, TextStaysCrispFromSmallestToLargestSize) {
         EXPECT_LT(float(grey) / float(full), c.max_grey_per_white) << "size " << c.size << ": " << grey << "/" << full;
     }
 }
+
+namespace {
+
+// A w x h image: left half one colour, right half another (so the part drawn shows which).
+std::shared_ptr<const Image> two_tone(int w, int h, Image::Rgba left, Image::Rgba right) {
+    auto img = std::make_shared<Image>();
+    img->width = w;
+    img->height = h;
+    img->pixels.resize(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->set(x, y, x < w / 2 ? left : right);
+    return img;
+}
+
+DrawCmd image_cmd(std::shared_ptr<const Image> img, Rect2 rect, Rect2 uv = {0, 0, 1, 1}) {
+    DrawCmd c;
+    c.kind = DrawKind::IMAGE;
+    c.rect = rect;
+    c.color = Color(1, 1, 1, 1);
+    c.image = std::move(img);
+    c.uv = uv;
+    return c;
+}
+
+DrawCmd box_cmd(Rect2 rect, Color bg) {
+    DrawCmd c;
+    c.kind = DrawKind::BOX;
+    c.rect = rect;
+    c.style.bg = bg;
+    return c;
+}
+
+}  // namespace
+
+TEST_F(UiRender, BoxesTextAndImagesInterleavedAreOneDrawAndEachImageShowsItsOwnPixels) {
+    UiCanvas canvas;
+    auto* label = canvas.make_child<Label>("ZUL");
+    label->set_font_size(120);
+    label->set_offsets(100, 1500, 900, 1700);
+    DrawList list;
+    canvas.build_draw_list(list);  // the label's text
+    ASSERT_FALSE(list.cmds.empty());
+    const Image::Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    auto a = two_tone(64, 64, red, green);
+    auto b = two_tone(32, 48, blue, yellow);
+    std::vector<DrawCmd> cmds = {
+        box_cmd({50, 50, 300, 300}, Color(0, 0, 0, 1)),
+        image_cmd(a, {100, 100, 200, 200}),
+        box_cmd({400, 50, 300, 300}, Color(1, 1, 1, 1)),
+        image_cmd(b, {450, 100, 200, 200}),
+        image_cmd(a, {750, 100, 200, 200}, {0.5f, 0, 0.5f, 1}),  // only the right half: green
+    };
+    list.cmds.insert(list.cmds.begin() + 1, cmds.begin(), cmds.end());
+    list.cmds.push_back(image_cmd(b, {750, 400, 200, 200}, {0, 0, 0.5f, 1}));  // left half: blue
+
+    UiRenderer r;
+    ASSERT_TRUE(r.render(list, W, H, 1.0f));
+    EXPECT_EQ(r.last_draw_calls(), 1) << "one batch for boxes, text and atlas images";
+    const auto f = read();
+    auto is = [](Px p, int rr, int g, int bb) { return std::abs(p.r - rr) < 10 && std::abs(p.g - g) < 10 && std::abs(p.b - bb) < 10; };
+    EXPECT_TRUE(is(at(f, 130, 200), 255, 0, 0)) << "first image, left";
+    EXPECT_TRUE(is(at(f, 270, 200), 0, 255, 0)) << "first image, right";
+    EXPECT_TRUE(is(at(f, 480, 200), 0, 0, 255)) << "second image, left";
+    EXPECT_TRUE(is(at(f, 620, 200), 255, 255, 0)) << "second image, right";
+    EXPECT_TRUE(is(at(f, 850, 200), 0, 255, 0)) << "a part of the first image";
+    EXPECT_TRUE(is(at(f, 850, 500), 0, 0, 255)) << "a part of the second image";
+    // The image edges do not pick up their atlas neighbours or the padding: a crisp colour up to
+    // one pixel from the edge.
+    EXPECT_TRUE(is(at(f, 101, 101), 255, 0, 0));
+    EXPECT_TRUE(is(at(f, 298, 298), 0, 255, 0));
+    EXPECT_TRUE(is(at(f, 451, 298), 0, 0, 255));
+    EXPECT_TRUE(is(at(f, 60, 60), 0, 0, 0)) << "the box under the first image";
+    EXPECT_GT(count(f, 100, 1500, 900, 1700, white), 2000) << "the text";
+
+    // Drawing again after the images were dropped and others came: still right.
+    a.reset();
+    list.cmds[2].image.reset();
+    list.cmds[5] = image_cmd(two_tone(16, 16, yellow, yellow), {750, 100, 200, 200});
+    ASSERT_TRUE(r.render(list, W, H, 1.0f));
+    EXPECT_TRUE(is(at(read(), 850, 200), 255, 255, 0));
+}
+
+TEST_F(UiRender, ImagesTooLargeForTheAtlasAndClipsStillDrawRight) {
+    const Image::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    auto big = two_tone(UiRenderer::IMAGE_ATLAS_MAX + 100, 64, red, blue);
+    auto small = two_tone(8, 8, blue, blue);
+    DrawList list;
+    list.cmds.push_back(image_cmd(small, {0, 0, 100, 100}));
+    list.cmds.push_back(image_cmd(big, {100, 0, 400, 100}));
+    list.cmds.push_back(image_cmd(small, {500, 0, 100, 100}));
+    DrawCmd clip;
+    clip.kind = DrawKind::CLIP_PUSH;
+    clip.rect = {0, 200, 300, 100};
+    list.cmds.push_back(clip);
+    list.cmds.push_back(box_cmd({0, 200, 600, 100}, Color(1, 0, 0, 1)));
+    DrawCmd unclip;
+    unclip.kind = DrawKind::CLIP_POP;
+    unclip.rect = {0, 0, 1e9f, 1e9f};
+    list.cmds.push_back(unclip);
+    UiRenderer r;
+    ASSERT_TRUE(r.render(list, W, H, 1.0f));
+    // small | big (own texture) | small, then the clipped box and what follows the clip.
+    EXPECT_EQ(r.last_draw_calls(), 4);
+    const auto f = read();
+    EXPECT_EQ(at(f, 50, 50).b, 255);
+    EXPECT_EQ(at(f, 150, 50).r, 255) << "the large image's left half";
+    EXPECT_EQ(at(f, 450, 50).b, 255) << "the large image's right half";
+    EXPECT_EQ(at(f, 550, 50).b, 255);
+    EXPECT_EQ(at(f, 150, 250).r, 255) << "inside the clip";
+    EXPECT_NEAR(at(f, 450, 250).r, 128, 2) << "outside the clip: untouched";
+}

@@ -863,6 +863,8 @@ void Renderer::blit_to_window(int window_w, int window_h) {
 
 Image Renderer::capture_frame() const { return target_read(_frame); }
 
+void Renderer::finish() { glFinish(); }
+
 void Renderer::detach(SceneTree& tree) { tree.draw = nullptr; }
 
 void Renderer::attach(SceneTree& tree, Display& display) {

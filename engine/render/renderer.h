@@ -68,6 +68,9 @@ public:
     // The last drawn frame, RGBA, top row first.
     Image capture_frame() const;
     const RenderStats& stats() const { return _stats; }
+    // Waits until the GL work handed over so far is done (for timing a frame; costs the overlap
+    // of the driver's work with the next frame, so only developer statistics use it).
+    void finish();
     // Multisampling of the main frame (off-screen views choose their own).
     bool msaa_4x = false;
     int shadow_map_size = 2048;

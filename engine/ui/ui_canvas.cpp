@@ -383,6 +383,8 @@ void UiCanvas::draw_overlay(int w, int h) {
     _renderer->render(_list, w, h, _ppu);
 }
 
+int UiCanvas::last_draw_calls() const { return _renderer ? _renderer->last_draw_calls() : 0; }
+
 bool ui_input_event(const SDL_Event& e) {
     UiCanvas* c = UiCanvas::current();
     return c != nullptr && c->handle_sdl_event(e);

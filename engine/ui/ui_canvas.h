@@ -71,6 +71,8 @@ public:
     // the renderer is made on first use).
     void draw_overlay(int w, int h);
     const DrawList& last_draw_list() const { return _list; }
+    // GL draw calls of the last draw_overlay (0 before the first).
+    int last_draw_calls() const;
     // Builds the draw list for a w x h pixel viewport and returns a hash of it: equal values
     // mean the same picture. The following draw_overlay draws that list without building it
     // again.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -51,7 +53,8 @@ in vec2 v_local;
 in vec2 v_half;
 in vec4 v_radius;
 in vec4 v_params;
-uniform sampler2D u_tex;
+uniform sampler2D u_tex;  // the glyph atlas (unit 0)
+uniform sampler2D u_img;  // the image atlas, or an image too large for it (unit 1)
 out vec4 frag;
 // Signed distance to a box with a radius per corner (tl, tr, br, bl); y grows downward.
 float sd_round_box(vec2 p, vec2 b, vec4 r) {
@@ -81,7 +84,7 @@ void main() {
         vec3 rgb = v_color.rgb * fa + v_color2.rgb * oa * (1.0 - fa);
         frag = vec4(rgb, fa + oa * (1.0 - fa));
     } else if (mode == 2) {
-        vec4 t = texture(u_tex, v_uv) * v_color;
+        vec4 t = texture(u_img, v_uv) * v_color;
         frag = vec4(t.rgb * t.a, t.a);
     } else if (mode == 3) {
         frag = vec4(v_color.rgb * v_color.a, v_color.a);
@@ -166,7 +169,7 @@ UiRenderer::~UiRenderer() {
     if (!_ready) return;
     for (auto& [k, img] : _images) glDeleteTextures(1, &img.tex);
     glDeleteTextures(1, &_atlas_tex);
-    glDeleteTextures(1, &_white_tex);
+    glDeleteTextures(1, &_image_atlas);
     glDeleteBuffers(1, &_vbo);
     glDeleteVertexArrays(1, &_vao);
     glDeleteProgram(_program);
@@ -193,6 +196,7 @@ bool UiRenderer::_init() {
     if (!ok) return false;
     _loc_screen = glGetUniformLocation(_program, "u_screen");
     _loc_tex = glGetUniformLocation(_program, "u_tex");
+    _loc_img = glGetUniformLocation(_program, "u_img");
 
     glGenVertexArrays(1, &_vao);
     glGenBuffers(1, &_vbo);
@@ -225,12 +229,18 @@ bool UiRenderer::_init() {
     GlyphAtlas::shared().mark_clean();
     _atlas_generation = GlyphAtlas::shared().generation();
 
-    const uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &_white_tex);
-    glBindTexture(GL_TEXTURE_2D, _white_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The image atlas starts transparent; images are copied in as they are first drawn.
+    const std::vector<uint8_t> clear(size_t(IMAGE_ATLAS_SIZE) * IMAGE_ATLAS_SIZE * 4, 0);
+    glGenTextures(1, &_image_atlas);
+    glBindTexture(GL_TEXTURE_2D, _image_atlas);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, IMAGE_ATLAS_SIZE, IMAGE_ATLAS_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 clear.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, IMAGE_ATLAS_LEVELS);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     _ready = true;
     _failed = false;
@@ -246,6 +256,7 @@ uint32_t UiRenderer::_image_texture(const std::shared_ptr<const Image>& img) {
     }
     GLuint tex = 0;
     glGenTextures(1, &tex);
+    glActiveTexture(GL_TEXTURE1);  // unit 0 keeps the glyph atlas of this frame
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels.data());
@@ -254,17 +265,78 @@ uint32_t UiRenderer::_image_texture(const std::shared_ptr<const Image>& img) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glActiveTexture(GL_TEXTURE0);
     _images[img.get()] = {img, tex};
     return tex;
 }
 
+const UiRenderer::AtlasSlot* UiRenderer::_atlas_slot(const std::shared_ptr<const Image>& img) {
+    auto it = _slots.find(img.get());
+    if (it != _slots.end()) {
+        if (it->second.image.lock() == img) return &it->second;
+        _slots.erase(it);  // another image now lives at that address
+    }
+    if (img->width > IMAGE_ATLAS_MAX || img->height > IMAGE_ATLAS_MAX) return nullptr;
+    const int pw = img->width + 2 * IMAGE_PAD;
+    const int ph = img->height + 2 * IMAGE_PAD;
+    auto fits = [&] {
+        if (_shelf_x + pw > IMAGE_ATLAS_SIZE) {  // the next shelf
+            _shelf_y += _shelf_h;
+            _shelf_x = 0;
+            _shelf_h = 0;
+        }
+        return _shelf_y + ph <= IMAGE_ATLAS_SIZE;
+    };
+    if (!fits()) {
+        // Full: start the atlas again; the images still shown are copied back as they are drawn.
+        // What this frame queued so far is drawn first, from the places it knew.
+        _flush();
+        _slots.clear();
+        _shelf_x = _shelf_y = _shelf_h = 0;
+        if (!fits()) return nullptr;
+    }
+    // The image with its edge pixels repeated into the padding, so that filtering and the
+    // smaller mip levels never mix in a neighbour.
+    std::vector<uint8_t> padded(size_t(pw) * size_t(ph) * 4);
+    for (int y = 0; y < ph; ++y) {
+        const int sy = std::clamp(y - IMAGE_PAD, 0, img->height - 1);
+        for (int x = 0; x < pw; ++x) {
+            const int sx = std::clamp(x - IMAGE_PAD, 0, img->width - 1);
+            std::memcpy(&padded[(size_t(y) * size_t(pw) + size_t(x)) * 4],
+                        &img->pixels[(size_t(sy) * size_t(img->width) + size_t(sx)) * 4], 4);
+        }
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _image_atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, _shelf_x, _shelf_y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    glActiveTexture(GL_TEXTURE0);
+    _atlas_mips_stale = true;
+    AtlasSlot slot;
+    slot.image = img;
+    slot.x = _shelf_x + IMAGE_PAD;
+    slot.y = _shelf_y + IMAGE_PAD;
+    slot.w = img->width;
+    slot.h = img->height;
+    _shelf_x += pw;
+    _shelf_h = std::max(_shelf_h, ph);
+    return &(_slots[img.get()] = slot);
+}
+
 void UiRenderer::_flush() {
     if (_verts.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, _batch_tex != 0 ? _batch_tex : _white_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _batch_img);
+    if (_atlas_mips_stale && _batch_img == _image_atlas) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        _atlas_mips_stale = false;
+    }
+    glActiveTexture(GL_TEXTURE0);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_verts.size() * sizeof(Vertex)), _verts.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(_verts.size()));
     ++_draw_calls;
     _verts.clear();
+    _batch_has_image = false;
 }
 
 bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
@@ -304,15 +376,22 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
     glUseProgram(_program);
     glUniform2f(_loc_screen, float(fb_w), float(fb_h));
     glUniform1i(_loc_tex, 0);
+    glUniform1i(_loc_img, 1);
     glBindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-    _batch_tex = 0;
+    // Boxes and gradients sample nothing and text always samples the glyph atlas on unit 0, so
+    // only an image that is in neither the image atlas nor the batch's own image texture ends
+    // a batch; so do clip changes.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _atlas_tex);
+    _batch_img = _image_atlas;
+    _batch_has_image = false;
     _verts.clear();
 
-    auto use_texture = [&](uint32_t tex) {
-        if (tex == _batch_tex) return;
-        _flush();
-        _batch_tex = tex;
+    auto use_image = [&](uint32_t tex) {
+        if (tex == _batch_img) return;
+        if (_batch_has_image) _flush();
+        _batch_img = tex;
     };
 
     for (const DrawCmd& c : list.cmds) {
@@ -337,7 +416,6 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
                 break;
             }
             case DrawKind::BOX: {
-                use_texture(0);
                 const StyleBox& s = c.style;
                 const float sk = k * c.scale;
                 QuadStyle q;
@@ -361,7 +439,6 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
                 break;
             }
             case DrawKind::GRADIENT: {
-                use_texture(0);
                 QuadStyle top;
                 top.mode = 3.0f;
                 top.color = c.color;
@@ -376,16 +453,26 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
             }
             case DrawKind::IMAGE: {
                 if (!c.image || c.image->empty()) break;
-                use_texture(_image_texture(c.image));
+                float u0 = c.uv.x, v0 = c.uv.y, u1 = c.uv.x + c.uv.w, v1 = c.uv.y + c.uv.h;
+                if (const AtlasSlot* slot = _atlas_slot(c.image)) {
+                    use_image(_image_atlas);
+                    const float inv = 1.0f / float(IMAGE_ATLAS_SIZE);
+                    u0 = (float(slot->x) + u0 * float(slot->w)) * inv;
+                    u1 = (float(slot->x) + u1 * float(slot->w)) * inv;
+                    v0 = (float(slot->y) + v0 * float(slot->h)) * inv;
+                    v1 = (float(slot->y) + v1 * float(slot->h)) * inv;
+                } else {
+                    use_image(_image_texture(c.image));
+                }
+                _batch_has_image = true;
                 QuadStyle q;
                 q.mode = 2.0f;
                 q.color = c.color;
-                push_quad(_verts, x, y, x + w, y + h, c.uv.x, c.uv.y, c.uv.x + c.uv.w, c.uv.y + c.uv.h, q, x, y, w, h);
+                push_quad(_verts, x, y, x + w, y + h, u0, v0, u1, v1, q, x, y, w, h);
                 break;
             }
             case DrawKind::TEXT: {
                 if (!c.text || !c.font) break;
-                use_texture(_atlas_tex);
                 const float px = c.text->size * c.scale * k;        // font size in pixels
                 const float unit = px / float(Font::SDF_EM);         // screen pixels per atlas pixel
                 const float to_px = c.scale * k;                      // layout units to pixels
@@ -410,7 +497,9 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
     }
     _flush();
 
-    // Images that nobody holds any more give their textures back.
+    // Images that nobody holds any more give their textures back; their atlas places stay
+    // used until the atlas starts again.
+    for (auto it = _slots.begin(); it != _slots.end();) it = it->second.image.expired() ? _slots.erase(it) : std::next(it);
     for (auto it = _images.begin(); it != _images.end();) {
         if (it->second.image.expired()) {
             glDeleteTextures(1, &it->second.tex);
@@ -421,6 +510,9 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
     }
     glBindVertexArray(0);
     glUseProgram(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (depth) glEnable(GL_DEPTH_TEST);
     if (cull) glEnable(GL_CULL_FACE);

@@ -1,8 +1,11 @@
 // The interface's GL renderer: turns a draw list into batched triangles drawn over the current
 // framebuffer. Boxes are rounded, bordered, shadowed and anti-aliased in the fragment shader
 // (a rounded-box distance); text samples the shared distance-field glyph atlas (fill and
-// outline in one pass); images are uploaded once per image. Written to the GLES 3.0 subset;
-// needs a current GL context, and nothing of it runs in headless mode.
+// outline in one pass); images are copied once into a shared image atlas (those too large for it
+// get a texture each). Boxes sample nothing, text samples the glyph atlas and images the image
+// atlas, each on its own texture unit, so a whole interface is normally one draw call; only clip
+// changes and large images break the batch. Written to the GLES 3.0 subset; needs a current GL
+// context, and nothing of it runs in headless mode.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -38,9 +41,21 @@ public:
         float params[4];  // mode, border / outline width, shadow softness, distance scale
     };
 
+    static constexpr int IMAGE_ATLAS_SIZE = 2048;
+    static constexpr int IMAGE_ATLAS_MAX = 512;  // larger images keep a texture of their own
+    static constexpr int IMAGE_PAD = 4;          // repeated edge pixels around each image
+    static constexpr int IMAGE_ATLAS_LEVELS = 2; // mip levels below the full size (the padding holds at 1 px)
+
 private:
+    struct AtlasSlot {
+        std::weak_ptr<const Image> image;
+        int x = 0, y = 0, w = 0, h = 0;  // the image's pixels in the atlas, padding excluded
+    };
     bool _init();
     uint32_t _image_texture(const std::shared_ptr<const Image>& img);
+    // The image's place in the image atlas (copied in on first use); nullptr when it is too
+    // large for the atlas or the atlas cannot hold it even when started again.
+    const AtlasSlot* _atlas_slot(const std::shared_ptr<const Image>& img);
     void _flush();
 
     bool _ready = false;
@@ -49,13 +64,18 @@ private:
     uint32_t _vao = 0;
     uint32_t _vbo = 0;
     uint32_t _atlas_tex = 0;
-    uint32_t _white_tex = 0;
+    uint32_t _image_atlas = 0;
     int _loc_screen = -1;
     int _loc_tex = -1;
+    int _loc_img = -1;
     uint32_t _atlas_generation = 0;
     bool _atlas_fresh = true;
     std::vector<Vertex> _verts;
-    uint32_t _batch_tex = 0;
+    uint32_t _batch_img = 0;       // the image texture of the batch (normally the image atlas)
+    bool _batch_has_image = false;  // the batch holds an image quad
+    std::unordered_map<const Image*, AtlasSlot> _slots;
+    int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;  // the packer: rows of images, left to right
+    bool _atlas_mips_stale = false;
     int _draw_calls = 0;
     struct CachedImage {
         std::weak_ptr<const Image> image;
