@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "engine/core/hash.h"
+#include "engine/core/scene_tree.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
@@ -366,7 +367,9 @@ uint64_t draw_list_signature(const DrawList& list) {
 uint64_t UiCanvas::draw_signature(int w, int h) {
     set_viewport(w, h);
     build_draw_list(_list);
-    _list_fresh = true;
+    // Reusable by draw_overlay only within this same frame of this tree.
+    _list_fresh = tree() != nullptr;
+    _list_frame = tree() ? tree()->frame_count() : 0;
     ByteHasher hash;
     hash.add(w);
     hash.add(h);
@@ -377,7 +380,7 @@ uint64_t UiCanvas::draw_signature(int w, int h) {
 void UiCanvas::draw_overlay(int w, int h) {
     set_viewport(w, h);
     // The list was just built for this frame's signature unless nobody asked for one.
-    if (!_list_fresh) build_draw_list(_list);
+    if (!_list_fresh || !tree() || tree()->frame_count() != _list_frame) build_draw_list(_list);
     _list_fresh = false;
     if (!_renderer) _renderer = std::make_unique<UiRenderer>();
     _renderer->render(_list, w, h, _ppu);

@@ -92,7 +92,8 @@ private:
     WeakRef<Control> _hover;
     int64_t _finger = -1;
     DrawList _list;
-    bool _list_fresh = false;  // _list was built for this frame by draw_signature
+    bool _list_fresh = false;  // _list was built by draw_signature in frame _list_frame
+    uint64_t _list_frame = 0;
     std::unique_ptr<UiRenderer> _renderer;
     WeakRef<UiCanvas> _previous;
 };
