@@ -413,8 +413,9 @@ TEST_F(ProgressionPopupsTest, RedDotsPromiseOnlyWhatThePopupsOffer) {
 // ---- fit -----------------------------------------------------------------------------------------
 
 // On the game's own data and texts, in both languages, with the longest texts each popup can
-// show (the advertisements waiting, the crate claimed, a timer running): the panel stays on the
-// screen and every control of the popup stays inside the panel.
+// show (the advertisements waiting, the crate claimed, a timer running), in a portrait window at
+// half and full size and in a landscape window: the panel stays on the screen and every control
+// of the popup stays inside the panel.
 TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
     const char* names[] = {"campaign", "enemies", "forge", "levels", "ranks", "raid", "balance"};
     Json* into[] = {&docs.campaign, &docs.enemies, &docs.forge, &docs.levels, &docs.ranks, &docs.raid, &docs.balance};
@@ -442,9 +443,16 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
         {"shop locked", [] {}, &ZulUI::show_shop},
         {"shop", [&] { Game->g.level = 20; Game->g.crate_day = today; }, &ZulUI::show_shop},
     };
+    struct Viewport {
+        int w, h;
+    };
+    for (const Viewport v : {Viewport{540, 960}, Viewport{1080, 1920}, Viewport{960, 540}})
     for (const char* code : {"en", "vi"}) {
+        canvas->set_viewport(v.w, v.h);
         lang->set_language(code);
         ui->show_hud();
+        frames(2);
+        ASSERT_EQ(canvas->canvas_size().x > canvas->canvas_size().y, v.w > v.h);
         for (const State& s : states) {
             Game->g = PlayerState{};
             s.set();
@@ -457,7 +465,8 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
             }
             (ui->*(s.open))();
             frames(30);
-            const std::string where = std::string(code) + " " + s.what;
+            const std::string where =
+                std::to_string(v.w) + "x" + std::to_string(v.h) + " " + code + " " + s.what;
             const Rect2 panel = ui->popup_panel()->visual_rect();
             const Vec2 screen = canvas->canvas_size();
             EXPECT_GE(panel.x, 0.0f) << where;
