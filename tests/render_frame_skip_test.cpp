@@ -135,6 +135,12 @@ TEST(RenderFramePacing, CapPacesFramesAndInputEndsAnIdleWait) {
     const int64_t t0 = monotonic_ms();
     for (int i = 0; i < 10; ++i) gl.display->wait_for_next_frame(true);
     EXPECT_GE(monotonic_ms() - t0, 9 * 20 - 2);
+    // Frames that draw nothing only look for change, at most 20 times a second.
+    gl.display->set_frame_rate_cap(60);
+    gl.display->wait_for_next_frame(false);
+    const int64_t t_idle = monotonic_ms();
+    for (int i = 0; i < 5; ++i) gl.display->wait_for_next_frame(false);
+    EXPECT_GE(monotonic_ms() - t_idle, 4 * 50 - 2);
     // A frame that drew nothing waits for its turn (one second here) unless input arrives.
     gl.display->set_frame_rate_cap(1);
     gl.display->wait_for_next_frame(false);

@@ -170,7 +170,11 @@ bool SdlDisplay::take_redraw_request() {
 
 void SdlDisplay::wait_for_next_frame(bool drew) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
-    const uint64_t interval = freq / static_cast<uint64_t>(std::max(1, _fps_cap));
+    // While nothing changes on screen the loop only looks for change, at most IDLE_FPS times a
+    // second: input still ends the wait at once, and a change shows on the next frame.
+    constexpr int IDLE_FPS = 20;
+    const int fps = drew ? std::max(1, _fps_cap) : std::max(1, std::min(_fps_cap, IDLE_FPS));
+    const uint64_t interval = freq / static_cast<uint64_t>(fps);
     uint64_t now = SDL_GetPerformanceCounter();
     // Paced here even with vsync: virtual and off-screen displays accept a swap interval and
     // then never wait. With a real vsync the swap has already waited, so this wait is short.

@@ -33,8 +33,8 @@ public:
     double next_dt() override;
     void present() override;
     bool take_redraw_request() override;
-    // Drawn frames wait for their turn under the cap; a frame that drew nothing waits too, but
-    // any input ends its wait at once.
+    // Drawn frames wait for their turn under the cap; a frame that drew nothing waits for a
+    // turn of at most 20 per second, but any input ends its wait at once.
     void wait_for_next_frame(bool drew) override;
     bool open_url(const std::string& url) override;
 
