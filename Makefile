@@ -15,6 +15,8 @@ endif
 DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev libstb-dev \
         libfreetype-dev libharfbuzz-dev nlohmann-json3-dev libfmt-dev libglm-dev \
         libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl-mesa0
+# Extra tools needed only for the fuzz targets (make fuzz).
+FUZZ_DEPS := clang-14 libfuzzer-14-dev
 # Extra tools needed only to regenerate models, sounds and images.
 ASSET_DEPS := blender python3-numpy sox libsox-fmt-all vorbis-tools librsvg2-bin python3
 # Extra tools needed only for the balance report.
@@ -30,10 +32,13 @@ define install_missing
 	fi
 endef
 
-.PHONY: crashtest deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
+.PHONY: crashtest fuzz fuzz-deps deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
 
 deps:
 	$(call install_missing,$(DEPS))
+
+fuzz-deps: deps
+	$(call install_missing,$(FUZZ_DEPS))
 
 assets-deps:
 	$(call install_missing,$(ASSET_DEPS))
@@ -52,8 +57,14 @@ build: deps configure
 play: build
 	./$(BUILD_DIR)/zultanks $(ARGS)
 
+# Under the sanitizers, leak reports are off: the GL driver (Mesa) keeps a few blocks until exit and
+# frees them with its own unloading, which the leak checker reports as leaks of unknown modules.
+# Memory errors and undefined behaviour still stop the run.
+ifeq ($(SAN),1)
+TEST_ENV := ASAN_OPTIONS=detect_leaks=0
+endif
 test: build
-	cd $(BUILD_DIR) && SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(TEST_ENV) SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./$(BUILD_DIR)/zul_bench
@@ -65,6 +76,24 @@ bench: build
 CRASH_SECONDS ?= 120
 crashtest: build
 	./$(BUILD_DIR)/zul_crashtest --binary=./$(BUILD_DIR)/zultanks --res=$(CURDIR) --seconds=$(CRASH_SECONDS)
+
+# Runs every fuzz target for FUZZ_SECONDS each, from the seeds in tests/fuzz/<name>/ (new inputs
+# go to build-fuzz/corpus/<name>/, crashers to build-fuzz/crashers/). Fails when one crashes.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := save data lang fight remote
+fuzz: fuzz-deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DZUL_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@set -e; mkdir -p build-fuzz/crashers; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "fuzz $$t: $(FUZZ_SECONDS) s"; \
+	  SDL_AUDIODRIVER=dummy ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/crashers/$$t- \
+	    build-fuzz/corpus/$$t tests/fuzz/$$t > build-fuzz/$$t.log 2>&1 \
+	    || { tail -40 build-fuzz/$$t.log; echo "fuzz $$t: FAILED (inputs in build-fuzz/crashers/)"; exit 1; }; \
+	  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" build-fuzz/$$t.log | tr '\n' ' '; echo; \
+	done
 
 assets: assets-deps
 	bash tools/assets/make_all.sh
@@ -105,4 +134,4 @@ contact: build
 	done
 
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz
