@@ -112,14 +112,14 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     events.clear();
     // A typical fight: a round event plus about two attacks per unit and round.
     const size_t expect_rounds = size_t(std::clamp<int64_t>(max_rounds, 0, 64));
-    events.reserve(expect_rounds * (units.size() * 2 + 1) + 1);
+    if (record_events) events.reserve(expect_rounds * (units.size() * 2 + 1) + 1);
     _prepare_fight();
 
     BattleResult res;
     res.result = "draw";
     res.rounds = max_rounds;
     for (int64_t r = 1; r <= max_rounds; ++r) {
-        BattleEvent& ev = events.emplace_back();
+        BattleEvent& ev = _next_event();
         ev.t = BattleEvent::Type::ROUND;
         ev.n = r;
         _play_round();
@@ -230,7 +230,7 @@ void BattleSim::_resolve(const Action& act) {
     if (!a.alive()) return;
     if (a.stunned_this) {
         a.stunned_this = false;
-        BattleEvent& ev = events.emplace_back();
+        BattleEvent& ev = _next_event();
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
         return;
@@ -245,7 +245,7 @@ void BattleSim::_resolve(const Action& act) {
     const PairChances& pc = _pairs[size_t(act.attacker) * units.size() + di];
     a.acted = true;
 
-    BattleEvent& ev = events.emplace_back();
+    BattleEvent& ev = _next_event();
     ev.t = BattleEvent::Type::ATK;
     ev.a = a.id;
     ev.d = d.id;

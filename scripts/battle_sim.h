@@ -75,6 +75,9 @@ public:
     std::vector<BattleEvent> events;
     Rng rng;
     int64_t crit_mult = 2;
+    // False: the fight is decided exactly as usual (same draws, same outcome and health) but no
+    // event is recorded and the result's list stays empty. For callers that show nothing.
+    bool record_events = true;
 
     static Unit make_unit(int64_t id, int64_t team, const StatBlock& block, int64_t hp = -1);
     // Fights; the given units are changed in place (their health is the outcome). The event list
@@ -112,6 +115,15 @@ private:
     // fight); each round walks it and skips the dead.
     std::vector<uint32_t> _order;
     std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
+    BattleEvent _unrecorded;          // where events go when they are not recorded
+    // The record for the next event: appended to the list, or the scratch one.
+    BattleEvent& _next_event() {
+        if (!record_events) {
+            _unrecorded = BattleEvent{};
+            return _unrecorded;
+        }
+        return events.emplace_back();
+    }
 };
 
 // The whole-number form of a chance for the generator's raw 32-bit draw u: the real draw

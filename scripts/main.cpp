@@ -389,6 +389,8 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
 
     std::vector<Unit> side{BattleSim::make_unit(0, 0, stats, hp)};
     BattleSim sim;
+    // Fast play shows nothing of the fight: the outcome and the units' health are all it needs.
+    sim.record_events = !(fast && arena->fast);
     // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
     const int64_t seed = int64_t(Game->rng.randu32());
     BattleResult res = sim.simulate(side, foes, max_rounds, seed);

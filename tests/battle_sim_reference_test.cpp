@@ -2,8 +2,8 @@
 // random fights (odd chances, chances of 1 and more, negative resistances, starting damage, one
 // to six enemies, stray team numbers) must give the very same events, result and health. The
 // simulator's shortcuts (turn order sorted once, whole-number chance thresholds, one chance
-// table per fight) may change its speed, never a fight. Also the threshold rule itself at the
-// draws around its boundaries.
+// table per fight, not recording the events) may change its speed, never a fight. Also the
+// threshold rule itself at the draws around its boundaries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -209,8 +209,19 @@ TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
         plain.units.insert(plain.units.end(), es.begin(), es.end());
         const BattleResult want = plain.run(rounds, seed);
 
+        // The same fight without its event list: the same outcome and health.
+        std::vector<Unit> quiet_ps = ps, quiet_es = es;
+        BattleSim quiet;
+        quiet.record_events = false;
+        const BattleResult unrecorded = quiet.simulate(quiet_ps, quiet_es, rounds, seed);
+
         BattleSim sim;
         const BattleResult got = sim.simulate(ps, es, rounds, seed);
+        ASSERT_TRUE(unrecorded.events.empty());
+        ASSERT_EQ(unrecorded.result, got.result) << "fight " << fight;
+        ASSERT_EQ(unrecorded.rounds, got.rounds) << "fight " << fight;
+        for (size_t i = 0; i < ps.size(); ++i) ASSERT_EQ(quiet_ps[i].hp, ps[i].hp) << "fight " << fight;
+        for (size_t i = 0; i < es.size(); ++i) ASSERT_EQ(quiet_es[i].hp, es[i].hp) << "fight " << fight;
         ASSERT_EQ(got.result, want.result) << "fight " << fight;
         ASSERT_EQ(got.rounds, want.rounds) << "fight " << fight;
         ASSERT_EQ(got.events.size(), want.events.size()) << "fight " << fight;
