@@ -205,3 +205,33 @@ TEST(Binary, MenushotWritesTheInterfaceTreeBesideThePicture) {
         << doc;
     std::filesystem::remove_all(dir);
 }
+
+TEST(Binary, AGameWithoutRaidFloorsStartsAndPlays) {
+    // Nothing needs raid bosses: with an empty raid enemy list and no floors the game starts, the
+    // raid counts as cleared and the fast autoplay runs to its summary.
+    const std::string dir = make_temp_dir();
+    const std::string res = dir + "/res";
+    std::filesystem::create_directories(res);
+    std::filesystem::copy(ZUL_SOURCE_DIR "/data", res + "/data");
+    std::filesystem::copy(ZUL_SOURCE_DIR "/lang", res + "/lang");
+    zul::Json enemies, raid;
+    ASSERT_TRUE(zul::json_read_file(res + "/data/enemies.json", enemies));
+    ASSERT_TRUE(zul::json_read_file(res + "/data/raid.json", raid));
+    enemies["raid"] = zul::Json::array();
+    raid["floors"] = zul::Json::array();
+    std::ofstream(res + "/data/enemies.json", std::ios::trunc) << enemies.dump();
+    std::ofstream(res + "/data/raid.json", std::ios::trunc) << raid.dump();
+    const std::string cmd = "ZUL_USER_DIR='" + dir + "' '" ZUL_BINARY "' --headless --res='" + res +
+                            "' --autotest=1 --seed=3 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out.substr(0, 400);
+    EXPECT_NE(out.find("AUTOTEST "), std::string::npos) << out.substr(0, 400);
+    EXPECT_NE(out.find("raids=0/0"), std::string::npos) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    std::filesystem::remove_all(dir);
+}
