@@ -191,9 +191,12 @@ void Progression::reload() {
         for (const char* c : STAT_COUNTERS) g.stats[c] = 0;
     }
 
+    // Keys of a map are unique, so unknown ones are appended without a lookup each (a lookup in
+    // a key-ordered map is a walk through it: thousands of keys made loading take seconds).
     g.extra = Json::object();
+    Json::object_t& extra = g.extra.get_ref<Json::object_t&>();
     for (auto e = m.begin(); e != m.end(); ++e)
-        if (!is_known_key(e.key())) g.extra[e.key()] = e.value();
+        if (!is_known_key(e.key())) extra.emplace_back(e.key(), e.value());
 
     // The save data holds the whole record from now on; it reaches storage with the next write.
     store();
@@ -233,8 +236,10 @@ void Progression::store() const {
     out["auto"] = g.auto_forge;
     out["speed"] = g.speed;
     out["stats"] = g.stats;
+    // Extra keys are never field keys (they are kept only when unknown), and are unique.
+    Json::object_t& tail = out.get_ref<Json::object_t&>();
     for (auto e = g.extra.begin(); e != g.extra.end(); ++e)
-        if (!out.contains(e.key())) out[e.key()] = e.value();
+        if (!is_known_key(e.key())) tail.emplace_back(e.key(), e.value());
     _save_root()["g"] = std::move(out);
 }
 
