@@ -3,6 +3,7 @@
 // world 5. Reports fights and events per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,3 +95,42 @@ void BM_SimulateThreeTankWave(benchmark::State& state) {
 BENCHMARK(BM_SimulateThreeTankWave);
 
 }  // namespace
+
+// The same fights as fast play runs them: decided without recording the event list. The events
+// per fight are counted afterwards, outside the timed loop, from recorded runs of the same seeds.
+void BM_DecideThreeTankWaveUnrecorded(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok) {
+        state.SkipWithError("data not loaded or no three-tank wave");
+        return;
+    }
+    auto units = [&s](std::vector<Unit>& ps, std::vector<Unit>& es) {
+        ps = {BattleSim::make_unit(0, 0, s.player)};
+        es.clear();
+        for (size_t i = 0; i < s.wave.size(); ++i) es.push_back(BattleSim::make_unit(int64_t(i + 1), 1, s.wave[i]));
+    };
+    int64_t seed = 1;
+    for (auto _ : state) {
+        std::vector<Unit> ps, es;
+        units(ps, es);
+        BattleSim sim;
+        sim.record_events = false;
+        BattleResult r = sim.simulate(ps, es, s.rounds, seed++);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(ps);
+    }
+    int64_t events = 0;
+    const int64_t fights = std::min<int64_t>(seed - 1, 20000);
+    for (int64_t k = 1; k <= fights; ++k) {
+        std::vector<Unit> ps, es;
+        units(ps, es);
+        BattleSim sim;
+        events += int64_t(sim.simulate(ps, es, s.rounds, k).events.size());
+    }
+    const double per_fight = double(events) / double(std::max<int64_t>(1, fights));
+    state.counters["fights/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["events/s"] =
+        benchmark::Counter(double(state.iterations()) * per_fight, benchmark::Counter::kIsRate);
+    state.counters["events/fight"] = per_fight;
+}
+BENCHMARK(BM_DecideThreeTankWaveUnrecorded);
