@@ -45,20 +45,21 @@ void ZulBot::enter_tree() {
 }
 
 void ZulBot::_media_setup() {
-    PlayerState& g = Game->g;
-    g.level = 62;
-    g.rank = 9;
-    g.forge_lv = 10;
-    g.stage = DB->stage_from_label("5-8");
-    g.best = g.stage - 1;
-    g.coins = 48250;
-    g.gems = 340;
-    g.bolts = 186;
-    g.passive_t = Game->now() - 3600.0;
+    PlayerState staged = Game->g;
+    staged.level = 62;
+    staged.rank = 9;
+    staged.forge_lv = 10;
+    staged.stage = DB->stage_from_label("5-8");
+    staged.best = staged.stage - 1;
+    staged.coins = 48250;
+    staged.gems = 340;
+    staged.bolts = 186;
+    staged.passive_t = Game->now() - 3600.0;
     Rng rng(42);
-    for (int64_t slot = 0; slot < 8; ++slot) g.equip[size_t(slot)] = DB->make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
-    g.speed = 1;
-    g.forges = 900;
+    for (int64_t slot = 0; slot < 8; ++slot) staged.equip[size_t(slot)] = DB->make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
+    staged.speed = 1;
+    staged.forges = 900;
+    Game->replace_record(std::move(staged));
 }
 
 double ZulBot::game_hours() const {
@@ -194,7 +195,7 @@ void ZulBot::process(double dt) {
     // 4. Media footage: open the comparison at 20 s, close it at 26 s.
     if (media && main && !main->ui->hide_all) {
         if (_media_pop == 0 && _t >= 20.0) {
-            Game->g.bolts += 1;
+            Game->add("bolts", 1);
             main->ui->forge_tap();
             _media_pop = 1;
         } else if (_media_pop == 1 && _t >= 26.0) {
@@ -207,7 +208,7 @@ void ZulBot::process(double dt) {
         std::string name = open_ui;
         open_ui.clear();
         if (name == "compare") {
-            Game->g.bolts += 1;
+            Game->add("bolts", 1);
             main->ui->forge_tap();
         } else {
             main->ui->show_by_name(name);

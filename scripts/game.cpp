@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "addons/vemo_core/save.h"
 #include "engine/core/clock.h"
@@ -14,12 +16,56 @@ namespace zul {
 
 namespace {
 
-// The stored keys of the record, in the order reload() creates them.
-constexpr std::array<const char*, 26> FIELD_KEYS = {
-    "coins",  "gems",      "bolts",   "turbo",     "level",          "exp",      "rank",
-    "claimed", "forge_lv", "forge_paid", "forge_end", "forges",      "first_after_up", "equip",
-    "stage",  "best",      "raid_best", "keys",    "key_t",          "passive_t", "crate_day",
-    "shop_day", "shop_n",  "auto",    "speed",     "stats"};
+// Where a field's default comes from when the stored record lacks it.
+enum class FieldDefault {
+    BUILT_IN,       // the value of a fresh PlayerState
+    START_BALANCE,  // the integer of the same name in the balance map "start"
+    CLOCK_NOW,      // now() at the moment of filling
+    ZERO_COUNTERS,  // the four lifetime counters, all 0
+};
+
+// The member of PlayerState that holds a field; its type is the field's kind, which chooses the
+// type check on reading and the form on storing.
+using FieldMember = std::variant<int64_t PlayerState::*, double PlayerState::*, bool PlayerState::*,
+                                 std::string PlayerState::*, Json PlayerState::*,
+                                 std::vector<int64_t> PlayerState::*, EquipSlots PlayerState::*>;
+
+struct PlayerField {
+    const char* name;  // the stored key
+    FieldMember member;
+    FieldDefault def;
+};
+
+// Every field of the record, in the order reload() creates them. Loading, storing, the type
+// checks, the known keys and the integer fields that add() and spend() take all come from here.
+const std::array<PlayerField, 26> PLAYER_FIELDS = {{
+    {"coins", &PlayerState::coins, FieldDefault::START_BALANCE},
+    {"gems", &PlayerState::gems, FieldDefault::START_BALANCE},
+    {"bolts", &PlayerState::bolts, FieldDefault::START_BALANCE},
+    {"turbo", &PlayerState::turbo, FieldDefault::BUILT_IN},
+    {"level", &PlayerState::level, FieldDefault::BUILT_IN},
+    {"exp", &PlayerState::exp, FieldDefault::BUILT_IN},
+    {"rank", &PlayerState::rank, FieldDefault::BUILT_IN},
+    {"claimed", &PlayerState::claimed, FieldDefault::BUILT_IN},
+    {"forge_lv", &PlayerState::forge_lv, FieldDefault::BUILT_IN},
+    {"forge_paid", &PlayerState::forge_paid, FieldDefault::BUILT_IN},
+    {"forge_end", &PlayerState::forge_end, FieldDefault::BUILT_IN},
+    {"forges", &PlayerState::forges, FieldDefault::BUILT_IN},
+    {"first_after_up", &PlayerState::first_after_up, FieldDefault::BUILT_IN},
+    {"equip", &PlayerState::equip, FieldDefault::BUILT_IN},
+    {"stage", &PlayerState::stage, FieldDefault::BUILT_IN},
+    {"best", &PlayerState::best, FieldDefault::BUILT_IN},
+    {"raid_best", &PlayerState::raid_best, FieldDefault::BUILT_IN},
+    {"keys", &PlayerState::keys, FieldDefault::BUILT_IN},
+    {"key_t", &PlayerState::key_t, FieldDefault::CLOCK_NOW},
+    {"passive_t", &PlayerState::passive_t, FieldDefault::BUILT_IN},
+    {"crate_day", &PlayerState::crate_day, FieldDefault::BUILT_IN},
+    {"shop_day", &PlayerState::shop_day, FieldDefault::BUILT_IN},
+    {"shop_n", &PlayerState::shop_n, FieldDefault::BUILT_IN},
+    {"auto", &PlayerState::auto_forge, FieldDefault::BUILT_IN},
+    {"speed", &PlayerState::speed, FieldDefault::BUILT_IN},
+    {"stats", &PlayerState::stats, FieldDefault::ZERO_COUNTERS},
+}};
 
 // The end time of a factory timer that is due whatever the clock says (see _set_forge_end).
 constexpr double FORGE_DUE_AT_ONCE = 1e-9;
@@ -29,11 +75,13 @@ constexpr std::array<const char*, 4> STAT_COUNTERS = {"wins", "losses", "sold", 
 const Json NULL_JSON;
 const std::optional<GearItem> NO_ITEM;
 
-bool is_known_key(const std::string& key) {
-    for (const char* k : FIELD_KEYS)
-        if (key == k) return true;
-    return false;
+const PlayerField* find_field(std::string_view key) {
+    for (const PlayerField& f : PLAYER_FIELDS)
+        if (key == f.name) return &f;
+    return nullptr;
 }
+
+bool is_known_key(std::string_view key) { return find_field(key) != nullptr; }
 
 // Stored value of a key, or null when the key is absent.
 const Json& stored(const Json& m, const char* key) {
@@ -41,46 +89,40 @@ const Json& stored(const Json& m, const char* key) {
     return it == m.end() ? NULL_JSON : *it;
 }
 
-// Readers for one stored field: false when the key is absent or holds the wrong type, so that
-// the caller uses the default instead.
-bool read_int(const Json& m, const char* key, int64_t& out) {
-    const Json& v = stored(m, key);
+// Readers for one stored value, one per field kind: false when the value is absent (null) or
+// holds the wrong type, so that the caller uses the default instead.
+bool read_value(const Json& v, int64_t& out) {
     if (!v.is_number()) return false;
     out = json_int(v);
     return true;
 }
 
-bool read_real(const Json& m, const char* key, double& out) {
-    const Json& v = stored(m, key);
+bool read_value(const Json& v, double& out) {
     if (!v.is_number()) return false;
     out = json_real(v);
     return true;
 }
 
-bool read_bool(const Json& m, const char* key, bool& out) {
-    const Json& v = stored(m, key);
+bool read_value(const Json& v, bool& out) {
     if (!v.is_boolean()) return false;
     out = v.get<bool>();
     return true;
 }
 
-bool read_text(const Json& m, const char* key, std::string& out) {
-    const Json& v = stored(m, key);
+bool read_value(const Json& v, std::string& out) {
     if (!v.is_string()) return false;
     out = v.get<std::string>();
     return true;
 }
 
-bool read_map(const Json& m, const char* key, Json& out) {
-    const Json& v = stored(m, key);
+bool read_value(const Json& v, Json& out) {
     if (!v.is_object()) return false;
     out = v;
     return true;
 }
 
 // Claimed quest indices; entries that are not numbers are skipped.
-bool read_claimed(const Json& m, std::vector<int64_t>& out) {
-    const Json& v = stored(m, "claimed");
+bool read_value(const Json& v, std::vector<int64_t>& out) {
     if (!v.is_array()) return false;
     out.clear();
     for (const Json& e : v)
@@ -89,11 +131,22 @@ bool read_claimed(const Json& m, std::vector<int64_t>& out) {
 }
 
 // The eight equipment slots; a shorter list leaves the remaining slots empty.
-bool read_equip(const Json& m, std::array<std::optional<GearItem>, 8>& out) {
-    const Json& v = stored(m, "equip");
+bool read_value(const Json& v, EquipSlots& out) {
     if (!v.is_array()) return false;
     for (size_t i = 0; i < out.size(); ++i) out[i] = i < v.size() ? GearItem::from_json(v[i]) : std::nullopt;
     return true;
+}
+
+// The stored form of one field: the value itself, or for the slots a list of items and nulls.
+template <class T>
+Json stored_value(const T& v) {
+    return Json(v);
+}
+
+Json stored_value(const EquipSlots& slots) {
+    Json out = Json::array();
+    for (const auto& item : slots) out.push_back(item ? item->to_json() : Json());
+    return out;
 }
 
 // One integer of a data row held as a list; 0 when the row is shorter.
@@ -112,6 +165,13 @@ void bump_counter(Json& counters, const char* key) {
 const Json& unlock_map() { return json_at(DB->bal, "unlock"); }
 
 }  // namespace
+
+std::vector<std::string> player_field_names() {
+    std::vector<std::string> out;
+    out.reserve(PLAYER_FIELDS.size());
+    for (const PlayerField& f : PLAYER_FIELDS) out.emplace_back(f.name);
+    return out;
+}
 
 RewardMap reward_from_json(const Json& j) {
     RewardMap out;
@@ -160,35 +220,25 @@ void Progression::reload() {
     const Json& m = root["g"];
 
     const Json& start = DB != nullptr ? json_at(DB->bal, "start") : NULL_JSON;
-    PlayerState d;  // built-in defaults; the balance data supplies the starting currencies
-    if (!read_int(m, "coins", g.coins)) g.coins = json_int_at(start, "coins");
-    if (!read_int(m, "gems", g.gems)) g.gems = json_int_at(start, "gems");
-    if (!read_int(m, "bolts", g.bolts)) g.bolts = json_int_at(start, "bolts");
-    if (!read_int(m, "turbo", g.turbo)) g.turbo = d.turbo;
-    if (!read_int(m, "level", g.level)) g.level = d.level;
-    if (!read_int(m, "exp", g.exp)) g.exp = d.exp;
-    if (!read_int(m, "rank", g.rank)) g.rank = d.rank;
-    if (!read_claimed(m, g.claimed)) g.claimed = d.claimed;
-    if (!read_int(m, "forge_lv", g.forge_lv)) g.forge_lv = d.forge_lv;
-    if (!read_int(m, "forge_paid", g.forge_paid)) g.forge_paid = d.forge_paid;
-    if (!read_real(m, "forge_end", g.forge_end)) g.forge_end = d.forge_end;
-    if (!read_int(m, "forges", g.forges)) g.forges = d.forges;
-    if (!read_bool(m, "first_after_up", g.first_after_up)) g.first_after_up = d.first_after_up;
-    if (!read_equip(m, g.equip)) g.equip = d.equip;
-    if (!read_int(m, "stage", g.stage)) g.stage = d.stage;
-    if (!read_int(m, "best", g.best)) g.best = d.best;
-    if (!read_int(m, "raid_best", g.raid_best)) g.raid_best = d.raid_best;
-    if (!read_int(m, "keys", g.keys)) g.keys = d.keys;
-    if (!read_real(m, "key_t", g.key_t)) g.key_t = now();
-    if (!read_real(m, "passive_t", g.passive_t)) g.passive_t = d.passive_t;
-    if (!read_text(m, "crate_day", g.crate_day)) g.crate_day = d.crate_day;
-    if (!read_text(m, "shop_day", g.shop_day)) g.shop_day = d.shop_day;
-    if (!read_map(m, "shop_n", g.shop_n)) g.shop_n = Json::object();
-    if (!read_bool(m, "auto", g.auto_forge)) g.auto_forge = d.auto_forge;
-    if (!read_int(m, "speed", g.speed)) g.speed = d.speed;
-    if (!read_map(m, "stats", g.stats)) {
-        g.stats = Json::object();
-        for (const char* c : STAT_COUNTERS) g.stats[c] = 0;
+    const PlayerState fresh;
+    for (const PlayerField& f : PLAYER_FIELDS) {
+        std::visit(
+            [&](auto member) {
+                auto& field = g.*member;
+                if (read_value(stored(m, f.name), field)) return;
+                using T = std::decay_t<decltype(field)>;
+                field = fresh.*member;
+                if constexpr (std::is_same_v<T, int64_t>) {
+                    if (f.def == FieldDefault::START_BALANCE) field = json_int_at(start, f.name);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    if (f.def == FieldDefault::CLOCK_NOW) field = now();
+                } else if constexpr (std::is_same_v<T, Json>) {
+                    field = Json::object();
+                    if (f.def == FieldDefault::ZERO_COUNTERS)
+                        for (const char* c : STAT_COUNTERS) field[c] = 0;
+                }
+            },
+            f.member);
     }
 
     // Keys of a map are unique, so unknown ones are appended without a lookup each (a lookup in
@@ -208,36 +258,12 @@ void Progression::reload() {
 
 void Progression::store() const {
     Json out = Json::object();
-    out["coins"] = g.coins;
-    out["gems"] = g.gems;
-    out["bolts"] = g.bolts;
-    out["turbo"] = g.turbo;
-    out["level"] = g.level;
-    out["exp"] = g.exp;
-    out["rank"] = g.rank;
-    out["claimed"] = g.claimed;
-    out["forge_lv"] = g.forge_lv;
-    out["forge_paid"] = g.forge_paid;
-    out["forge_end"] = g.forge_end;
-    out["forges"] = g.forges;
-    out["first_after_up"] = g.first_after_up;
-    Json equip = Json::array();
-    for (const auto& item : g.equip) equip.push_back(item ? item->to_json() : Json());
-    out["equip"] = std::move(equip);
-    out["stage"] = g.stage;
-    out["best"] = g.best;
-    out["raid_best"] = g.raid_best;
-    out["keys"] = g.keys;
-    out["key_t"] = g.key_t;
-    out["passive_t"] = g.passive_t;
-    out["crate_day"] = g.crate_day;
-    out["shop_day"] = g.shop_day;
-    out["shop_n"] = g.shop_n;
-    out["auto"] = g.auto_forge;
-    out["speed"] = g.speed;
-    out["stats"] = g.stats;
-    // Extra keys are never field keys (they are kept only when unknown), and are unique.
+    // Field keys and extra keys are all unique and never clash (extra keys are kept only when
+    // unknown), so they are appended without a lookup each.
     Json::object_t& tail = out.get_ref<Json::object_t&>();
+    tail.reserve(PLAYER_FIELDS.size() + g.extra.size());
+    for (const PlayerField& f : PLAYER_FIELDS)
+        std::visit([&](auto member) { tail.emplace_back(f.name, stored_value(g.*member)); }, f.member);
     for (auto e = g.extra.begin(); e != g.extra.end(); ++e)
         if (!is_known_key(e.key())) tail.emplace_back(e.key(), e.value());
     _save_root()["g"] = std::move(out);
@@ -266,23 +292,27 @@ void Progression::end_changes() {
 // ---------------------------------------------------------------- currencies, stats, levels
 
 int64_t* Progression::_int_field(std::string_view key) {
-    if (key == "coins") return &g.coins;
-    if (key == "gems") return &g.gems;
-    if (key == "bolts") return &g.bolts;
-    if (key == "turbo") return &g.turbo;
-    if (key == "keys") return &g.keys;
-    if (key == "level") return &g.level;
-    if (key == "exp") return &g.exp;
-    if (key == "rank") return &g.rank;
-    if (key == "forge_lv") return &g.forge_lv;
-    if (key == "forge_paid") return &g.forge_paid;
-    if (key == "forges") return &g.forges;
-    if (key == "stage") return &g.stage;
-    if (key == "best") return &g.best;
-    if (key == "raid_best") return &g.raid_best;
-    if (key == "speed") return &g.speed;
+    const PlayerField* f = find_field(key);
+    if (f == nullptr) return nullptr;
+    if (const auto* member = std::get_if<int64_t PlayerState::*>(&f->member)) return &(g.**member);
     return nullptr;
 }
+
+void Progression::add_kills(int64_t count) {
+    if (!g.stats.is_object()) g.stats = Json::object();
+    g.stats["kills"] = sat_add(json_int_at(g.stats, "kills"), count);
+}
+
+void Progression::set_raid_best(int64_t floors) { g.raid_best = floors; }
+
+void Progression::set_speed(int64_t speed) {
+    g.speed = speed;
+    if (Save != nullptr) Save->mark_dirty();
+}
+
+void Progression::set_auto(bool on) { g.auto_forge = on; }
+
+void Progression::replace_record(PlayerState record) { g = std::move(record); }
 
 int64_t Progression::level_cap() const {
     int64_t cap = json_int_at(DB->rank(g.rank), "cap");

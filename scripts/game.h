@@ -29,7 +29,12 @@ using RewardMap = std::vector<std::pair<std::string, int64_t>>;
 RewardMap reward_from_json(const Json& j);
 Json reward_to_json(const RewardMap& r);
 
-// The persistent player record, fields in the order in which reload() creates them.
+// The equipped item of each of the eight slots, or none.
+using EquipSlots = std::array<std::optional<GearItem>, 8>;
+
+// The persistent player record, fields in the order in which reload() creates them. Only
+// Progression writes it; the rest of the game reads it and changes it through the named
+// operations below.
 struct PlayerState {
     int64_t coins = 0;
     int64_t gems = 0;
@@ -44,7 +49,7 @@ struct PlayerState {
     double forge_end = 0.0;
     int64_t forges = 0;
     bool first_after_up = false;
-    std::array<std::optional<GearItem>, 8> equip;
+    EquipSlots equip;
     int64_t stage = 0;
     int64_t best = -1;
     int64_t raid_best = 0;
@@ -61,6 +66,10 @@ struct PlayerState {
     // Keys of the stored map that the game does not know, kept and written back untouched.
     Json extra = Json::object();
 };
+
+// The stored keys of the record in the order reload() creates them (one table in game.cpp
+// drives loading, storing and the type checks).
+std::vector<std::string> player_field_names();
 
 // One quest of the current rank as the game reports it.
 struct QuestStatus {
@@ -131,6 +140,20 @@ public:
     int64_t cp_delta(const GearItem& item) const;
     void add_exp(int64_t amount);
     double exp_frac() const;
+
+    // Writes that tell nobody: the caller's own notification (or the next save write) covers
+    // them.
+    // Adds destroyed enemies to the lifetime "kills" counter; no save mark, no `changed`.
+    void add_kills(int64_t count);
+    // Records the raid floors cleared; the floor's reward that follows notifies.
+    void set_raid_best(int64_t floors);
+    // Stores the battle speed and marks the save dirty, without `changed`.
+    void set_speed(int64_t speed);
+    // Switches automatic forging on or off; no save mark, no `changed`.
+    void set_auto(bool on);
+    // Puts a whole record in place of the current one, notifying nobody (the autoplay driver's
+    // media mode stages a late-game player this way).
+    void replace_record(PlayerState record);
 
     // Forging, equipment, factory.
     int64_t hammers() const;

@@ -297,8 +297,8 @@ Task<void> Main::_stage(int64_t id) {
         Game->stage_won(s);
     else
         Game->stage_lost(s);
-    // The kill counter is written directly, without a change notification.
-    Game->g.stats["kills"] = json_int_at(Game->g.stats, "kills") + kills;
+    // The kill counter changes without a change notification of its own.
+    Game->add_kills(kills);
 
     if (Stats && _log_run_now()) {
         Json ev = Json::object();
@@ -349,8 +349,8 @@ Task<void> Main::_raid_fight(int64_t id) {
     const bool won = fr->result == "win";
     const RewardMap first = reward_from_json(json_at(floor, "first"));
     if (won) {
-        // Written directly; the reward's change notification that follows covers it.
-        Game->g.raid_best = f + 1;
+        // The reward's change notification that follows covers this.
+        Game->set_raid_best(f + 1);
         Game->add_rewards(first);
     }
     if (Stats) {
@@ -450,8 +450,7 @@ RewardMap Main::sweep_raid() {
 }
 
 void Main::set_speed(int64_t speed) {
-    Game->g.speed = speed;
-    if (Save) Save->mark_dirty();
+    Game->set_speed(speed);
     arena->speed_mult = double(speed);
 }
 
@@ -500,7 +499,7 @@ void Main::process(double dt) {
     if (Game->can_forge()) {
         auto_forge_once();
     } else {
-        Game->g.auto_forge = false;  // switched off without a change notification
+        Game->set_auto(false);  // switched off without a change notification
         ui->refresh();
     }
 }

@@ -272,8 +272,8 @@ void ZulUI::_auto_press() {
         if (Sfx) Sfx->play("error");
         return;
     }
-    // Written directly: not a change of the record, so no change notification.
-    Game->g.auto_forge = !Game->g.auto_forge;
+    // A setting rather than progress: no change notification.
+    Game->set_auto(!Game->g.auto_forge);
     refresh();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "tests/game_fixture.h"
@@ -147,6 +148,86 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongTypeCase{"stats", 5, "number for the counters"},
                       WrongTypeCase{"auto", "yes", "text for a boolean"}),
     [](const ::testing::TestParamInfo<WrongTypeCase>& info) { return std::string(info.param.key); });
+
+// Every field of the record, stored with a value of another type, reads as the default that an
+// empty save gives it: each field has its type check and its default.
+TEST_F(GameSaveTest, EveryFieldStoredWithTheWrongTypeReadsAsItsDefault) {
+    ASSERT_EQ(player_field_names(), FIELD_ORDER);
+    use_save("defaults_ref");
+    ASSERT_NO_FATAL_FAILURE(start());
+    const Json defaults = save->data["g"];
+    game.reset();
+    for (const std::string& name : player_field_names()) {
+        SCOPED_TRACE(name);
+        use_save("wrong_" + name);
+        const bool text_field = name == "crate_day" || name == "shop_day";
+        save->data["g"] = Json{{name, text_field ? Json(7) : Json("not this kind")}};
+        ASSERT_NO_FATAL_FAILURE(start());
+        EXPECT_EQ(save->data["g"][name], defaults[name]);
+        EXPECT_EQ(keys_of(save->data["g"]), FIELD_ORDER);
+        game.reset();
+    }
+}
+
+struct QuietWriteCase {
+    const char* what;
+    std::function<void(Progression&)> write;
+    const char* key;  // the stored field that changes
+    Json stored;      // its stored value afterwards
+    bool marks_save;
+};
+
+// The writes that tell nobody change the record without `changed`; only the speed marks the save.
+TEST_F(GameSaveTest, QuietWritesChangeTheRecordWithoutNotifying) {
+    const std::vector<QuietWriteCase> cases = {
+        {"kills", [](Progression& g) { g.add_kills(4); }, "stats",
+         Json{{"wins", 0}, {"losses", 0}, {"sold", 0}, {"kills", 7}}, false},
+        {"raid floors", [](Progression& g) { g.set_raid_best(6); }, "raid_best", 6, false},
+        {"speed", [](Progression& g) { g.set_speed(3); }, "speed", 3, true},
+        {"auto on", [](Progression& g) { g.set_auto(true); }, "auto", true, false},
+    };
+    for (const QuietWriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_save(std::string("quiet_") + c.what);
+        save->data["g"] = Json{{"stats", {{"wins", 0}, {"losses", 0}, {"sold", 0}, {"kills", 3}}}};
+        ASSERT_NO_FATAL_FAILURE(start());
+        log.clear();
+        c.write(*game);
+        EXPECT_TRUE(log.events.empty());
+        EXPECT_EQ(save->is_dirty(), c.marks_save);
+        game->store();
+        EXPECT_EQ(save->data["g"][c.key], c.stored);
+        game.reset();
+    }
+}
+
+// Kills go into a counter map even when the stored counters were not a map.
+TEST_F(GameTest, KillsStartACounterMapWhereNoneIs) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    game->g.stats = Json::array({1});
+    game->add_kills(2);
+    EXPECT_EQ(game->g.stats, (Json{{"kills", 2}}));
+}
+
+// A staged record replaces the whole record at once and is what the next write stores.
+TEST_F(GameSaveTest, ReplacedRecordIsStoredWhole) {
+    use_save("replace");
+    save->data["g"] = Json{{"zz_mod", 1}};
+    ASSERT_NO_FATAL_FAILURE(start());
+    PlayerState staged = game->g;
+    staged.level = 6;
+    staged.coins = 48250;
+    staged.equip[2] = item(2, 5, 70, {});
+    log.clear();
+    game->replace_record(staged);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(save->is_dirty());
+    EXPECT_EQ(game->level(), 6);
+    EXPECT_EQ(game->coins(), 48250);
+    game->store();
+    EXPECT_EQ(save->data["g"]["equip"][2], staged.equip[2]->to_json());
+    EXPECT_EQ(save->data["g"]["zz_mod"], 1);
+}
 
 TEST_F(GameSaveTest, ListsAreReadEntryByEntry) {
     use_save("lists");
