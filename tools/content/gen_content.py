@@ -769,6 +769,8 @@ def chance_fight(player_hp, player, psubs, enemies, rounds):
     psubs is the player's map of sub-stats; each enemy row carries its own after its four stats."""
     def eff(a, b):
         return max(0.0, a - b)
+    # A critical hit deals crit_mult times the damage: a chance c adds c * (crit_mult - 1) hits.
+    crit_extra = BALANCE["crit_mult"] - 1
     hp = float(player_hp)
     max_hp = float(player[0])
     foes = []
@@ -784,7 +786,7 @@ def chance_fight(player_hp, player, psubs, enemies, rounds):
         ts = target["s"]
         # The player's hit on the first enemy, with its counters earned from every enemy's attack.
         stunned = min(0.9, sum(eff(f["s"]["stun"], psubs.get("stun_res", 0.0)) for f in alive))
-        mult = (1 + eff(psubs.get("crit", 0.0), ts["crit_res"])) * (1 + eff(psubs.get("combo", 0.0), ts["combo_res"]))
+        mult = (1 + eff(psubs.get("crit", 0.0), ts["crit_res"]) * crit_extra) * (1 + eff(psubs.get("combo", 0.0), ts["combo_res"]))
         mult *= (1 - min(0.9, eff(ts["dodge"], psubs.get("dodge_res", 0.0))))
         mult *= (1 - stunned) + n * eff(psubs.get("counter", 0.0), ts["counter_res"])
         dealt = max(1, player[1] - target["def"]) * mult
@@ -794,7 +796,7 @@ def chance_fight(player_hp, player, psubs, enemies, rounds):
         taken = 0.0
         for k, f in enumerate(alive):
             fs = f["s"]
-            m = (1 + eff(fs["crit"], psubs.get("crit_res", 0.0))) * (1 + eff(fs["combo"], psubs.get("combo_res", 0.0)))
+            m = (1 + eff(fs["crit"], psubs.get("crit_res", 0.0)) * crit_extra) * (1 + eff(fs["combo"], psubs.get("combo_res", 0.0)))
             m *= (1 - min(0.9, eff(psubs.get("dodge", 0.0), fs["dodge_res"])))
             if k == 0:
                 m *= (1 - eff(psubs.get("stun", 0.0), fs["stun_res"])) + eff(fs["counter"], psubs.get("counter_res", 0.0))
