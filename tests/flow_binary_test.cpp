@@ -158,6 +158,7 @@ TEST(Binary, StopSignalsEndAHeadlessRunWithItsSaveWrittenAndDamageRecovered) {
         std::ofstream(dir + "/save.json") << "{\"g\":{\"x\":" << std::string(100000, '[') << std::string(100000, ']')
                                           << ",\"coins\":1}}";
         std::ofstream(dir + "/save.json.bak") << R"({"g":{"coins":4321,"level":3}})";
+        std::ofstream(dir + "/settings.json.tmp") << R"({"lang":"v)";  // left by a killed settings write
         const pid_t pid = start_game({"--headless"}, dir, dir + "/err.txt");
         ASSERT_GT(pid, 0);
         // the recovered save is written back soon after the first frames
@@ -182,6 +183,7 @@ TEST(Binary, StopSignalsEndAHeadlessRunWithItsSaveWrittenAndDamageRecovered) {
         for (const auto& e : std::filesystem::directory_iterator(dir))
             kept_aside = kept_aside || e.path().filename().string().rfind("save.json.corrupt-", 0) == 0;
         EXPECT_TRUE(kept_aside);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/settings.json.tmp"));
         std::filesystem::remove_all(dir);
     }
 }

@@ -1,5 +1,7 @@
 #include "addons/vemo_core/kit.h"
 
+#include <cstdio>
+
 #include "engine/core/res.h"
 #include "engine/os/os.h"
 
@@ -14,6 +16,8 @@ Kit::Kit(const KitOptions& opt) {
     for (const std::string& moved : save->moved_aside()) print_error("save: an unreadable file was moved aside to " + moved);
     if (save->loaded_from_backup()) print_error("save: restored from the backup " + save->backup_path());
     if (!save->last_error().empty()) print_error("save: " + save->last_error());
+    // A settings write stopped by a kill leaves its temporary file; it is never the settings.
+    if (!opt.save_read_only) std::remove((settings + ".tmp").c_str());
     lang = std::make_unique<Language>(settings);
     remote = std::make_unique<RemoteConfig>(opt.version);
     // News given per language follows the interface language; connected before anything else
