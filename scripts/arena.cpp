@@ -15,6 +15,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
+#include "scripts/arena_content.h"
 #include "scripts/db.h"
 
 namespace zul {
@@ -24,55 +25,6 @@ const glm::vec3 ENEMY_SLOTS[3] = {{2.5f, 0.0f, 0.3f}, {4.4f, 0.0f, -1.3f}, {4.6f
 constexpr float TAU = 6.28318530717958f;
 constexpr double SCROLL_SPEED = 7.0;  // units per second at speed 1
 
-// Nature props lie under "q_nature/", man-made ones under "q_props/".
-#define N "q_nature/"
-#define P "q_props/"
-const std::vector<PropEntry> ROADSIDE = {
-    {P "Crate", 0.8f},          {P "CardboardBoxes_1", 0.75f}, {P "SackTrench_Small", 0.55f},
-    {P "SackTrench", 0.6f},     {P "GasTank", 1.1f},           {P "ExplodingBarrel", 0.9f},
-    {P "TrafficCone", 0.5f},    {P "Barrier_Single", 0.8f},
-};
-
-const BiomeDef BIOMES[7] = {
-    {{"#7fae4a", "#a3c35c"}, "#d9b77a", "#3f8ee0", "#ffe6b8",
-     {{N "CommonTree_1", 4.6f}, {N "CommonTree_2", 4.8f}, {N "CommonTree_3", 4.2f}, {N "Bush_1", 1.1f},
-      {N "Bush_2", 1.0f}, {N "BushBerries_1", 1.0f}, {N "Rock_Moss_1", 0.9f}, {N "Rock_Moss_2", 1.2f},
-      {N "Flowers", 0.45f}, {N "Grass", 0.5f}, {N "TreeStump", 0.6f}, {N "WoodLog", 0.45f}},
-     {{N "CommonTree_2", 9.0f}, {N "CommonTree_3", 8.0f}, {N "Rock_Moss_2", 5.0f}}},
-    {{"#d6a865", "#e8c486"}, "#f0d39a", "#3c8ee6", "#ffe1a8",
-     {{N "Cactus_1", 2.6f}, {N "Cactus_2", 2.2f}, {N "Cactus_3", 2.8f}, {N "CactusFlowers_2", 0.8f},
-      {N "Rock_1", 1.5f}, {N "Rock_2", 1.2f}, {N "Rock_3", 1.8f}, {N "PalmTree_1", 5.2f}, {N "PalmTree_2", 4.8f},
-      {N "Willow_Dead_1", 3.4f}},
-     {{N "Rock_6", 9.0f, "#e9b98a"}, {N "Rock_7", 11.0f, "#e9b98a"}, {N "PalmTree_1", 9.0f}}},
-    {{"#5d8f45", "#7aa652"}, "#bfa47a", "#4a8fd6", "#dff0e6",
-     {{N "PineTree_1", 5.6f}, {N "PineTree_2", 5.0f}, {N "PineTree_3", 6.0f}, {N "PineTree_Autumn_1", 5.0f},
-      {N "Rock_Moss_3", 1.2f}, {N "Bush_1", 1.0f}, {N "TreeStump_Moss", 0.6f}, {N "WoodLog_Moss", 0.5f},
-      {N "Grass_2", 0.5f}},
-     {{N "PineTree_3", 11.0f}, {N "PineTree_1", 10.0f}, {N "Rock_Moss_3", 6.0f}}},
-    {{"#9a8a6e", "#b39f7c"}, "#c9b58e", "#5a8fc8", "#f4dcb8",
-     {{P "Container_Small", 1.7f}, {P "Debris_Tires", 0.8f}, {P "Debris_Pile", 0.9f}, {P "ExplodingBarrel", 0.95f},
-      {P "Debris_BrokenCar", 1.3f}, {N "CommonTree_Dead_1", 4.0f}, {P "WaterTank_Floor", 2.6f}, {P "Pipes", 0.9f},
-      {P "Structure_1", 3.2f}},
-     {{P "WaterTank_Floor", 7.0f}, {N "CommonTree_Dead_1", 8.0f}, {P "Container_Small", 4.0f}}},
-    {{"#c4734a", "#d98e5c"}, "#e8b083", "#5b7fd0", "#ffc59a",
-     {{N "Rock_4", 2.6f, "#ff9a70"}, {N "Rock_5", 2.0f, "#ff9a70"}, {N "Rock_6", 3.2f, "#ffa078"},
-      {N "Cactus_4", 2.4f}, {N "CommonTree_Autumn_1", 4.2f}, {N "CommonTree_Autumn_2", 4.0f},
-      {N "BirchTree_Dead_1", 4.0f}, {N "Rock_7", 1.6f, "#ff9a70"}},
-     {{N "Rock_6", 12.0f, "#f08f6a"}, {N "Rock_7", 14.0f, "#f08f6a"}, {N "Rock_4", 10.0f, "#f08f6a"}}},
-    {{"#dfe9f2", "#f4f8fc"}, "#c9d6e2", "#4f8fe0", "#e6f2ff",
-     {{N "PineTree_Snow_1", 5.4f}, {N "PineTree_Snow_2", 5.0f}, {N "PineTree_Snow_3", 6.0f},
-      {N "Rock_Snow_1", 1.4f}, {N "Rock_Snow_2", 1.2f}, {N "Rock_Snow_3", 1.8f}, {N "Bush_Snow_1", 1.0f},
-      {N "CommonTree_Dead_Snow_1", 4.0f}, {N "TreeStump_Snow", 0.6f}},
-     {{N "PineTree_Snow_3", 11.0f}, {N "Rock_Snow_3", 8.0f}, {N "PineTree_Snow_1", 10.0f}}},
-    {{"#4d4046", "#635158"}, "#7d6662", "#3a2f6a", "#ff9b6a",
-     {{N "Willow_Dead_1", 4.0f, "#6a5a5a"}, {N "Willow_Dead_2", 3.6f, "#6a5a5a"},
-      {N "CommonTree_Dead_2", 4.2f, "#5a4a4a"}, {N "CommonTree_Dead_3", 3.8f, "#5a4a4a"},
-      {N "Rock_5", 2.0f, "#5c4e55"}, {N "Rock_6", 2.6f, "#5c4e55"}, {P "ExplodingBarrel", 0.95f},
-      {P "Debris_Pile", 0.9f}},
-     {{N "Rock_7", 13.0f, "#4a3c48"}, {N "Rock_6", 10.0f, "#4a3c48"}, {N "Willow_Dead_1", 9.0f, "#3a3036"}}},
-};
-#undef N
-#undef P
 
 // A base-colour material for the ground or road; its noise texture comes with the first scatter.
 MaterialPtr noise_material(glm::vec2 repeats) {
@@ -82,8 +34,6 @@ MaterialPtr noise_material(glm::vec2 repeats) {
     m->toon_strength = 3.0f;
     return m;
 }
-
-const char* ENEMY_HULLS[7] = {"#8a5a48", "#b08a5a", "#5c6670", "#7a6040", "#7a3a36", "#c8ccd6", "#4a3a5e"};
 
 // The best tier among the slots, or -1 when every slot is empty.
 int64_t best_tier(const GearTiers& tiers) {

@@ -25,30 +25,13 @@
 #include "engine/render/model.h"
 #include "engine/render/texture.h"
 #include "addons/vemo_core/game_look.h"
+#include "scripts/arena_content.h"
 #include "scripts/battle_sim.h"
 #include "scripts/gear.h"
 #include "scripts/tank_fx.h"
 #include "scripts/tank_model.h"
 
 namespace zul {
-
-// One prop entry of a biome: model path under the model folder (no extension), target height,
-// optional tint ("" for none).
-struct PropEntry {
-    const char* path = "";
-    float height = 1.0f;
-    const char* tint = "";
-};
-
-// A biome's colours and prop lists.
-struct BiomeDef {
-    std::array<const char*, 2> g{};  // ground gradient, low end first
-    const char* road = "";
-    const char* top = "";
-    const char* hor = "";
-    std::vector<PropEntry> props;
-    std::vector<PropEntry> far;
-};
 
 // The camera placement of one preset: what the field of view keeps, the angle, the position and
 // either a point to aim at or a downward pitch.
