@@ -427,21 +427,21 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
     struct State {
         const char* what;
         std::function<void()> set;
-        void (ZulUI::*open)();
+        std::function<void(ZulUI&)> open;
     };
     const std::vector<State> states = {
-        {"factory locked", [] {}, &ZulUI::show_factory},
-        {"factory paying", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.coins = 99999; }, &ZulUI::show_factory},
+        {"factory locked", [] {}, [](ZulUI& u) { u.show_factory(); }},
+        {"factory paying", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.coins = 99999; }, [](ZulUI& u) { u.show_factory(); }},
         {"factory timer", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.forge_end = clock + 40000;
-                                Game->g.turbo = 99; }, &ZulUI::show_factory},
-        {"factory last", [&] { Game->g.best = 40; Game->g.forge_lv = DB->forge_max(); }, &ZulUI::show_factory},
-        {"rank", [&] { Game->g.rank = 2; Game->g.level = 18; Game->g.claimed = {0}; }, &ZulUI::show_rank},
-        {"raid locked", [] {}, &ZulUI::show_raid},
-        {"raid", [&] { Game->g.level = 20; Game->g.raid_best = 1; Game->g.keys = 1; }, &ZulUI::show_raid},
+                                Game->g.turbo = 99; }, [](ZulUI& u) { u.show_factory(); }},
+        {"factory last", [&] { Game->g.best = 40; Game->g.forge_lv = DB->forge_max(); }, [](ZulUI& u) { u.show_factory(); }},
+        {"rank", [&] { Game->g.rank = 2; Game->g.level = 18; Game->g.claimed = {0}; }, [](ZulUI& u) { u.show_rank(); }},
+        {"raid locked", [] {}, [](ZulUI& u) { u.show_raid(); }},
+        {"raid", [&] { Game->g.level = 20; Game->g.raid_best = 1; Game->g.keys = 1; }, [](ZulUI& u) { u.show_raid(); }},
         {"raid done", [&] { Game->g.level = 20; Game->g.raid_best = int64_t(DB->raid_floors().size()); },
-         &ZulUI::show_raid},
-        {"shop locked", [] {}, &ZulUI::show_shop},
-        {"shop", [&] { Game->g.level = 20; Game->g.crate_day = today; }, &ZulUI::show_shop},
+         [](ZulUI& u) { u.show_raid(); }},
+        {"shop locked", [] {}, [](ZulUI& u) { u.show_shop(); }},
+        {"shop", [&] { Game->g.level = 20; Game->g.crate_day = today; }, [](ZulUI& u) { u.show_shop(); }},
     };
     struct Viewport {
         int w, h;
@@ -463,7 +463,7 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
                 ads->show_rewarded("bonus_forge", [](bool) {});
                 ASSERT_TRUE(finish_ad(true));
             }
-            (ui->*(s.open))();
+            s.open(*ui);
             frames(30);
             const std::string where =
                 std::to_string(v.w) + "x" + std::to_string(v.h) + " " + code + " " + s.what;
