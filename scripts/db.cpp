@@ -424,7 +424,15 @@ void GameData::_cache_hot_values() {
     const Json& crit = json_at(bal, "crit_mult");
     _crit_mult = crit.is_number() ? json_int(crit) : 2;
     _sell_coef = json_real_at(bal, "sell_coef");
-    _level_base = &json_at(forge, "level_base");
+    // A missing number of a row reads 0, as does a row that is not a list.
+    auto num = [](const Json& list, size_t i) {
+        return (list.is_array() && i < list.size()) ? json_real(list[i]) : 0.0;
+    };
+    _level_base.clear();
+    const Json& bases = json_at(forge, "level_base");
+    if (bases.is_array())
+        for (const Json& row : bases) _level_base.push_back({num(row, 0), num(row, 1)});
+    _exp_per_forge = json_int_at(bal, "exp_per_forge");
     _lvl_dev_min = json_int_at(bal, "lvl_dev_min");
     _lvl_dev_max = json_int_at(bal, "lvl_dev_max");
     _ftue_n.clear();
@@ -447,7 +455,10 @@ void GameData::_cache_hot_values() {
         v.sub_dev = json_real_at(rar, "sub_dev");
         v.has_sub = json_bool_at(rar, "has_sub");
         v.has_res = json_bool_at(rar, "has_res");
-        v.profile = &json_at(profiles, json_text_at(rar, "profile"));
+        const Json& profile = json_at(profiles, json_text_at(rar, "profile"));
+        if (profile.is_array())
+            for (const Json& row : profile)
+                v.slot_mult.push_back({num(row, 0), num(row, 1), num(row, 2), num(row, 3)});
         _rarity_values.push_back(v);
     }
 }
@@ -628,17 +639,16 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     const int64_t last = int64_t(_rarity_values.size()) - 1;
     const RarityValues& rar =
         last < 0 ? no_rarity : _rarity_values[size_t(std::clamp<int64_t>(rarity_index, 0, last))];
-    const Json& base = _level_base ? clamped(*_level_base, level - 1) : null_json();
-    const Json& profile = rar.profile ? *rar.profile : null_json();
-    // The slot is not clamped: a slot outside 0..7 has no profile row and reads multipliers 0.
-    const Json& prow = (profile.is_array() && slot >= 0 && uint64_t(slot) < profile.size())
-                           ? profile[size_t(slot)]
-                           : null_json();
-    auto num = [](const Json& list, size_t i) {
-        return (list.is_array() && i < list.size()) ? json_real(list[i]) : 0.0;
-    };
-    const double b1 = num(base, 0);
-    const double b2 = num(base, 1);
+    static const std::array<double, 2> no_base{};
+    const std::array<double, 2>& base =
+        _level_base.empty() ? no_base : _level_base[clamp_index(level - 1, _level_base.size())];
+    // The slot is not clamped: a slot outside the profile's rows reads multipliers 0.
+    static const std::array<double, 4> no_row{};
+    const std::array<double, 4>& prow = (slot >= 0 && uint64_t(slot) < rar.slot_mult.size())
+                                            ? rar.slot_mult[size_t(slot)]
+                                            : no_row;
+    const double b1 = base[0];
+    const double b2 = base[1];
     const double m = rar.mult;
     const double d = rar.dev;
 
@@ -646,12 +656,13 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     g.r = rarity_index;
     g.s = slot;
     g.lv = level;
-    g.atk = trunc_stat(m * b1 * num(prow, 0) * rng.randf_range(1.0 - d, 1.0 + d));
-    g.hp = trunc_stat(m * b1 * num(prow, 1) * rng.randf_range(1.0 - d, 1.0 + d));
-    g.def = trunc_stat(m * b1 * num(prow, 2) * rng.randf_range(1.0 - d, 1.0 + d));
-    g.agl = trunc_stat(m * b2 * num(prow, 3) * rng.randf_range(1.0 - d, 1.0 + d));
+    g.atk = trunc_stat(m * b1 * prow[0] * rng.randf_range(1.0 - d, 1.0 + d));
+    g.hp = trunc_stat(m * b1 * prow[1] * rng.randf_range(1.0 - d, 1.0 + d));
+    g.def = trunc_stat(m * b1 * prow[2] * rng.randf_range(1.0 - d, 1.0 + d));
+    g.agl = trunc_stat(m * b2 * prow[3] * rng.randf_range(1.0 - d, 1.0 + d));
 
     const double spread = rar.sub_dev;
+    g.sub.reserve(size_t(rar.has_sub) + size_t(rar.has_res));
     // Each pair draws its key first, then its amount.
     if (rar.has_sub) {
         const char* key = SUBS[size_t(rng.randi_range(0, int64_t(SUBS.size()) - 1))];

@@ -86,6 +86,8 @@ public:
     int64_t hammers_at(int64_t forge_level) const;
     // The balance value "crit_mult" as an integer, 2 when the balance data has none.
     int64_t crit_mult() const { return _crit_mult; }
+    // The balance value "exp_per_forge" as an integer (0 when missing): experience per forged item.
+    int64_t exp_per_forge() const { return _exp_per_forge; }
 
 private:
     bool _fail(const std::string& file, const std::string& what);
@@ -96,7 +98,8 @@ private:
     struct RarityValues {
         double mult = 0.0, dev = 0.0, sub = 0.0, res = 0.0, sub_dev = 0.0;
         bool has_sub = false, has_res = false;
-        const Json* profile = nullptr;  // the rarity's list of eight slot rows
+        // The rarity's slot rows (atk, hp, def and agl multipliers), missing numbers as 0.
+        std::vector<std::array<double, 4>> slot_mult;
     };
     struct CpWeights {
         int64_t atk = 0, hp = 0, def = 0, agl = 0;
@@ -112,7 +115,9 @@ private:
     int64_t _crit_mult = 2;
     std::vector<std::pair<std::string, std::vector<StatBlock>>> _enemy_rows;  // per enemy table, its rows
     double _sell_coef = 0.0;
-    const Json* _level_base = nullptr;
+    // Per gear level (row i: level i + 1), the two base amounts; missing numbers as 0.
+    std::vector<std::array<double, 2>> _level_base;
+    int64_t _exp_per_forge = 0;
 
     bool _ok = false;
     std::string _error;

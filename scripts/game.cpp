@@ -430,7 +430,7 @@ std::optional<GearItem> Progression::forge_one() {
     GearItem item = DB->gen_gear(rng, g.forge_lv, g.level, g.forges, g.first_after_up);
     g.first_after_up = false;
     g.forges = sat_add(g.forges, 1);
-    add_exp(json_int_at(DB->bal, "exp_per_forge"));
+    add_exp(DB->exp_per_forge());
     return item;
 }
 
@@ -438,7 +438,7 @@ GearItem Progression::forge_bonus() {
     int64_t lv = std::min(g.forge_lv + 3, DB->forge_max());
     GearItem item = DB->gen_gear(rng, lv, g.level, 999, false);
     g.forges = sat_add(g.forges, 1);
-    add_exp(json_int_at(DB->bal, "exp_per_forge"));
+    add_exp(DB->exp_per_forge());
     return item;
 }
 

@@ -6,16 +6,23 @@
 namespace zul {
 
 int sub_index(const std::string& key) {
-    // Lengths are compared first: this runs for every sub-stat of every rated item.
-    static const std::array<std::string_view, 12> keys = [] {
-        std::array<std::string_view, 12> k{};
-        for (size_t i = 0; i < ALL_SUBS.size(); ++i) k[i] = ALL_SUBS[i];
-        return k;
-    }();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (key.size() == keys[i].size() && key == keys[i]) return int(i);
+    // This runs for every sub-stat of every rated item, so the one candidate is chosen by the
+    // first letter and the length of the name before "_res", and only it is compared in full.
+    static constexpr std::string_view RES_TAIL = "_res";
+    const std::string_view k = key;
+    const bool res = k.size() > RES_TAIL.size() && k.ends_with(RES_TAIL);
+    const size_t n = res ? k.size() - RES_TAIL.size() : k.size();
+    if (n == 0) return -1;
+    int i = -1;
+    switch (k[0]) {
+        case 's': i = 0; break;                              // stun
+        case 'c': i = n == 4 ? 1 : n == 5 ? 2 : 4; break;    // crit, combo, counter
+        case 'd': i = 3; break;                              // dodge
+        case 'l': i = 5; break;                              // leech
+        default: return -1;
     }
-    return -1;
+    if (res) i += int(SUBS.size());
+    return k == std::string_view(ALL_SUBS[size_t(i)]) ? i : -1;
 }
 
 double StatBlock::get_sub(const std::string& key) const {

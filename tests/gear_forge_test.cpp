@@ -106,6 +106,48 @@ TEST_F(Forge, MakeGearDrawsFourStatsThenSubThenResistance) {
     EXPECT_EQ(rng.randu32(), m.randu32());
 }
 
+TEST_F(Forge, MakeGearClampsTheLevelRowAndReadsNoMultipliersOutsideTheSlots) {
+    // Rarity 2 (mult 1.5, dev 0.1); 20 level rows (B1 = 10 lv, B2 = 2 lv); slot s: atk 1 + s,
+    // hp 2, def 0.5, agl 0.25. Levels outside the rows use the nearest row; a slot outside the
+    // eight rows has every multiplier 0 but takes the same draws.
+    struct Case {
+        int64_t slot, level;
+        double b1, b2, atk_mult, hp_mult, def_mult, agl_mult;
+    };
+    const Case cases[] = {
+        {0, 1, 10.0, 2.0, 1.0, 2.0, 0.5, 0.25},   {7, 20, 200.0, 40.0, 8.0, 2.0, 0.5, 0.25},
+        {2, 0, 10.0, 2.0, 3.0, 2.0, 0.5, 0.25},   {2, -5, 10.0, 2.0, 3.0, 2.0, 0.5, 0.25},
+        {4, 21, 200.0, 40.0, 5.0, 2.0, 0.5, 0.25}, {1, 500, 200.0, 40.0, 2.0, 2.0, 0.5, 0.25},
+        {8, 5, 50.0, 10.0, 0.0, 0.0, 0.0, 0.0},   {-1, 5, 50.0, 10.0, 0.0, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        Rng rng(uint64_t(31 + c.slot * 7 + c.level));
+        Rng m = rng;
+        GearItem g = d.make_gear(rng, 2, c.slot, c.level);
+        EXPECT_EQ(g.atk, int64_t(1.5 * c.b1 * c.atk_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
+        EXPECT_EQ(g.hp, int64_t(1.5 * c.b1 * c.hp_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
+        EXPECT_EQ(g.def, int64_t(1.5 * c.b1 * c.def_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
+        EXPECT_EQ(g.agl, int64_t(1.5 * c.b2 * c.agl_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
+        EXPECT_EQ(g.s, c.slot);
+        EXPECT_EQ(g.lv, c.level);
+        ASSERT_EQ(g.sub.size(), 2u);
+        m.randi_range(0, 5);
+        m.randf_range(0.8, 1.2);
+        m.randi_range(0, 5);
+        m.randf_range(0.8, 1.2);
+        EXPECT_EQ(rng.randu32(), m.randu32()) << c.slot << " " << c.level;
+    }
+}
+
+TEST(GearRecords, SubIndexKnowsEveryKeyAndNothingElse) {
+    for (size_t i = 0; i < ALL_SUBS.size(); ++i) EXPECT_EQ(sub_index(ALL_SUBS[i]), int(i)) << ALL_SUBS[i];
+    const char* strangers[] = {"",        "s",          "stu",        "stunn",     "Stun",      "crit_re",
+                               "_res",    "res",        "stun_res_",  "crit_res_res", "comb", "combos",
+                               "counte",  "counter_ress", "dodge ",   "leech_rez", "leeches",   "hp",
+                               "atk",     "sub",        "cxxxxxx",    "lxxxx_res", "dxxxx",     "sxxx"};
+    for (const char* key : strangers) EXPECT_EQ(sub_index(key), -1) << '"' << key << '"';
+}
+
 TEST_F(Forge, SubStatPairsNeverOverwriteEachOther) {
     Rng rng(5);
     std::set<std::string> subs_seen;
