@@ -65,6 +65,16 @@ public:
         return false;
     }
     static std::string where(const std::string& ctx) { return ctx.empty() ? "" : " in " + ctx; }
+    // A name taken from the file, quoted in a refusal: control characters become '?' and a long
+    // name is cut, so the refusal stays one short line whatever the file holds.
+    static std::string quoted(const std::string& name) {
+        constexpr size_t MAX_SHOWN = 40;
+        std::string out = "'";
+        for (size_t i = 0; i < name.size() && i < MAX_SHOWN; ++i)
+            out += static_cast<unsigned char>(name[i]) < 0x20 ? '?' : name[i];
+        if (name.size() > MAX_SHOWN) out += "...";
+        return out + "'";
+    }
 
     bool has(const Json& obj, const char* key, const std::string& ctx) {
         if (!obj.is_object()) return fail((ctx.empty() ? std::string("the document") : ctx) + " is not a map");
@@ -126,7 +136,7 @@ public:
     bool reward(const Json& obj, const char* key, const std::string& ctx) {
         if (!map(obj, key, ctx)) return false;
         for (auto it = obj[key].begin(); it != obj[key].end(); ++it) {
-            if (!it.value().is_number()) return fail("reward '" + it.key() + "' in " + ctx + "." + key + " is not a number");
+            if (!it.value().is_number()) return fail("reward " + quoted(it.key()) + " in " + ctx + "." + key + " is not a number");
         }
         return true;
     }
@@ -164,7 +174,7 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
             return false;
         }
         const std::string theme = world["theme"].get<std::string>();
-        if (!theme.empty() && sub_index(theme) < 0) return c.fail("theme '" + theme + "' of " + wc + " is not a sub-stat");
+        if (!theme.empty() && sub_index(theme) < 0) return c.fail("theme " + Checker::quoted(theme) + " of " + wc + " is not a sub-stat");
         const Json& stages = world["stages"];
         stage_total += stages.size();
         if (stage_total > MAX_STAGES) return c.fail("more than " + std::to_string(MAX_STAGES) + " stages");
@@ -225,7 +235,7 @@ bool check_forge(const Json& doc, Checker& c) {
         int64_t tier = json_int(row["tier"]);
         if (tier < 0 || tier >= int64_t(TIER_KEYS.size())) return c.fail("key 'tier' in " + rc + " is not 0 to 9");
         if (!profiles.contains(row["profile"].get<std::string>())) {
-            return c.fail("profile '" + row["profile"].get<std::string>() + "' of " + rc + " is not in profiles");
+            return c.fail("profile " + Checker::quoted(row["profile"].get<std::string>()) + " of " + rc + " is not in profiles");
         }
     }
     const Json& levels = doc["levels"];

@@ -213,6 +213,9 @@ TEST(DbLoading, ABrokenDocumentNamesTheFileAndTheKey) {
          "data file data/balance.json: key 'crit_mult' is not 1 to 1000"},
         {"negative crit", [](auto& x) { x.balance["crit_mult"] = -2.5; },
          "data file data/balance.json: key 'crit_mult' is not 1 to 1000"},
+        // names from the file are shown cut and without line breaks, so the refusal stays one line
+        {"long theme", [](auto& x) { x.campaign["worlds"][0]["theme"] = "crit\n" + std::string(5000, 'x'); },
+         "data file data/campaign.json: theme 'crit?xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' of worlds[0] is not a sub-stat"},
     };
     for (const Case& c : cases) {
         testdata::Docs docs = testdata::small_docs();
@@ -222,6 +225,7 @@ TEST(DbLoading, ABrokenDocumentNamesTheFileAndTheKey) {
         EXPECT_FALSE(d.ok()) << c.what;
         EXPECT_EQ(d.error().rfind(c.want, 0), 0u) << c.what << ": " << d.error();
         EXPECT_EQ(d.error().find('\n'), std::string::npos) << c.what;
+        EXPECT_LT(d.error().size(), 300u) << c.what;
     }
 }
 
