@@ -80,6 +80,9 @@ crashtest: build
 # Runs every fuzz target for FUZZ_SECONDS each, from the seeds in tests/fuzz/<name>/ (new inputs
 # go to build-fuzz/corpus/<name>/, crashers to build-fuzz/crashers/). Fails when one crashes.
 FUZZ_SECONDS ?= 60
+# A fixed seed makes a run repeatable: a slower machine tries a prefix of the same inputs.
+# FUZZ_SEED=0 lets libFuzzer pick a fresh one for a longer hunt.
+FUZZ_SEED ?= 1
 FUZZ_TARGETS := save data lang fight remote
 fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
@@ -88,7 +91,7 @@ fuzz: fuzz-deps
 	@set -e; mkdir -p build-fuzz/crashers; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
 	  echo "fuzz $$t: $(FUZZ_SECONDS) s"; \
-	  SDL_AUDIODRIVER=dummy ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  SDL_AUDIODRIVER=dummy ./build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -seed=$(FUZZ_SEED) -timeout=10 -rss_limit_mb=2048 \
 	    -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/crashers/$$t- \
 	    build-fuzz/corpus/$$t tests/fuzz/$$t > build-fuzz/$$t.log 2>&1 \
 	    || { tail -40 build-fuzz/$$t.log; echo "fuzz $$t: FAILED (inputs in build-fuzz/crashers/)"; exit 1; }; \
