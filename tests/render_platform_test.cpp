@@ -5,6 +5,8 @@
 
 #include <epoxy/gl.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -255,6 +257,43 @@ TEST(RenderPlatform, OnlyWebAddressesAreOpenable) {
         EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
         EXPECT_EQ(RemoteConfig::is_web_address(c.url), c.ok) << c.url;  // one filter for both
     }
+}
+
+// The launcher gets the address as its one argument (no shell between), a missing launcher is
+// reported as a failure, and an address that is not openable never reaches a launcher.
+TEST(RenderPlatform, WebAddressGoesToTheLauncherAsOneArgumentAndAMissingLauncherFails) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/zul_launcher_XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path got = dir / "got.txt";
+    {
+        std::ofstream script(dir / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" << got.string() << ".tmp\" && /bin/mv \""
+               << got.string() << ".tmp\" \"" << got.string() << "\"\n";
+    }
+    fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+    const char* old_path = getenv("PATH");
+    const std::string saved = old_path ? old_path : "";
+    setenv("PATH", dir.c_str(), 1);
+    const std::string url = "https://example.org/games?from=settings&a=$(touch%20x);b";
+    EXPECT_TRUE(open_web_address(url));
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::ifstream in(got);
+        std::getline(in, text, '\0');
+        if (text.empty()) usleep(10'000);
+    }
+    EXPECT_EQ(text, "1|" + url);
+    fs::remove(got);
+    EXPECT_FALSE(open_web_address("file:///etc/passwd"));
+    const fs::path empty = dir / "empty";
+    fs::create_directory(empty);
+    setenv("PATH", empty.c_str(), 1);
+    EXPECT_FALSE(open_web_address("https://example.org"));  // no launcher: a failure, not a success
+    setenv("PATH", saved.c_str(), 1);
+    usleep(50'000);
+    EXPECT_FALSE(fs::exists(got));
+    fs::remove_all(dir);
 }
 
 TEST(RenderPlatform, WindowDisplayReportsFactsAndBackgrounding) {

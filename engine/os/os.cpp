@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace zul {
 
@@ -64,6 +70,22 @@ bool is_openable_url(const std::string& url) {
     if (host >= url.size() || url[host] == '/') return false;  // "http:///etc/passwd" has no host
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '`') return false;
+    return true;
+}
+
+bool open_web_address(const std::string& url) {
+    if (!is_openable_url(url)) return false;
+    std::string program = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    // posix_spawnp reports a launcher that cannot be found or executed, unlike a fork-and-forget.
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    // The launcher hands the address to the browser and exits; reap it off the frame loop.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 

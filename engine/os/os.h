@@ -37,6 +37,10 @@ int quit_signal_received();
 // spaces, control characters, quotes, backslashes, angle brackets or backticks anywhere (the
 // one filter for every address the program opens, whoever supplied it).
 bool is_openable_url(const std::string& url);
+// Hands an openable web address to the desktop's URL launcher (`xdg-open`, looked up on PATH),
+// as one argument and never through a shell. True when the launcher started; false for an
+// address that is not openable or when no launcher could be started. Does not wait for it.
+bool open_web_address(const std::string& url);
 
 // One line on standard output, flushed at once (developer modes and tools only).
 void print_line(const std::string& line);

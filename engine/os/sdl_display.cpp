@@ -193,8 +193,7 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
 }
 
 bool SdlDisplay::open_url(const std::string& url) {
-    if (!is_openable_url(url)) return false;
-    return SDL_OpenURL(url.c_str()) == 0;
+    return open_web_address(url);
 }
 
 std::unique_ptr<Display> make_sdl_display(int width, int height, uint32_t first_frame_rgb) {
