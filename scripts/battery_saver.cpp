@@ -1,8 +1,6 @@
 #include "scripts/battery_saver.h"
 
-#include <cstdio>
-#include <fstream>
-
+#include "addons/vemo_core/save.h"
 #include "engine/core/json_read.h"
 #include "engine/os/display.h"
 
@@ -24,21 +22,13 @@ void BatterySaver::set(bool on) {
     _on = on;
     apply();
     if (_settings_path.empty()) return;
-    // The file holds the other settings too: read it, change one key, write it back whole
-    // through a temporary file so a crash never leaves half a file.
+    // The file holds the other settings too: read it, change one key, write it back whole with
+    // the kit's atomic writer (the one the save uses), so a crash never leaves half a file.
     Json doc = Json::object();
     Json old;
     if (json_read_file(_settings_path, old) && old.is_object()) doc = std::move(old);
     doc[SETTING_KEY] = _on;
-    const std::string tmp = _settings_path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return;
-        out << doc.dump(1);
-        out.flush();
-        if (!out) return;
-    }
-    std::rename(tmp.c_str(), _settings_path.c_str());
+    write_file_atomic(_settings_path, doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 void BatterySaver::apply() const {
