@@ -16,7 +16,7 @@
 #include "addons/vemo_core/remote.h"
 #include "engine/core/res.h"
 #include "engine/ui/ui_canvas.h"
-#include "tests/flow_fixture.h"
+#include "tests/ui_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -28,50 +28,8 @@ const char* const BAKED[] = {"coin",        "gem",          "bolt",        "turb
                              "star",        "tank",         "slot_cannon", "slot_plating", "slot_tracks",
                              "slot_engine", "slot_sight",   "slot_ammo",   "slot_radar",  "slot_gadget"};
 
-class UiIconsTest : public FlowTest {
-protected:
-    std::unique_ptr<RewardedAds> ads;
-    std::unique_ptr<RemoteConfig> remote;
-    ZulUI* ui = nullptr;
-
-    void TearDown() override {
-        tree.reset();
-        Ads = nullptr;
-        Remote = nullptr;
-        FlowTest::TearDown();
-    }
-
-    // The game with an interface canvas, as the program has it when a window exists.
-    void start_ui() {
-        set_res_root(ZUL_SOURCE_DIR);
-        ads = std::make_unique<RewardedAds>();
-        ads->configure(Json::parse(R"({"placements": {}})"));
-        ads->presenter = [](const std::string&, RewardedAds::Done) {};
-        Ads = ads.get();
-        remote = std::make_unique<RemoteConfig>("1.0.0");
-        Remote = remote.get();
-        lang = std::make_unique<Language>("");
-        Lang = lang.get();
-        save = std::make_unique<SaveData>(dir, "save.json");
-        Save = save.get();
-        stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
-        Stats = stats.get();
-        db = std::make_unique<GameData>();
-        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
-                                  docs.balance));
-        DB = db.get();
-        game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });
-        game->rng.seed(1);
-        Game = game.get();
-        game->reload();
-        tree = std::make_unique<SceneTree>();
-        tree->root()->make_child<UiCanvas>();
-        auto m = std::make_unique<Main>();
-        m->headless_display = true;
-        main = tree->root()->add_child(std::move(m));
-        ui = main->ui;
-    }
-};
+// The interface fixture as it stands: the icon set is loaded when the interface starts.
+using UiIconsTest = UiTest;
 
 // Runs the game binary headless with the resource root and a private user folder; returns the
 // exit code and what it wrote to stderr.
