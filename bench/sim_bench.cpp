@@ -82,7 +82,7 @@ void BM_SimulateThreeTankWave(benchmark::State& state) {
         es.reserve(3);
         for (size_t i = 0; i < s.wave.size(); ++i) es.push_back(BattleSim::make_unit(int64_t(i + 1), 1, s.wave[i]));
         BattleSim sim;
-        BattleResult r = sim.simulate(ps, es, s.rounds, seed++);
+        BattleResult r = sim.simulate(ps, es, BattleRules{s.rounds}, seed++);
         events += int64_t(r.events.size());
         wins += r.result == "win";
         benchmark::DoNotOptimize(r);
@@ -115,7 +115,7 @@ void BM_DecideThreeTankWaveUnrecorded(benchmark::State& state) {
         units(ps, es);
         BattleSim sim;
         sim.record_events = false;
-        BattleResult r = sim.simulate(ps, es, s.rounds, seed++);
+        BattleResult r = sim.simulate(ps, es, BattleRules{s.rounds}, seed++);
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(ps);
     }
@@ -125,7 +125,7 @@ void BM_DecideThreeTankWaveUnrecorded(benchmark::State& state) {
         std::vector<Unit> ps, es;
         units(ps, es);
         BattleSim sim;
-        events += int64_t(sim.simulate(ps, es, s.rounds, k).events.size());
+        events += int64_t(sim.simulate(ps, es, BattleRules{s.rounds}, k).events.size());
     }
     const double per_fight = double(events) / double(std::max<int64_t>(1, fights));
     state.counters["fights/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "engine/core/sat_math.h"
-#include "scripts/db.h"
 
 namespace zul {
 
@@ -100,10 +99,11 @@ Unit BattleSim::make_unit(int64_t id, int64_t team, const StatBlock& block, int6
     return u;
 }
 
-BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, int64_t max_rounds,
-                                 int64_t seed) {
+BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side,
+                                 const BattleRules& rules, int64_t seed) {
+    const int64_t max_rounds = rules.max_rounds;
     rng.seed(uint64_t(seed));
-    crit_mult = DB ? DB->crit_mult() : 2;
+    _crit_mult = rules.crit_mult;
     units.clear();
     units.reserve(player_side.size() + enemy_side.size());
     units.insert(units.end(), player_side.begin(), player_side.end());
@@ -258,7 +258,7 @@ void BattleSim::_resolve(const Action& act) {
     }
     ev.crit = rng.randu32() < pc.crit;
     int64_t dmg = std::max<int64_t>(1, sat_sub(a.atk, d.def));
-    if (ev.crit) dmg = sat_mul(dmg, crit_mult);
+    if (ev.crit) dmg = sat_mul(dmg, _crit_mult);
     dmg = std::min(dmg, d.hp);
     d.hp -= dmg;
     ev.dmg = dmg;

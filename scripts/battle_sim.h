@@ -63,6 +63,14 @@ struct BattleEvent {
 constexpr int64_t MAX_FIGHT_ROUNDS = 1000;
 constexpr int64_t MAX_SIDE_UNITS = 32;
 
+// The values of the balance and stage data that decide a fight besides the units and the seed:
+// the round limit (a fight still undecided after it is a draw) and the factor of a critical
+// hit. The caller reads them from its data; the simulator reads no global.
+struct BattleRules {
+    int64_t max_rounds = 0;
+    int64_t crit_mult = 2;
+};
+
 struct BattleResult {
     std::string result = "draw";  // "win", "lose" or "draw"
     int64_t rounds = 0;
@@ -74,7 +82,6 @@ public:
     std::vector<Unit> units;
     std::vector<BattleEvent> events;
     Rng rng;
-    int64_t crit_mult = 2;
     // False: the fight is decided exactly as usual (same draws, same outcome and health) but no
     // event is recorded and the result's list stays empty. For callers that show nothing.
     bool record_events = true;
@@ -82,7 +89,7 @@ public:
     static Unit make_unit(int64_t id, int64_t team, const StatBlock& block, int64_t hp = -1);
     // Fights; the given units are changed in place (their health is the outcome). The event list
     // is moved into the result, so `events` is empty afterwards.
-    BattleResult simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, int64_t max_rounds,
+    BattleResult simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, const BattleRules& rules,
                           int64_t seed);
     // Runs the rule self-check; prints one console line per failure; returns the failure count.
     static int self_test();
@@ -102,6 +109,7 @@ private:
         uint64_t counter = 0;  // the defender strikes back
         double leech = 0.0;    // the attacker's leech fraction against this defender, at least 0
     };
+    int64_t _crit_mult = 2;  // of the fight in progress
     void _prepare_fight();
     void _play_round();
     void _resolve(const Action& act);

@@ -27,7 +27,8 @@ BattleResult duel(const StatBlock& player, const StatBlock& enemy, int64_t round
     std::vector<Unit> ps{BattleSim::make_unit(0, 0, player)};
     std::vector<Unit> es{BattleSim::make_unit(1, 1, enemy)};
     BattleSim sim;
-    return sim.simulate(ps, es, rounds, seed);
+    // The cases below are worked out for the rules' own critical factor of 2.
+    return sim.simulate(ps, es, BattleRules{rounds, 2}, seed);
 }
 
 std::string event_text(const BattleResult& r, size_t i) {
@@ -204,7 +205,9 @@ int run_fight_file(const std::string& path) {
     for (size_t i = 0; i < enemy.size(); ++i) es.push_back(BattleSim::make_unit(int64_t(player.size() + i), 1, enemy[i]));
 
     BattleSim sim;
-    BattleResult r = sim.simulate(ps, es, json_int(doc["rounds"]), json_int(doc["seed"]));
+    // The fight follows the game's balance data when it is loaded (the critical factor).
+    const BattleRules rules{json_int(doc["rounds"]), DB ? DB->crit_mult() : 2};
+    BattleResult r = sim.simulate(ps, es, rules, json_int(doc["seed"]));
 
     Json head = Json::object();
     head["result"] = r.result;

@@ -393,7 +393,7 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
     sim.record_events = !(fast && arena->fast);
     // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
     const int64_t seed = int64_t(Game->rng.randu32());
-    BattleResult res = sim.simulate(side, foes, max_rounds, seed);
+    BattleResult res = sim.simulate(side, foes, BattleRules{max_rounds, DB->crit_mult()}, seed);
     if (fast && arena->fast) {
         // Nothing is shown: the units already hold the health that a replay would apply event by
         // event, and the HUD only needs the last round.

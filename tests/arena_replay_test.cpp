@@ -144,7 +144,7 @@ TEST_F(ArenaReplay, FastOutcomeLeavesWhatTheFastReplayLeaves) {
         };
         fresh_bars();
         BattleSim sim;
-        const BattleResult r = sim.simulate(side, foes, g.randi_range(0, 8), int64_t(g.randu32()));
+        const BattleResult r = sim.simulate(side, foes, BattleRules{g.randi_range(0, 8)}, int64_t(g.randu32()));
 
         arena->fast = true;
         std::vector<int64_t> rounds;

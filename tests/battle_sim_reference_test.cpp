@@ -184,8 +184,6 @@ StatBlock random_block(Rng& g) {
 }  // namespace
 
 TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
-    const GameData* saved = DB;
-    DB = nullptr;  // crit_mult 2, as in the plain reading
     Rng g(20240611);
     int64_t events = 0;
     for (int fight = 0; fight < 3000; ++fight) {
@@ -213,10 +211,10 @@ TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
         std::vector<Unit> quiet_ps = ps, quiet_es = es;
         BattleSim quiet;
         quiet.record_events = false;
-        const BattleResult unrecorded = quiet.simulate(quiet_ps, quiet_es, rounds, seed);
+        const BattleResult unrecorded = quiet.simulate(quiet_ps, quiet_es, BattleRules{rounds, plain.crit_mult}, seed);
 
         BattleSim sim;
-        const BattleResult got = sim.simulate(ps, es, rounds, seed);
+        const BattleResult got = sim.simulate(ps, es, BattleRules{rounds, plain.crit_mult}, seed);
         ASSERT_TRUE(unrecorded.events.empty());
         ASSERT_EQ(unrecorded.result, got.result) << "fight " << fight;
         ASSERT_EQ(unrecorded.rounds, got.rounds) << "fight " << fight;
@@ -231,7 +229,6 @@ TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
         for (size_t i = 0; i < es.size(); ++i) ASSERT_EQ(es[i].hp, plain.units[ps.size() + i].hp) << "fight " << fight;
         events += int64_t(got.events.size());
     }
-    DB = const_cast<GameData*>(saved);
     EXPECT_GT(events, 30000);  // the fights were real fights, not empty ones
 }
 

@@ -35,14 +35,14 @@ struct Fight {
 };
 
 Fight fight(std::vector<StatBlock> player, std::vector<StatBlock> enemies, int64_t rounds, int64_t seed,
-            int64_t player_hp = -1) {
+            int64_t player_hp = -1, int64_t crit_mult = 2) {
     Fight f;
     for (size_t i = 0; i < player.size(); ++i) f.ps.push_back(BattleSim::make_unit(int64_t(i), 0, player[i], player_hp));
     for (size_t i = 0; i < enemies.size(); ++i) {
         f.es.push_back(BattleSim::make_unit(int64_t(player.size() + i), 1, enemies[i]));
     }
     BattleSim sim;
-    f.r = sim.simulate(f.ps, f.es, rounds, seed);
+    f.r = sim.simulate(f.ps, f.es, BattleRules{rounds, crit_mult}, seed);
     return f;
 }
 
@@ -173,11 +173,20 @@ TEST(BattleEdges, CritMultComesFromTheBalanceData) {
     docs.balance["crit_mult"] = 3.9;  // truncated to 3
     GameData data;
     ASSERT_TRUE(docs.load_into(data)) << data.error();
+    Fight f = fight({with(block(100, 30, 0, 100), "crit", 1.0)}, {block(1000, 1, 10, 50)}, 1, 2, -1, data.crit_mult());
+    EXPECT_EQ(f.r.events[1].dmg, 60);
+}
+
+TEST(BattleEdges, FightUsesTheCritMultItIsGivenNotTheLoadedData) {
+    testdata::Docs docs = testdata::small_docs();
+    docs.balance["crit_mult"] = 3;
+    GameData data;
+    ASSERT_TRUE(docs.load_into(data)) << data.error();
     GameData* saved = DB;
     DB = &data;
-    Fight f = fight({with(block(100, 30, 0, 100), "crit", 1.0)}, {block(1000, 1, 10, 50)}, 1, 2);
+    Fight f = fight({with(block(100, 30, 0, 100), "crit", 1.0)}, {block(1000, 1, 10, 50)}, 1, 2, -1, 2);
     DB = saved;
-    EXPECT_EQ(f.r.events[1].dmg, 60);
+    EXPECT_EQ(f.r.events[1].dmg, 40);
 }
 
 TEST(BattleEdges, LeechHealsTheDamageFractionRoundedDownUpToTheMissingHealth) {
