@@ -86,6 +86,27 @@ struct WorldScene {
     std::vector<DrawItem> items;
 };
 
+// What one world's passes share: the collected scene, the camera's matrices, the sun and its
+// shadow map, the sorted draw lists and the statistics they add to.
+struct WorldFrame {
+    explicit WorldFrame(RenderStats& s) : stats(s) {}
+    RenderStats& stats;
+    int w = 0, h = 0;
+    WorldScene scene;
+    const Environment* env = nullptr;
+    bool transparent = false;  // the target is cleared to transparent and shows no sky
+    GLint target_fbo = 0;      // the target to draw into again after the shadow map
+    glm::mat4 view{1.0f}, proj{1.0f}, vp{1.0f};
+    glm::vec3 cam_pos{0.0f}, cam_fwd{0, 0, -1};
+    glm::vec3 sun_dir{0, -1, 0};
+    glm::vec3 sun_color{0.0f};
+    float shadow_opacity = 1.0f;
+    bool shadows = false;
+    glm::mat4 light_vp{1.0f};
+    float shadow_texel = 0.0f;
+    std::vector<DrawItem*> opaque, overlays, blended;
+};
+
 // FNV-1a over the material fields that become uniforms (colour and finish are per instance).
 uint64_t material_signature(const Material& m, bool toon, float toon_strength) {
     uint64_t h = 1469598103934665603ull;
@@ -143,6 +164,12 @@ struct Renderer::Impl {
     void ensure_shadow(int size);
     void collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene);
     void render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats);
+    void shadow_pass(WorldFrame& f);
+    void clear_background(const WorldFrame& f);
+    void bind_lighting(const WorldFrame& f);
+    void opaque_pass(WorldFrame& f);
+    void sky_pass(WorldFrame& f);
+    void blended_pass(WorldFrame& f);
     void hash_world(Node* world_root, int w, int h, ByteHasher& out);
     void upload_records();
     void use_records(int base_loc, int stride_loc, int base, int stride);
@@ -471,222 +498,263 @@ void Renderer::Impl::draw_batches(std::vector<DrawItem*>& list, bool blended, Re
     glBindVertexArray(0);
 }
 
-void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats) {
-    ++stats.views;
-    WorldScene scene;
-    collect(world_root, true, false, glm::mat4(1.0f), scene);
-    static const Environment default_env;
-    const Environment& env = scene.env ? *scene.env : default_env;
+namespace {
 
-    GLint target_fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target_fbo);
-
-    glm::mat4 view(1.0f), proj(1.0f);
-    glm::vec3 cam_pos(0.0f), cam_fwd(0, 0, -1);
-    if (scene.camera) {
-        view = scene.camera->view_matrix();
-        proj = scene.camera->projection_matrix(static_cast<float>(w) / static_cast<float>(std::max(h, 1)));
-        glm::mat4 inv = glm::inverse(view);
-        cam_pos = glm::vec3(inv[3]);
-        cam_fwd = -glm::normalize(glm::vec3(inv[2]));
+// The camera's matrices and where it stands; an identity view without a camera.
+void frame_camera(WorldFrame& f) {
+    if (Camera3D* cam = f.scene.camera) {
+        f.view = cam->view_matrix();
+        f.proj = cam->projection_matrix(static_cast<float>(f.w) / static_cast<float>(std::max(f.h, 1)));
+        glm::mat4 inv = glm::inverse(f.view);
+        f.cam_pos = glm::vec3(inv[3]);
+        f.cam_fwd = -glm::normalize(glm::vec3(inv[2]));
     }
-    glm::mat4 vp = proj * view;
+    f.vp = f.proj * f.view;
+}
 
-    // Shadow pass.
-    bool shadows = scene.camera && scene.sun && scene.sun->shadow_enabled && scene.sun->energy > 0.0f;
-    glm::mat4 light_vp(1.0f);
-    float shadow_texel = 0.0f;
-    glm::vec3 sun_dir = scene.sun ? scene.sun->direction() : glm::vec3(0, -1, 0);
-    if (shadows) {
-        ensure_shadow(std::max(256, std::min(shadow_size_wanted, 8192)));
-        float dist = std::max(scene.sun->shadow_max_distance, 1.0f);
-        float radius = dist * 0.5f;
-        glm::vec3 centre = cam_pos + cam_fwd * radius;
-        glm::vec3 up = std::abs(sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 lview = glm::lookAt(glm::vec3(0.0f), sun_dir, up);
-        // Snap the centre to whole texels in light space so that shadows do not crawl as the
-        // camera moves.
-        float texel_world = radius * 2.0f / static_cast<float>(shadow_size);
-        glm::vec3 lc = glm::vec3(lview * glm::vec4(centre, 1.0f));
-        lc.x = std::floor(lc.x / texel_world) * texel_world;
-        lc.y = std::floor(lc.y / texel_world) * texel_world;
-        float depth_range = radius * 2.0f + 60.0f;
-        glm::mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth_range,
-                                     -lc.z + depth_range);
-        light_vp = lproj * lview;
-        shadow_texel = texel_world;
-        std::vector<DrawItem*> casters;
-        for (DrawItem& it : scene.items) {
-            if (!it.cast_shadow || it.overlay || it.mat->billboard) continue;
-            if (outside_clip(it.surf->aabb, it.model, light_vp)) continue;
-            casters.push_back(&it);
-        }
-        std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) { return a->surf < b->surf; });
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-        glViewport(0, 0, shadow_size, shadow_size);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glUseProgram(depth_prog);
-        glUniformMatrix4fv(depth_light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
-        glUniform1i(depth_records, 2);
-        records.clear();
-        for (DrawItem* it : casters) push_record(records, *it, true);
-        upload_records();
-        glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
-        for (size_t i = 0; i < casters.size();) {
-            size_t j = i + 1;
-            while (j < casters.size() && casters[j]->surf == casters[i]->surf) ++j;
-            unsigned vao = gl_surface_vao(*casters[i]->surf);
-            if (vao && !casters[i]->surf->indices.empty()) {
-                use_records(depth_record_base, depth_record_stride, static_cast<int>(i) * 4, 4);
-                glBindVertexArray(vao);
-                glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(casters[i]->surf->indices.size()),
-                                        GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
-                ++stats.draw_calls;
-                ++stats.shadow_draw_calls;
-                ++gl_draw_call_counter();
-            }
-            i = j;
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindVertexArray(0);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target_fbo));
-    }
+// The sun's direction and colour, and whether it casts shadows this frame.
+void frame_sun(WorldFrame& f) {
+    const DirectionalLight3D* sun = f.scene.sun;
+    f.shadows = f.scene.camera && sun && sun->shadow_enabled && sun->energy > 0.0f;
+    if (!sun) return;
+    f.sun_dir = sun->direction();
+    f.sun_color = glm::vec3(sun->color.r, sun->color.g, sun->color.b) * sun->energy;
+    f.shadow_opacity = sun->shadow_opacity;
+}
 
-    // Background.
-    glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearDepthf(1.0f);
-    bool transparent = transparent_bg || env.background == Background::TRANSPARENT;
-    if (transparent) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (env.background == Background::KEEP) {
-        glClear(GL_DEPTH_BUFFER_BIT);
-    } else {
-        const Color& bg = env.background_color;
-        glClearColor(bg.r, bg.g, bg.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    if (!scene.camera) return;
-    // Sort the visible surfaces into the opaque, overlay and blended lists.
-    std::vector<DrawItem*> opaque, overlays, blended;
+// Sorts the surfaces the camera can see into the opaque, overlay and blended lists.
+void sort_draw_lists(WorldFrame& f) {
     std::unordered_map<uint64_t, size_t> sig_ranks;
     std::unordered_map<const Surface*, size_t> surf_ranks;
-    for (DrawItem& it : scene.items) {
-        if (outside_clip(it.surf->aabb, it.model, vp)) continue;
+    for (DrawItem& it : f.scene.items) {
+        if (outside_clip(it.surf->aabb, it.model, f.vp)) continue;
         it.sig = material_signature(*it.mat, it.toon, it.toon_strength);
         it.sig_rank = sig_ranks.emplace(it.sig, sig_ranks.size()).first->second;
         it.surf_rank = surf_ranks.emplace(it.surf, surf_ranks.size()).first->second;
         if (it.overlay)
-            overlays.push_back(&it);
+            f.overlays.push_back(&it);
         else if (is_blended(*it.mat))
-            blended.push_back(&it);
+            f.blended.push_back(&it);
         else
-            opaque.push_back(&it);
-        if (it.overlay || is_blended(*it.mat)) it.depth = glm::dot(glm::vec3(it.model[3]) - cam_pos, cam_fwd);
+            f.opaque.push_back(&it);
+        if (it.overlay || is_blended(*it.mat)) it.depth = glm::dot(glm::vec3(it.model[3]) - f.cam_pos, f.cam_fwd);
     }
     auto by_rank = [](const DrawItem* a, const DrawItem* b) {
         if (a->sig_rank != b->sig_rank) return a->sig_rank < b->sig_rank;
         return a->surf_rank < b->surf_rank;
     };
-    std::stable_sort(opaque.begin(), opaque.end(), by_rank);
-    std::stable_sort(overlays.begin(), overlays.end(), by_rank);
+    std::stable_sort(f.opaque.begin(), f.opaque.end(), by_rank);
+    std::stable_sort(f.overlays.begin(), f.overlays.end(), by_rank);
     // Blended: depth-tested ones first (far to near), then the no-depth ones, each by priority.
-    std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) {
+    std::stable_sort(f.blended.begin(), f.blended.end(), [](const DrawItem* a, const DrawItem* b) {
         if (a->mat->no_depth_test != b->mat->no_depth_test) return !a->mat->no_depth_test;
         if (a->mat->render_priority != b->mat->render_priority) return a->mat->render_priority < b->mat->render_priority;
         return a->depth > b->depth;
     });
+}
 
-    int with_omni = scene.omnis.empty() ? 0 : 1;
+}  // namespace
+
+// One world into the bound target: its shadow map, the background, the opaque surfaces, the
+// sky behind them, then overlays and blended surfaces.
+void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats) {
+    ++stats.views;
+    WorldFrame f(stats);
+    f.w = w;
+    f.h = h;
+    collect(world_root, true, false, glm::mat4(1.0f), f.scene);
+    static const Environment default_env;
+    f.env = f.scene.env ? f.scene.env : &default_env;
+    f.transparent = transparent_bg || f.env->background == Background::TRANSPARENT;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &f.target_fbo);
+    frame_camera(f);
+    frame_sun(f);
+
+    if (f.shadows) shadow_pass(f);
+    clear_background(f);
+    if (!f.scene.camera) return;
+    sort_draw_lists(f);
+    bind_lighting(f);
+    opaque_pass(f);
+    if (!f.transparent && f.env->background == Background::SKY) sky_pass(f);
+    blended_pass(f);
+}
+
+// Fits a light-space box around the part of the view near the camera and draws the shadow
+// casters' depth into the shadow map, then binds the frame's target again.
+void Renderer::Impl::shadow_pass(WorldFrame& f) {
+    ensure_shadow(std::max(256, std::min(shadow_size_wanted, 8192)));
+    float dist = std::max(f.scene.sun->shadow_max_distance, 1.0f);
+    float radius = dist * 0.5f;
+    glm::vec3 centre = f.cam_pos + f.cam_fwd * radius;
+    glm::vec3 up = std::abs(f.sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lview = glm::lookAt(glm::vec3(0.0f), f.sun_dir, up);
+    // Snap the centre to whole texels in light space so that shadows do not crawl as the
+    // camera moves.
+    float texel_world = radius * 2.0f / static_cast<float>(shadow_size);
+    glm::vec3 lc = glm::vec3(lview * glm::vec4(centre, 1.0f));
+    lc.x = std::floor(lc.x / texel_world) * texel_world;
+    lc.y = std::floor(lc.y / texel_world) * texel_world;
+    float depth_range = radius * 2.0f + 60.0f;
+    glm::mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth_range,
+                                 -lc.z + depth_range);
+    f.light_vp = lproj * lview;
+    f.shadow_texel = texel_world;
+    std::vector<DrawItem*> casters;
+    for (DrawItem& it : f.scene.items) {
+        if (!it.cast_shadow || it.overlay || it.mat->billboard) continue;
+        if (outside_clip(it.surf->aabb, it.model, f.light_vp)) continue;
+        casters.push_back(&it);
+    }
+    std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) { return a->surf < b->surf; });
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, shadow_size, shadow_size);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depth_prog);
+    glUniformMatrix4fv(depth_light_vp, 1, GL_FALSE, glm::value_ptr(f.light_vp));
+    glUniform1i(depth_records, 2);
+    records.clear();
+    for (DrawItem* it : casters) push_record(records, *it, true);
+    upload_records();
+    glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
+    // Casters of the same surface are one instanced draw.
+    for (size_t i = 0; i < casters.size();) {
+        size_t j = i + 1;
+        while (j < casters.size() && casters[j]->surf == casters[i]->surf) ++j;
+        unsigned vao = gl_surface_vao(*casters[i]->surf);
+        if (vao && !casters[i]->surf->indices.empty()) {
+            use_records(depth_record_base, depth_record_stride, static_cast<int>(i) * 4, 4);
+            glBindVertexArray(vao);
+            glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(casters[i]->surf->indices.size()),
+                                    GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
+            ++f.stats.draw_calls;
+            ++f.stats.shadow_draw_calls;
+            ++gl_draw_call_counter();
+        }
+        i = j;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target_fbo));
+}
+
+// Clears the target to the environment's background: transparent, kept, or its colour (the
+// sky is drawn later, behind the opaque surfaces).
+void Renderer::Impl::clear_background(const WorldFrame& f) {
+    glViewport(0, 0, f.w, f.h);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearDepthf(1.0f);
+    if (f.transparent) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (f.env->background == Background::KEEP) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        const Color& bg = f.env->background_color;
+        glClearColor(bg.r, bg.g, bg.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+}
+
+// Picks the mesh program (with point lights or without) and sets the frame's camera, light,
+// shadow and environment uniforms on it.
+void Renderer::Impl::bind_lighting(const WorldFrame& f) {
+    const std::vector<Omni>& omnis = f.scene.omnis;
+    int with_omni = omnis.empty() ? 0 : 1;
     mesh_prog = mesh_progs[with_omni];
     mu = mus[with_omni];
     glUseProgram(mesh_prog);
-    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(mu.proj, 1, GL_FALSE, glm::value_ptr(proj));
-    glUniformMatrix4fv(mu.light_vp, 1, GL_FALSE, glm::value_ptr(light_vp));
-    glUniform3f(mu.cam_pos, cam_pos.x, cam_pos.y, cam_pos.z);
+    glUniformMatrix4fv(mu.view, 1, GL_FALSE, glm::value_ptr(f.view));
+    glUniformMatrix4fv(mu.proj, 1, GL_FALSE, glm::value_ptr(f.proj));
+    glUniformMatrix4fv(mu.light_vp, 1, GL_FALSE, glm::value_ptr(f.light_vp));
+    glUniform3f(mu.cam_pos, f.cam_pos.x, f.cam_pos.y, f.cam_pos.z);
+    const Environment& env = *f.env;
     glm::vec3 amb = glm::vec3(env.ambient_color.r, env.ambient_color.g, env.ambient_color.b) * env.ambient_energy;
     glUniform3f(mu.ambient, amb.x, amb.y, amb.z);
     glUniform1f(mu.exposure, env.exposure);
-    glm::vec3 sun_col(0.0f);
-    if (scene.sun) sun_col = glm::vec3(scene.sun->color.r, scene.sun->color.g, scene.sun->color.b) * scene.sun->energy;
-    glUniform3f(mu.sun_dir, sun_dir.x, sun_dir.y, sun_dir.z);
-    glUniform3f(mu.sun_color, sun_col.x, sun_col.y, sun_col.z);
-    glUniform1i(mu.shadow, shadows ? 1 : 0);
-    glUniform1f(mu.shadow_opacity, scene.sun ? scene.sun->shadow_opacity : 1.0f);
-    glUniform1f(mu.shadow_texel, shadow_texel);
+    glUniform3f(mu.sun_dir, f.sun_dir.x, f.sun_dir.y, f.sun_dir.z);
+    glUniform3f(mu.sun_color, f.sun_color.x, f.sun_color.y, f.sun_color.z);
+    glUniform1i(mu.shadow, f.shadows ? 1 : 0);
+    glUniform1f(mu.shadow_opacity, f.shadow_opacity);
+    glUniform1f(mu.shadow_texel, f.shadow_texel);
     glUniform1i(mu.tex, 0);
     glUniform1i(mu.shadow_map, 1);
     glUniform1i(mu.records, 2);
     glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);  // surface index 0 for surfaces that are not merged
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadow_tex : dummy_shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, f.shadows ? shadow_tex : dummy_shadow_tex);
     glActiveTexture(GL_TEXTURE0);
     float opos[MAX_OMNI * 4] = {};
     float ocol[MAX_OMNI * 4] = {};
-    for (size_t i = 0; i < scene.omnis.size(); ++i) {
-        opos[i * 4] = scene.omnis[i].pos.x;
-        opos[i * 4 + 1] = scene.omnis[i].pos.y;
-        opos[i * 4 + 2] = scene.omnis[i].pos.z;
-        opos[i * 4 + 3] = scene.omnis[i].range;
-        ocol[i * 4] = scene.omnis[i].color.x;
-        ocol[i * 4 + 1] = scene.omnis[i].color.y;
-        ocol[i * 4 + 2] = scene.omnis[i].color.z;
+    for (size_t i = 0; i < omnis.size(); ++i) {
+        opos[i * 4] = omnis[i].pos.x;
+        opos[i * 4 + 1] = omnis[i].pos.y;
+        opos[i * 4 + 2] = omnis[i].pos.z;
+        opos[i * 4 + 3] = omnis[i].range;
+        ocol[i * 4] = omnis[i].color.x;
+        ocol[i * 4 + 1] = omnis[i].color.y;
+        ocol[i * 4 + 2] = omnis[i].color.z;
     }
-    glUniform1i(mu.omni_count, static_cast<int>(scene.omnis.size()));
+    glUniform1i(mu.omni_count, static_cast<int>(omnis.size()));
     glUniform4fv(mu.omni_pos, MAX_OMNI, opos);
     glUniform4fv(mu.omni_color, MAX_OMNI, ocol);
+}
 
+void Renderer::Impl::opaque_pass(WorldFrame& f) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    draw_batches(opaque, false, stats, false);
+    draw_batches(f.opaque, false, f.stats, false);
+}
 
-    if (!transparent && env.background == Background::SKY) {
-        static const ProceduralSkyMaterial default_sky;
-        const ProceduralSkyMaterial& sky = env.sky ? *env.sky : default_sky;
-        // Drawn after the opaque surfaces at the far plane, so only uncovered pixels are shaded.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_FALSE);
-        glDisable(GL_CULL_FACE);
-        glUseProgram(sky_prog);
-        glm::mat4 inv_vp = glm::inverse(vp);
-        glUniformMatrix4fv(su.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
-        glUniform3f(su.top, sky.sky_top_color.r, sky.sky_top_color.g, sky.sky_top_color.b);
-        glUniform3f(su.horizon, sky.sky_horizon_color.r, sky.sky_horizon_color.g, sky.sky_horizon_color.b);
-        glUniform3f(su.ground_horizon, sky.ground_horizon_color.r, sky.ground_horizon_color.g, sky.ground_horizon_color.b);
-        glUniform3f(su.ground_bottom, sky.ground_bottom_color.r, sky.ground_bottom_color.g, sky.ground_bottom_color.b);
-        glUniform1f(su.sky_curve, sky.sky_curve);
-        glUniform1f(su.ground_curve, sky.ground_curve);
-        glUniform1f(su.exposure, env.exposure);
-        glBindVertexArray(sky_vao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        ++stats.draw_calls;
-        ++gl_draw_call_counter();
-        glDepthMask(GL_TRUE);
-        glUseProgram(mesh_prog);
-    }
+// Drawn after the opaque surfaces at the far plane, so only uncovered pixels are shaded. Leaves
+// the mesh program bound for the blended surfaces.
+void Renderer::Impl::sky_pass(WorldFrame& f) {
+    static const ProceduralSkyMaterial default_sky;
+    const ProceduralSkyMaterial& sky = f.env->sky ? *f.env->sky : default_sky;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_prog);
+    glm::mat4 inv_vp = glm::inverse(f.vp);
+    glUniformMatrix4fv(su.inv_vp, 1, GL_FALSE, glm::value_ptr(inv_vp));
+    glUniform3f(su.top, sky.sky_top_color.r, sky.sky_top_color.g, sky.sky_top_color.b);
+    glUniform3f(su.horizon, sky.sky_horizon_color.r, sky.sky_horizon_color.g, sky.sky_horizon_color.b);
+    glUniform3f(su.ground_horizon, sky.ground_horizon_color.r, sky.ground_horizon_color.g, sky.ground_horizon_color.b);
+    glUniform3f(su.ground_bottom, sky.ground_bottom_color.r, sky.ground_bottom_color.g, sky.ground_bottom_color.b);
+    glUniform1f(su.sky_curve, sky.sky_curve);
+    glUniform1f(su.ground_curve, sky.ground_curve);
+    glUniform1f(su.exposure, f.env->exposure);
+    glBindVertexArray(sky_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++f.stats.draw_calls;
+    ++gl_draw_call_counter();
+    glDepthMask(GL_TRUE);
+    glUseProgram(mesh_prog);
+}
 
+// Overlays, then blended surfaces, without writing depth; ends with the GL state the next
+// world or the interface expects.
+void Renderer::Impl::blended_pass(WorldFrame& f) {
     // Blending keeps the target's alpha meaningful for transparent captures.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    draw_batches(overlays, true, stats, true);
-    draw_batches(blended, true, stats, false);
+    draw_batches(f.overlays, true, f.stats, true);
+    draw_batches(f.blended, true, f.stats, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
