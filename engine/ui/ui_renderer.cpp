@@ -339,13 +339,34 @@ void UiRenderer::_flush() {
     _batch_has_image = false;
 }
 
+// A frame of the interface: the glyphs it needs into the atlas, the 2D state, every command
+// into batches, then the images nobody holds any more let go and the previous state back.
 bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
     _draw_calls = 0;
     if (fb_w <= 0 || fb_h <= 0 || !_init()) return false;
-    GlyphAtlas& atlas = GlyphAtlas::shared();
+    _upload_glyphs(list);
+    const SavedState saved = _begin_2d(fb_w, fb_h);
+    for (const DrawCmd& c : list.cmds) {
+        const Rect2 px{c.rect.x * k, c.rect.y * k, c.rect.w * k, c.rect.h * k};
+        switch (c.kind) {
+            case DrawKind::CLIP_PUSH:
+            case DrawKind::CLIP_POP: _set_clip(c, px, fb_h); break;
+            case DrawKind::BOX: _add_box(c, px, k); break;
+            case DrawKind::GRADIENT: _add_gradient(c, px); break;
+            case DrawKind::IMAGE: _add_image(c, px); break;
+            case DrawKind::TEXT: _add_text(c, px, k); break;
+        }
+    }
+    _flush();
+    _release_unused_images();
+    _end_2d(saved);
+    return true;
+}
 
-    // Glyph images are made on first use; do that before drawing so the atlas upload covers
-    // every glyph of this frame.
+// Glyph images are made on first use; that happens before drawing so that one upload of the
+// atlas's changed rows covers every glyph of the frame.
+void UiRenderer::_upload_glyphs(const DrawList& list) {
+    GlyphAtlas& atlas = GlyphAtlas::shared();
     for (const DrawCmd& c : list.cmds) {
         if (c.kind != DrawKind::TEXT || !c.text || !c.font) continue;
         for (const PlacedGlyph& g : c.text->glyphs) atlas.get(*c.font, g.glyph, c.text->weight);
@@ -361,12 +382,15 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
         atlas.mark_clean();
         _atlas_generation = atlas.generation();
     }
+}
 
-    // State for 2D drawing over the frame; the previous state is put back afterwards.
-    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
-    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
-    const GLboolean blend = glIsEnabled(GL_BLEND);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+// State for 2D drawing over the frame; returns what was enabled before so it can be put back.
+UiRenderer::SavedState UiRenderer::_begin_2d(int fb_w, int fb_h) {
+    SavedState saved;
+    saved.depth = glIsEnabled(GL_DEPTH_TEST);
+    saved.cull = glIsEnabled(GL_CULL_FACE);
+    saved.blend = glIsEnabled(GL_BLEND);
+    saved.scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -387,118 +411,132 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
     _batch_img = _image_atlas;
     _batch_has_image = false;
     _verts.clear();
+    return saved;
+}
 
-    auto use_image = [&](uint32_t tex) {
-        if (tex == _batch_img) return;
-        if (_batch_has_image) _flush();
-        _batch_img = tex;
-    };
+void UiRenderer::_end_2d(const SavedState& saved) {
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (saved.depth) glEnable(GL_DEPTH_TEST);
+    if (saved.cull) glEnable(GL_CULL_FACE);
+    if (!saved.blend) glDisable(GL_BLEND);
+    if (saved.scissor)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
 
-    for (const DrawCmd& c : list.cmds) {
-        const float x = c.rect.x * k;
-        const float y = c.rect.y * k;
-        const float w = c.rect.w * k;
-        const float h = c.rect.h * k;
-        switch (c.kind) {
-            case DrawKind::CLIP_PUSH:
-            case DrawKind::CLIP_POP: {
-                _flush();
-                if (c.rect.w > 1e8f) {
-                    glDisable(GL_SCISSOR_TEST);
-                } else {
-                    glEnable(GL_SCISSOR_TEST);
-                    const int sx = int(std::floor(x));
-                    const int sy = int(std::floor(y));
-                    const int sw = std::max(0, int(std::ceil(x + w)) - sx);
-                    const int sh = std::max(0, int(std::ceil(y + h)) - sy);
-                    glScissor(sx, fb_h - (sy + sh), sw, sh);
-                }
-                break;
-            }
-            case DrawKind::BOX: {
-                const StyleBox& s = c.style;
-                const float sk = k * c.scale;
-                QuadStyle q;
-                const float max_r = std::min(w, h) * 0.5f;
-                for (int i = 0; i < 4; ++i) q.radius[i] = std::clamp(s.radius[i] * sk, 0.0f, max_r);
-                if (s.shadow_size > 0.0f && s.shadow_color.a > 0.0f) {
-                    QuadStyle sh = q;
-                    sh.mode = 4.0f;
-                    sh.color = s.shadow_color;
-                    sh.soft = s.shadow_size * sk;
-                    const float ox = x + s.shadow_offset.x * sk;
-                    const float oy = y + s.shadow_offset.y * sk;
-                    const float grow = sh.soft * 1.5f;
-                    push_quad(_verts, ox - grow, oy - grow, ox + w + grow, oy + h + grow, 0, 0, 1, 1, sh, ox, oy, w, h);
-                }
-                q.mode = 0.0f;
-                q.color = s.draw_center ? s.bg : Color(s.border_color.r, s.border_color.g, s.border_color.b, 0.0f);
-                q.color2 = s.border_color;
-                q.border = s.border_width > 0.0f && s.border_color.a > 0.0f ? std::max(1.0f, s.border_width * sk) : 0.0f;
-                push_quad(_verts, x - 1, y - 1, x + w + 1, y + h + 1, 0, 0, 1, 1, q, x, y, w, h);
-                break;
-            }
-            case DrawKind::GRADIENT: {
-                QuadStyle top;
-                top.mode = 3.0f;
-                top.color = c.color;
-                QuadStyle bottom = top;
-                bottom.color = c.color2;
-                // Vertex colours interpolate top to bottom.
-                std::vector<Vertex> tmp;
-                push_quad(tmp, x, y, x + w, y + h, 0, 0, 1, 1, top, x, y, w, h);
-                for (int i : {2, 4, 5}) set4(tmp[size_t(i)].color, c.color2);
-                _verts.insert(_verts.end(), tmp.begin(), tmp.end());
-                break;
-            }
-            case DrawKind::IMAGE: {
-                if (!c.image || c.image->empty()) break;
-                float u0 = c.uv.x, v0 = c.uv.y, u1 = c.uv.x + c.uv.w, v1 = c.uv.y + c.uv.h;
-                if (const AtlasSlot* slot = _atlas_slot(c.image)) {
-                    use_image(_image_atlas);
-                    const float inv = 1.0f / float(IMAGE_ATLAS_SIZE);
-                    u0 = (float(slot->x) + u0 * float(slot->w)) * inv;
-                    u1 = (float(slot->x) + u1 * float(slot->w)) * inv;
-                    v0 = (float(slot->y) + v0 * float(slot->h)) * inv;
-                    v1 = (float(slot->y) + v1 * float(slot->h)) * inv;
-                } else {
-                    use_image(_image_texture(c.image));
-                }
-                _batch_has_image = true;
-                QuadStyle q;
-                q.mode = 2.0f;
-                q.color = c.color;
-                push_quad(_verts, x, y, x + w, y + h, u0, v0, u1, v1, q, x, y, w, h);
-                break;
-            }
-            case DrawKind::TEXT: {
-                if (!c.text || !c.font) break;
-                const float px = c.text->size * c.scale * k;        // font size in pixels
-                const float unit = px / float(Font::SDF_EM);         // screen pixels per atlas pixel
-                const float to_px = c.scale * k;                      // layout units to pixels
-                QuadStyle q;
-                q.mode = 1.0f;
-                q.color = c.color;
-                q.color2 = c.color2;
-                q.border = c.outline * to_px;
-                q.dist_scale = unit;
-                const float inv = 1.0f / float(GlyphAtlas::SIZE);
-                for (const PlacedGlyph& g : c.text->glyphs) {
-                    const AtlasGlyph& a = atlas.get(*c.font, g.glyph, c.text->weight);
-                    if (!a.has_image) continue;
-                    const float gx = x + g.x * to_px + float(a.left) * unit;
-                    const float gy = y + g.y * to_px - float(a.top) * unit;
-                    push_quad(_verts, gx, gy, gx + float(a.width) * unit, gy + float(a.height) * unit, float(a.x) * inv,
-                              float(a.y) * inv, float(a.x + a.width) * inv, float(a.y + a.height) * inv, q, gx, gy, 0, 0);
-                }
-                break;
-            }
-        }
-    }
+// The batch so far is drawn, then the scissor follows the clip (an endless rectangle: none).
+void UiRenderer::_set_clip(const DrawCmd& c, const Rect2& px, int fb_h) {
     _flush();
+    if (c.rect.w > 1e8f) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    const int sx = int(std::floor(px.x));
+    const int sy = int(std::floor(px.y));
+    const int sw = std::max(0, int(std::ceil(px.x + px.w)) - sx);
+    const int sh = std::max(0, int(std::ceil(px.y + px.h)) - sy);
+    glScissor(sx, fb_h - (sy + sh), sw, sh);
+}
 
-    // Images that nobody holds any more give their textures back; their atlas places stay
-    // used until the atlas starts again.
+// A rounded box with its border, and its soft shadow under it when it has one.
+void UiRenderer::_add_box(const DrawCmd& c, const Rect2& px, float k) {
+    const float x = px.x, y = px.y, w = px.w, h = px.h;
+    const StyleBox& s = c.style;
+    const float sk = k * c.scale;
+    QuadStyle q;
+    const float max_r = std::min(w, h) * 0.5f;
+    for (int i = 0; i < 4; ++i) q.radius[i] = std::clamp(s.radius[i] * sk, 0.0f, max_r);
+    if (s.shadow_size > 0.0f && s.shadow_color.a > 0.0f) {
+        QuadStyle sh = q;
+        sh.mode = 4.0f;
+        sh.color = s.shadow_color;
+        sh.soft = s.shadow_size * sk;
+        const float ox = x + s.shadow_offset.x * sk;
+        const float oy = y + s.shadow_offset.y * sk;
+        const float grow = sh.soft * 1.5f;
+        push_quad(_verts, ox - grow, oy - grow, ox + w + grow, oy + h + grow, 0, 0, 1, 1, sh, ox, oy, w, h);
+    }
+    q.mode = 0.0f;
+    q.color = s.draw_center ? s.bg : Color(s.border_color.r, s.border_color.g, s.border_color.b, 0.0f);
+    q.color2 = s.border_color;
+    q.border = s.border_width > 0.0f && s.border_color.a > 0.0f ? std::max(1.0f, s.border_width * sk) : 0.0f;
+    push_quad(_verts, x - 1, y - 1, x + w + 1, y + h + 1, 0, 0, 1, 1, q, x, y, w, h);
+}
+
+// A vertical gradient: the vertex colours interpolate from the top colour to the bottom one.
+void UiRenderer::_add_gradient(const DrawCmd& c, const Rect2& px) {
+    QuadStyle top;
+    top.mode = 3.0f;
+    top.color = c.color;
+    std::vector<Vertex> tmp;
+    push_quad(tmp, px.x, px.y, px.x + px.w, px.y + px.h, 0, 0, 1, 1, top, px.x, px.y, px.w, px.h);
+    for (int i : {2, 4, 5}) set4(tmp[size_t(i)].color, c.color2);
+    _verts.insert(_verts.end(), tmp.begin(), tmp.end());
+}
+
+// An image from its place in the image atlas, or from a texture of its own when too large.
+void UiRenderer::_add_image(const DrawCmd& c, const Rect2& px) {
+    if (!c.image || c.image->empty()) return;
+    float u0 = c.uv.x, v0 = c.uv.y, u1 = c.uv.x + c.uv.w, v1 = c.uv.y + c.uv.h;
+    if (const AtlasSlot* slot = _atlas_slot(c.image)) {
+        _use_image(_image_atlas);
+        const float inv = 1.0f / float(IMAGE_ATLAS_SIZE);
+        u0 = (float(slot->x) + u0 * float(slot->w)) * inv;
+        u1 = (float(slot->x) + u1 * float(slot->w)) * inv;
+        v0 = (float(slot->y) + v0 * float(slot->h)) * inv;
+        v1 = (float(slot->y) + v1 * float(slot->h)) * inv;
+    } else {
+        _use_image(_image_texture(c.image));
+    }
+    _batch_has_image = true;
+    QuadStyle q;
+    q.mode = 2.0f;
+    q.color = c.color;
+    push_quad(_verts, px.x, px.y, px.x + px.w, px.y + px.h, u0, v0, u1, v1, q, px.x, px.y, px.w, px.h);
+}
+
+// One quad per glyph that has an image, sampling the distance-field atlas (fill and outline).
+void UiRenderer::_add_text(const DrawCmd& c, const Rect2& px, float k) {
+    if (!c.text || !c.font) return;
+    GlyphAtlas& atlas = GlyphAtlas::shared();
+    const float size_px = c.text->size * c.scale * k;  // font size in pixels
+    const float unit = size_px / float(Font::SDF_EM);   // screen pixels per atlas pixel
+    const float to_px = c.scale * k;                    // layout units to pixels
+    QuadStyle q;
+    q.mode = 1.0f;
+    q.color = c.color;
+    q.color2 = c.color2;
+    q.border = c.outline * to_px;
+    q.dist_scale = unit;
+    const float inv = 1.0f / float(GlyphAtlas::SIZE);
+    for (const PlacedGlyph& g : c.text->glyphs) {
+        const AtlasGlyph& a = atlas.get(*c.font, g.glyph, c.text->weight);
+        if (!a.has_image) continue;
+        const float gx = px.x + g.x * to_px + float(a.left) * unit;
+        const float gy = px.y + g.y * to_px - float(a.top) * unit;
+        push_quad(_verts, gx, gy, gx + float(a.width) * unit, gy + float(a.height) * unit, float(a.x) * inv,
+                  float(a.y) * inv, float(a.x + a.width) * inv, float(a.y + a.height) * inv, q, gx, gy, 0, 0);
+    }
+}
+
+// The batch goes on with the given image texture; a different one ends the batch when it
+// already holds an image.
+void UiRenderer::_use_image(uint32_t tex) {
+    if (tex == _batch_img) return;
+    if (_batch_has_image) _flush();
+    _batch_img = tex;
+}
+
+// Images that nobody holds any more give their textures back; their atlas places stay used
+// until the atlas starts again.
+void UiRenderer::_release_unused_images() {
     for (auto it = _slots.begin(); it != _slots.end();) it = it->second.image.expired() ? _slots.erase(it) : std::next(it);
     for (auto it = _images.begin(); it != _images.end();) {
         if (it->second.image.expired()) {
@@ -508,18 +546,6 @@ bool UiRenderer::render(const DrawList& list, int fb_w, int fb_h, float k) {
             ++it;
         }
     }
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (depth) glEnable(GL_DEPTH_TEST);
-    if (cull) glEnable(GL_CULL_FACE);
-    if (!blend) glDisable(GL_BLEND);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
-    else glDisable(GL_SCISSOR_TEST);
-    return true;
 }
 
 }  // namespace zul

@@ -57,6 +57,20 @@ private:
     // large for the atlas or the atlas cannot hold it even when started again.
     const AtlasSlot* _atlas_slot(const std::shared_ptr<const Image>& img);
     void _flush();
+    // The steps of one render, in order.
+    struct SavedState {
+        bool depth = false, cull = false, blend = false, scissor = false;
+    };
+    void _upload_glyphs(const DrawList& list);
+    SavedState _begin_2d(int fb_w, int fb_h);
+    void _set_clip(const DrawCmd& c, const Rect2& px, int fb_h);
+    void _add_box(const DrawCmd& c, const Rect2& px, float k);
+    void _add_gradient(const DrawCmd& c, const Rect2& px);
+    void _add_image(const DrawCmd& c, const Rect2& px);
+    void _add_text(const DrawCmd& c, const Rect2& px, float k);
+    void _use_image(uint32_t tex);
+    void _release_unused_images();
+    void _end_2d(const SavedState& saved);
 
     bool _ready = false;
     bool _failed = false;
