@@ -27,18 +27,21 @@ std::vector<std::string>& user_args_slot() {
 }
 }  // namespace
 
-LaunchOptions parse_launch_options(int argc, char** argv) {
+LaunchOptions launch_options_from(const CommandLine& cl) {
     LaunchOptions opt;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--headless")
+    for (const CliOption& o : cl.options()) {
+        if (o.key == "headless" && !o.has_value)
             opt.headless = true;
-        else if (a.rfind("--res=", 0) == 0)
-            opt.res_dir = a.substr(6);
+        else if (o.key == "res" && o.has_value)
+            opt.res_dir = o.value;
         else
-            opt.user_args.push_back(a);
+            opt.user_args.push_back(o.text);
     }
     return opt;
+}
+
+LaunchOptions parse_launch_options(int argc, char** argv) {
+    return launch_options_from(CommandLine::from_argv(argc, argv));
 }
 
 void install_quit_signal_handlers() {

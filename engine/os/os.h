@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/cli.h"
+
 namespace zul {
 
 // Engine options are read by the engine and never reach the game:
@@ -15,6 +17,8 @@ struct LaunchOptions {
     std::vector<std::string> user_args;
 };
 LaunchOptions parse_launch_options(int argc, char** argv);
+// The same from a command line read another way (a web page's address gives key/value pairs).
+LaunchOptions launch_options_from(const CommandLine& cl);
 
 // The user arguments of this run (set once at start-up by the program entry).
 const std::vector<std::string>& user_args();
