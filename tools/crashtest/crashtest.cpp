@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "addons/vemo_core/save.h"
+#include "engine/core/cli.h"
 #include "engine/core/json_read.h"
 #include "engine/core/rng.h"
 
@@ -200,25 +201,26 @@ std::string one_try(const Options& opt, const Kind& kind, const std::string& dir
 }
 
 bool parse_options(int argc, char** argv, Options& opt) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&a](const char* key) -> const char* {
-            const size_t n = std::char_traits<char>::length(key);
-            return a.compare(0, n, key) == 0 ? a.c_str() + n : nullptr;
-        };
-        if (const char* v = value("--binary=")) opt.binary = v;
-        else if (const char* v = value("--res=")) opt.res = v;
-        else if (const char* v = value("--seconds=")) opt.seconds = std::atof(v);
-        else if (const char* v = value("--tries=")) opt.tries = std::atoi(v);
-        else if (const char* v = value("--seed=")) opt.seed = std::strtoull(v, nullptr, 10);
-        else if (const char* v = value("--max-kill-ms=")) opt.max_kill_ms = std::max(3.0, std::atof(v));
-        else if (const char* v = value("--loss-limit=")) opt.loss_limit = std::atof(v);
-        else if (a == "--keep") opt.keep = true;
-        else {
-            std::fprintf(stderr, "crashtest: unknown option %s\n", a.c_str());
-            return false;
-        }
+    const CommandLine cl = CommandLine::from_argv(argc, argv);
+    const std::vector<std::string> problems = cl.problems({{"binary"}, {"res"}, {"seconds"}, {"tries"}, {"seed"},
+                                                           {"max-kill-ms"}, {"loss-limit"}, {"keep", CliForm::FLAG}});
+    if (!problems.empty()) {
+        std::fprintf(stderr, "crashtest: %s\n", problems.front().c_str());
+        return false;
     }
+    opt.binary = cl.value("binary", opt.binary);
+    opt.res = cl.value("res", opt.res);
+    opt.keep = cl.flag("keep");
+    int64_t tries = opt.tries;
+    std::string error;
+    if (!cl.read_real("seconds", opt.seconds, error) || !cl.read_int("tries", tries, error) ||
+        !cl.read_uint("seed", opt.seed, error) || !cl.read_real("max-kill-ms", opt.max_kill_ms, error) ||
+        !cl.read_real("loss-limit", opt.loss_limit, error)) {
+        std::fprintf(stderr, "crashtest: %s\n", error.c_str());
+        return false;
+    }
+    opt.tries = int(std::clamp<int64_t>(tries, 0, 1000000));
+    opt.max_kill_ms = std::max(3.0, opt.max_kill_ms);
     if (opt.binary.empty() || opt.res.empty()) {
         std::fprintf(stderr, "crashtest: --binary=PATH and --res=DIR are needed\n");
         return false;

@@ -9,6 +9,7 @@
 
 #include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/game_look.h"
+#include "engine/core/cli.h"
 #include "engine/core/image.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
@@ -20,14 +21,6 @@
 using namespace zul;
 
 namespace {
-
-bool parse_size(const std::string& s, int& w, int& h) {
-    int a = 0, b = 0;
-    if (std::sscanf(s.c_str(), "%dx%d", &a, &b) != 2 || a <= 0 || b <= 0 || a > 8192 || b > 8192) return false;
-    w = a;
-    h = b;
-    return true;
-}
 
 MaterialPtr noise_material(double frequency, glm::vec2 repeats, Color low, Color high) {
     auto tex = std::make_shared<NoiseTexture>(256, 3, frequency, 7);
@@ -56,15 +49,13 @@ bool place_model(Node* parent, const std::string& path, glm::vec3 pos, float hei
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out;
+    const CommandLine cl = CommandLine::from_argv(argc, argv);
+    const std::string out = cl.value("out");
     int w = 540, h = 960;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.rfind("--out=", 0) == 0) out = a.substr(6);
-        else if (a.rfind("--size=", 0) == 0 && !parse_size(a.substr(7), w, h)) {
-            std::fprintf(stderr, "render_demo: bad --size (want WxH)\n");
-            return 2;
-        }
+    std::string size_error;
+    if (!cl.read_size("size", w, h, size_error) || w > 8192 || h > 8192) {
+        std::fprintf(stderr, "render_demo: bad --size (want WxH)\n");
+        return 2;
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: render_demo --out=FILE.png [--size=WxH]\n");

@@ -9,6 +9,7 @@
 
 #include "addons/vemo_core/game_look.h"
 #include "addons/vemo_core/game_ui.h"
+#include "engine/core/cli.h"
 #include "engine/core/image.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
@@ -23,15 +24,6 @@
 using namespace zul;
 
 namespace {
-
-bool parse_size(const std::string& s, int& w, int& h) {
-    int a = 0;
-    int b = 0;
-    if (std::sscanf(s.c_str(), "%dx%d", &a, &b) != 2 || a <= 0 || b <= 0 || a > 8192 || b > 8192) return false;
-    w = a;
-    h = b;
-    return true;
-}
 
 StyleBox box(Color fill, float radius = 24, Color border = Color(1, 1, 1, 0.12f), float border_w = 4) {
     StyleBox s;
@@ -179,19 +171,14 @@ void build_scene(Node* root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string out;
+    const CommandLine cl = CommandLine::from_argv(argc, argv);
+    const std::string out = cl.value("out");
     int w = 1080;
     int h = 1920;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--out=", 0) == 0) {
-            out = a.substr(6);
-        } else if (a.rfind("--size=", 0) == 0) {
-            if (!parse_size(a.substr(7), w, h)) {
-                std::fprintf(stderr, "ui_demo: bad --size (want WxH)\n");
-                return 2;
-            }
-        }
+    std::string size_error;
+    if (!cl.read_size("size", w, h, size_error) || w > 8192 || h > 8192) {
+        std::fprintf(stderr, "ui_demo: bad --size (want WxH)\n");
+        return 2;
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: ui_demo --out=FILE.png [--size=WxH]\n");

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include "engine/core/cli.h"
 #include "engine/core/image.h"
 #include "engine/os/os.h"
 #include "engine/render/camera.h"
@@ -131,9 +132,10 @@ Sheet build(Node* root, const std::vector<std::string>& entries) {
 }
 
 int run(ToolRuntime& rt, const std::vector<std::string>& args) {
-    std::string out = last_arg_value(args, "--out=");
+    const CommandLine cl = CommandLine::from_args(args);
+    std::string out = cl.value("out");
     if (out.empty()) out = (std::filesystem::path(user_dir()) / "contact.png").string();
-    const std::vector<std::string> entries = split_entries(last_arg_value(args, "--models="));
+    const std::vector<std::string> entries = split_entries(cl.value("models"));
     Sheet sheet = build(rt.tree().root(), entries);
     rt.display()->set_window_size(WINDOW_W, WINDOW_H);
     rt.display()->set_capture_size(WINDOW_W, WINDOW_H);

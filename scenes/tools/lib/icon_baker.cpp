@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "addons/vemo_core/game_look.h"
+#include "engine/core/cli.h"
 #include "engine/core/res.h"
 #include "engine/os/os.h"
 #include "engine/render/camera.h"
@@ -256,7 +257,7 @@ int run(ToolRuntime& rt, const std::vector<std::string>& args) {
         return 1;
     }
     GameLook->auto_toon(rt.tree(), TOON_STRENGTH);
-    const std::string only = last_arg_value(args, "--only=");
+    const std::string only = CommandLine::from_args(args).value("only");
     const std::vector<std::string> todo = plan(only);
     if (todo.empty()) {
         print_error("bake_icons: --only=" + only + " names no picture (an icon name, tank or app)");

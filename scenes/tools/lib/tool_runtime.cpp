@@ -8,20 +8,6 @@
 
 namespace zul {
 
-std::string last_arg_value(const std::vector<std::string>& args, const std::string& prefix,
-                           const std::string& fallback) {
-    std::string value = fallback;
-    for (const std::string& a : args)
-        if (a.rfind(prefix, 0) == 0) value = a.substr(prefix.size());
-    return value;
-}
-
-bool has_arg_prefix(const std::vector<std::string>& args, const std::string& prefix) {
-    for (const std::string& a : args)
-        if (a.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
 ToolRuntime::~ToolRuntime() {
     if (_tree && _renderer) _renderer->detach(*_tree);
     _tree.reset();

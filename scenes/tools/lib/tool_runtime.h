@@ -1,5 +1,6 @@
-// What the stand-alone tool programs (icon baker, contact sheet) share: their command line, where
-// the last `--name=` of a kind counts, and a window with a GL context and the game's renderer.
+// What the stand-alone tool programs (icon baker, contact sheet) share: a window with a GL
+// context and the game's renderer (their options are read with engine/core/cli.h, where the last
+// `--name=` of a kind counts).
 // Without an X server the window is SDL's offscreen one (EGL), so the tools run on servers too.
 // Frames run at a fixed step of 1/60 s, which keeps their pictures the same from run to run.
 #pragma once
@@ -12,11 +13,6 @@
 #include "engine/render/renderer.h"
 
 namespace zul {
-
-// The value of the last argument that starts with `prefix`, or `fallback` when none does.
-std::string last_arg_value(const std::vector<std::string>& args, const std::string& prefix,
-                           const std::string& fallback = "");
-bool has_arg_prefix(const std::vector<std::string>& args, const std::string& prefix);
 
 class ToolRuntime {
 public:
