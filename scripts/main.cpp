@@ -9,6 +9,7 @@
 #include "addons/vemo_core/save.h"
 #include "addons/vemo_core/sfx.h"
 #include "addons/vemo_core/stats.h"
+#include "engine/core/cli.h"
 #include "engine/core/clock.h"
 #include "engine/core/res.h"
 #include "engine/core/sat_math.h"
@@ -20,34 +21,12 @@
 #include "scripts/bot.h"
 #include "scripts/db.h"
 #include "scripts/screenshot.h"
+#include "scripts/start_modes.h"
 #include "scripts/ui.h"
 
 namespace zul {
 
 namespace {
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// The value of "--opt=value": the text after the first "=" up to any further "=".
-std::string value_between(const std::string& arg) {
-    size_t eq = arg.find('=');
-    if (eq == std::string::npos) return "";
-    size_t next = arg.find('=', eq + 1);
-    return arg.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
-}
-
-// The value of "--opt=value": everything after the first "=".
-std::string value_after(const std::string& arg) {
-    size_t eq = arg.find('=');
-    return eq == std::string::npos ? "" : arg.substr(eq + 1);
-}
-
-// A number read from the start of the text; text that is not a number counts as 0.
-double to_real(const std::string& text) {
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    return end == text.c_str() ? 0.0 : v;
-}
 
 const Color LEVEL_UP_GREEN(0.55f, 1.0f, 0.55f);
 const Color FACTORY_GOLD(1.0f, 0.85f, 0.3f);
@@ -100,96 +79,26 @@ void Main::_startup() {
 }
 
 bool Main::_handle_command_line() {
-    // 1. Camera and capture size.
+    const CommandLine cl = CommandLine::from_args(args);
+    // The capture size (each valid one in turn; the last wins) also chooses the camera; without
+    // one a landscape window gets the landscape camera.
     bool capture_given = false;
-    for (const std::string& a : args) {
-        if (!starts_with(a, "--capture-size=")) continue;
+    for (const CliOption* o : cl.all("capture-size")) {
+        if (!o->has_value) continue;
         capture_given = true;
-        std::string v = value_after(a);
-        size_t x = v.find('x');
-        if (x == std::string::npos) continue;
-        char* end1 = nullptr;
-        char* end2 = nullptr;
-        std::string ws = v.substr(0, x), hs = v.substr(x + 1);
-        long w = std::strtol(ws.c_str(), &end1, 10);
-        long h = std::strtol(hs.c_str(), &end2, 10);
-        // Only two whole numbers joined by "x" count; anything else is ignored.
-        if (ws.empty() || hs.empty() || *end1 != '\0' || *end2 != '\0' || w <= 0 || h <= 0) continue;
-        if (Display* d = current_display()) d->set_capture_size(int(w), int(h));
+        int w = 0, h = 0;
+        if (!parse_size(o->value, w, h)) {
+            print_error("--capture-size= needs a size as WxH, got '" + o->value + "' (ignored)");
+            continue;
+        }
+        if (Display* d = current_display()) d->set_capture_size(w, h);
         arena->set_camera_portrait(h >= w);
     }
     if (!capture_given && window_w > window_h) arena->set_camera_portrait(false);
 
-    // 2. The battle rules' self-check.
-    for (const std::string& a : args)
-        if (a == "--simtest") {
-            int fails = BattleSim::self_test();
-            print_line("SIMTEST fails=" + std::to_string(fails));
-            if (tree()) tree()->quit(fails);
-            return true;
-        }
-
-    // 3. Developer modes: the first one named decides.
-    for (const std::string& a : args) {
-        if (starts_with(a, "--menushot=")) {
-            std::string path = value_after(a);
-            to_menu();
-            spawn([](Main* self, std::string out) -> Task<void> {
-                co_await wait(self, 1.8);
-                co_await frame_drawn();
-                save_shot(out, true);
-                if (self->tree()) self->tree()->quit(0);
-            }(this, path));
-            return true;
-        }
-        if (starts_with(a, "--autotest")) {
-            auto driver = std::make_unique<ZulBot>();
-            driver->main = this;
-            if (a.find('=') != std::string::npos) driver->limit_sec = to_real(value_between(a));
-            bool nohud = false;
-            for (const std::string& o : args) {
-                if (starts_with(o, "--shots="))
-                    driver->shot_dir = value_between(o);
-                else if (starts_with(o, "--shot-times=")) {
-                    driver->shot_times.clear();
-                    std::string list = value_between(o);
-                    size_t start = 0;
-                    while (start <= list.size()) {
-                        size_t comma = list.find(',', start);
-                        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                        if (!item.empty()) driver->shot_times.push_back(to_real(item));
-                        if (comma == std::string::npos) break;
-                        start = comma + 1;
-                    }
-                } else if (starts_with(o, "--shot-ext="))
-                    driver->shot_ext = value_between(o);
-                else if (starts_with(o, "--shot-prefix="))
-                    driver->shot_prefix = value_between(o);
-                else if (o == "--nohud")
-                    nohud = true;
-                else if (o == "--media")
-                    driver->media = true;
-                else if (starts_with(o, "--open="))
-                    driver->open_ui = value_after(o);
-            }
-            if (nohud) {
-                ui->hide_all = true;
-                arena->centered = true;
-                arena->set_camera_portrait(arena->portrait_cam);
-            }
-            fast = headless_display && !driver->media && driver->shot_dir.empty();
-            arena->fast = fast;
-            bot = add_child(std::move(driver));
-            return true;
-        }
-    }
-
-    // 4. The menu; "--play" goes straight on into the campaign, as the Play button does, on the
-    // player's own save (what the crash test plays when it tests the player's save).
-    to_menu();
-    for (const std::string& a : args)
-        if (a == "--play") start_play();
-    return false;
+    // Then the start-up mode the command line names (the menu when it names none).
+    const ChosenStart start = choose_start_mode(cl);
+    return start.mode->in_scene(*this, cl, start.option);
 }
 
 void Main::to_menu() {

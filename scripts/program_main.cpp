@@ -10,6 +10,7 @@
 
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/kit.h"
+#include "engine/core/cli.h"
 #include "engine/core/clock.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
@@ -26,6 +27,7 @@
 #include "scripts/game.h"
 #include "scripts/main.h"
 #include "scripts/screenshot.h"
+#include "scripts/start_modes.h"
 
 using namespace zul;
 
@@ -87,18 +89,6 @@ struct DevStats {
     }
 };
 
-bool has_prefix(const std::vector<std::string>& args, const char* prefix) {
-    for (const std::string& a : args)
-        if (a.rfind(prefix, 0) == 0) return true;
-    return false;
-}
-
-std::string value_of(const std::vector<std::string>& args, const char* prefix) {
-    for (const std::string& a : args)
-        if (a.rfind(prefix, 0) == 0) return a.substr(std::string(prefix).size());
-    return "";
-}
-
 }  // namespace
 
 // Seconds of processor time the program used so far (user and system, all threads).
@@ -121,13 +111,19 @@ int main(int argc, char** argv) {
     // Developer modes never write the player's own save or usage log: the autoplay driver plays
     // on a save and an event file of its own (its start wipes the save), the other modes only read
     // the save and log to a developer file.
+    // What the command line asks for; anything the game does not understand is named on the
+    // console and otherwise ignored.
+    const CommandLine cl = CommandLine::from_args(args);
+    for (const std::string& problem : cl.problems(game_options())) print_error(problem + " (ignored)");
+    const ChosenStart start = choose_start_mode(cl);
+
     KitOptions kit_opt;
     kit_opt.audio = !opt.headless;  // nothing is heard headless: no device, no sound decoding
     kit_opt.user_dir = user_dir();
-    if (has_prefix(args, "--autotest")) {
+    if (start.mode->files == ModeFiles::DRIVER) {
         kit_opt.save_file = "autotest_save.json";
         kit_opt.events_file = "autotest_events.jsonl";
-    } else if (has_prefix(args, "--simtest") || has_prefix(args, "--menushot=") || has_prefix(args, "--fight=")) {
+    } else if (start.mode->files == ModeFiles::READ_ONLY) {
         kit_opt.save_read_only = true;
         kit_opt.events_file = "dev_events.jsonl";
     }
@@ -140,20 +136,17 @@ int main(int argc, char** argv) {
     }
     DB = &db;
 
-    if (has_prefix(args, "--fight=")) return run_fight_file(value_of(args, "--fight="));
+    if (start.mode->before_game) return start.mode->before_game(start.value());
 
     Progression game;
     Game = &game;
-    const std::string seed = value_of(args, "--seed=");
-    if (!seed.empty()) {
-        char* end = nullptr;
-        unsigned long long n = std::strtoull(seed.c_str(), &end, 10);
-        if (end == seed.c_str() || *end != '\0') {
-            print_error("--seed= needs a whole number, got '" + seed + "'");
-            return 2;
-        }
-        game.rng.seed(n);
+    uint64_t seed = 0;
+    std::string error;
+    if (!cl.read_uint("seed", seed, error)) {
+        print_error(error);
+        return 2;
     }
+    if (cl.last_value("seed")) game.rng.seed(seed);
     game.reload();
 
     std::unique_ptr<Display> display;
@@ -182,7 +175,7 @@ int main(int argc, char** argv) {
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
             renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
             renderer->overlay_signature = [canvas](int w, int h) { return canvas->draw_signature(w, h); };
-            dev_stats.on = has_prefix(args, "--stats");
+            dev_stats.on = cl.flag("stats");
             dev_stats.attach(tree, *renderer, *canvas);
             if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
                 sdl->event_hook = [canvas, &dev_stats](const SDL_Event& e) {
@@ -212,7 +205,7 @@ int main(int argc, char** argv) {
         });
         // --frame-report: when the first full frame was shown (after the plain first picture)
         // and, at the end, how many frames ran and were drawn and the processor time used.
-        const bool frame_report = has_prefix(args, "--frame-report");
+        const bool frame_report = cl.flag("frame-report");
         int64_t first_frame_ms = -1;
         SceneTree* tp = &tree;
         tree.frame_drawn.connect([tp, &first_frame_ms, start_ms] {

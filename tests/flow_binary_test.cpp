@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,4 +237,51 @@ TEST(Binary, AGameWithoutRaidFloorsStartsAndPlays) {
     EXPECT_NE(out.find("AUTOTEST "), std::string::npos) << out.substr(0, 400);
     EXPECT_NE(out.find("raids=0/0"), std::string::npos) << out.substr(out.size() > 300 ? out.size() - 300 : 0);
     std::filesystem::remove_all(dir);
+}
+
+// What the program does not understand is named on standard error and otherwise ignored (the
+// run and its exit code stay those of the rest); a bad seed stops the run with exit code 2.
+TEST(Binary, CommandLineProblemsAreNamedAndBadNumbersRefused) {
+    struct Case {
+        const char* args;
+        int exit_code;
+        const char* out;
+        std::vector<std::string> err_lines;
+    };
+    const std::vector<Case> cases = {
+        {"--headless --simtest", 0, "SIMTEST fails=0\n", {}},
+        {"--headless --simtest --bogus stray --nohud=1 --shots",
+         0,
+         "SIMTEST fails=0\n",
+         {"unknown option --bogus (ignored)", "unexpected argument 'stray' (ignored)",
+          "option --nohud takes no value, got '--nohud=1' (ignored)",
+          "option --shots needs a value, as --shots=... (ignored)"}},
+        {"--headless --simtest --seed=abc", 2, "", {"--seed= needs a whole number, got 'abc'"}},
+        {"--headless --simtest --seed=-1", 2, "", {"--seed= needs a whole number, got '-1'"}},
+        {"--headless --simtest --seed=12 --capture-size=wide", 0, "SIMTEST fails=0\n",
+         {"--capture-size= needs a size as WxH, got 'wide' (ignored)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string dir = make_temp_dir();
+        const std::string cmd = "env -u ZUL_EVENTS_FILE ZUL_USER_DIR='" + dir + "' ZUL_RES='" ZUL_SOURCE_DIR "' '" ZUL_BINARY
+                                "' " + std::string(c.args) + " 2>'" + dir + "/err.txt'";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        std::array<char, 4096> buf{};
+        size_t n = 0;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        const int status = pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(out, c.out);
+        std::vector<std::string> err_lines;
+        std::istringstream err(read_all(dir + "/err.txt"));
+        for (std::string line; std::getline(err, line);) err_lines.push_back(line);
+        EXPECT_EQ(err_lines, c.err_lines);
+        // None of these runs writes the player's save.
+        EXPECT_FALSE(std::filesystem::exists(dir + "/save.json"));
+        std::filesystem::remove_all(dir);
+    }
 }

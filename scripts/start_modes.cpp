@@ -1,0 +1,160 @@
+#include "scripts/start_modes.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/scene_tree.h"
+#include "engine/os/os.h"
+#include "scripts/arena.h"
+#include "scripts/battle_sim.h"
+#include "scripts/bot.h"
+#include "scripts/main.h"
+#include "scripts/screenshot.h"
+#include "scripts/ui.h"
+
+namespace zul {
+
+namespace {
+
+// The driver's values end at a further "=" ("--autotest=12.5=9" runs 12.5 s).
+std::string first_field(const std::string& value) { return value.substr(0, value.find('=')); }
+
+// A number read from the start of the text; text that is not a number counts as 0 (the driver's
+// time limit and screenshot times have always been read this way).
+double leading_number(const std::string& text) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0.0 : v;
+}
+
+bool start_menu(Main& main, const CommandLine&, const CliOption*) {
+    main.to_menu();
+    return false;
+}
+
+// As the Play button does, on the player's own save (what the crash test plays when it tests
+// the player's save).
+bool start_play(Main& main, const CommandLine&, const CliOption*) {
+    main.to_menu();
+    main.start_play();
+    return false;
+}
+
+bool start_simtest(Main& main, const CommandLine&, const CliOption*) {
+    const int fails = BattleSim::self_test();
+    print_line("SIMTEST fails=" + std::to_string(fails));
+    if (main.tree()) main.tree()->quit(fails);
+    return true;
+}
+
+bool start_menushot(Main& main, const CommandLine&, const CliOption* option) {
+    main.to_menu();
+    spawn([](Main* self, std::string out) -> Task<void> {
+        co_await wait(self, 1.8);
+        co_await frame_drawn();
+        save_shot(out, true);
+        if (self->tree()) self->tree()->quit(0);
+    }(&main, option->value));
+    return true;
+}
+
+// The autoplay driver with its options, read in order (a later one wins).
+bool start_autotest(Main& main, const CommandLine& cl, const CliOption* option) {
+    auto driver = std::make_unique<ZulBot>();
+    driver->main = &main;
+    if (option->has_value) driver->limit_sec = leading_number(first_field(option->value));
+    bool nohud = false;
+    for (const CliOption& o : cl.options()) {
+        if (o.key == "shots" && o.has_value) {
+            driver->shot_dir = first_field(o.value);
+        } else if (o.key == "shot-times" && o.has_value) {
+            driver->shot_times.clear();
+            const std::string list = first_field(o.value);
+            size_t start = 0;
+            while (start <= list.size()) {
+                const size_t comma = list.find(',', start);
+                const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!item.empty()) driver->shot_times.push_back(leading_number(item));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else if (o.key == "shot-ext" && o.has_value) {
+            driver->shot_ext = first_field(o.value);
+        } else if (o.key == "shot-prefix" && o.has_value) {
+            driver->shot_prefix = first_field(o.value);
+        } else if (o.key == "nohud" && !o.has_value) {
+            nohud = true;
+        } else if (o.key == "media" && !o.has_value) {
+            driver->media = true;
+        } else if (o.key == "open" && o.has_value) {
+            driver->open_ui = o.value;
+        }
+    }
+    if (nohud) {
+        main.ui->hide_all = true;
+        main.arena->centered = true;
+        main.arena->set_camera_portrait(main.arena->portrait_cam);
+    }
+    main.fast = main.headless_display && !driver->media && driver->shot_dir.empty();
+    main.arena->fast = main.fast;
+    main.bot = main.add_child(std::move(driver));
+    return true;
+}
+
+bool fits(const StartMode& m, const CliOption& o) {
+    if (o.key != m.option) return false;
+    if (m.form == CliForm::FLAG) return !o.has_value;
+    if (m.form == CliForm::VALUE) return o.has_value;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<StartMode>& start_modes() {
+    static const std::vector<StartMode> modes = {
+        {StartModeId::FIGHT, "fight", CliForm::VALUE, 0, ModeFiles::READ_ONLY,
+         "simulate the fight described in a JSON file and print the result as JSON", run_fight_file, start_menu},
+        {StartModeId::SIMTEST, "simtest", CliForm::FLAG, 1, ModeFiles::READ_ONLY,
+         "the battle rules' self-check: print SIMTEST fails=N, exit with N", nullptr, start_simtest},
+        {StartModeId::MENUSHOT, "menushot", CliForm::VALUE, 2, ModeFiles::READ_ONLY,
+         "show the menu, save one PNG screenshot, quit", nullptr, start_menushot},
+        {StartModeId::AUTOTEST, "autotest", CliForm::FLAG_OR_VALUE, 2, ModeFiles::DRIVER,
+         "the autoplay driver on its own save", nullptr, start_autotest},
+        {StartModeId::PLAY, "play", CliForm::FLAG, 3, ModeFiles::PLAYER,
+         "from the menu straight into the campaign", nullptr, start_play},
+        {StartModeId::NORMAL, "", CliForm::FLAG, 4, ModeFiles::PLAYER, "the main menu", nullptr, start_menu},
+    };
+    return modes;
+}
+
+ChosenStart choose_start_mode(const CommandLine& cl) {
+    const std::vector<StartMode>& modes = start_modes();
+    ChosenStart best;
+    best.mode = &modes.back();
+    for (const CliOption& o : cl.options())
+        for (const StartMode& m : modes)
+            if (m.option[0] != '\0' && fits(m, o) && m.rank < best.mode->rank) {
+                best.mode = &m;
+                best.option = &o;
+            }
+    return best;
+}
+
+const std::vector<CliSpec>& game_options() {
+    static const std::vector<CliSpec> options = [] {
+        std::vector<CliSpec> list;
+        for (const StartMode& m : start_modes())
+            if (m.option[0] != '\0') list.push_back({m.option, m.form});
+        const std::vector<CliSpec> others = {
+            {"seed", CliForm::VALUE},        {"capture-size", CliForm::VALUE}, {"stats", CliForm::FLAG},
+            {"frame-report", CliForm::FLAG}, {"shots", CliForm::VALUE},        {"shot-times", CliForm::VALUE},
+            {"shot-ext", CliForm::VALUE},    {"shot-prefix", CliForm::VALUE},  {"nohud", CliForm::FLAG},
+            {"media", CliForm::FLAG},        {"open", CliForm::VALUE},
+        };
+        list.insert(list.end(), others.begin(), others.end());
+        return list;
+    }();
+    return options;
+}
+
+}  // namespace zul
