@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl_api.h"
 
 #include "engine/text/glyph_atlas.h"
 
@@ -179,7 +179,7 @@ bool UiRenderer::_init() {
     if (_ready) return true;
     if (_failed) return false;
     _failed = true;
-    const bool gles = !epoxy_is_desktop_gl();
+    const bool gles = !gl_is_desktop();
     const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     GLuint vs = compile(GL_VERTEX_SHADER, head + VS_BODY);
     const std::string step = "#define SDF_STEP " + std::to_string(Font::SDF_STEP) + "\n";
