@@ -1,6 +1,8 @@
-// The sound mixer: up to 32 voices playing decoded sounds into one SDL audio device, each with
-// its own volume (decibels) and pitch (linear-interpolation resampling). Without a device the
-// mixer still accepts voices and mix() can be called directly (tests); nothing fails.
+// The sound mixer: up to 32 voices playing decoded sounds into one audio output, each with its
+// own volume (decibels) and pitch (linear-interpolation resampling). The output is an SDL audio
+// device on the desktop (mixer_sdl.cpp) and the page's Web Audio through OpenAL in the browser
+// (mixer_web.cpp). Without a device the mixer still accepts voices and mix() can be called
+// directly (tests); nothing fails.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -19,8 +21,9 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Opens the SDL audio device (stereo float at the mixer's rate); false when there is none,
-    // in which case the mixer stays silent.
+    // Opens the audio output (stereo float at the mixer's rate); false when there is none, in
+    // which case the mixer stays silent. In the browser the sound starts with the player's first
+    // tap, click or key (pages may not play before); until then the voices run silently.
     bool open_device();
     void close_device();
     bool has_device() const { return _device != 0; }
@@ -53,7 +56,8 @@ private:
 
     Voice _voices[MAX_VOICES];
     int _rate = DEFAULT_RATE;
-    uint32_t _device = 0;  // SDL_AudioDeviceID, 0 when none
+    uint32_t _device = 0;  // the output's id (SDL_AudioDeviceID on the desktop), 0 when none
+    void* _output = nullptr;  // the browser output's state (mixer_web.cpp)
     bool _subsystem = false;
     uint64_t _started = 0;
 };
