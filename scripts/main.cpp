@@ -415,6 +415,8 @@ void Main::process(double dt) {
 
 void Main::_on_background() {
     if (Save) Save->flush();
+    // A program in the background may never come back (a phone or a browser tab closes it).
+    if (Stats) Stats->flush();
     if (state == State::PLAY && !bot) ui->show_pause();
 }
 

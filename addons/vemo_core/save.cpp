@@ -106,6 +106,8 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, std::str
         return false;
     }
     sync_dir(dir);
+    // In the browser the user folder is a copy in memory: the finished write goes to storage now.
+    sync_user_folder();
     return true;
 }
 
@@ -257,6 +259,7 @@ bool SaveData::_write() {
     sync_dir(_dir);
     _main_state = MainState::GOOD;
     _error.clear();
+    sync_user_folder();  // the browser's storage gets the new save (nothing on the desktop)
     return true;
 }
 

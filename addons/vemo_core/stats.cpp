@@ -124,7 +124,9 @@ void UsageStats::flush() {
         _open();
         if (!_file) _open_failed = true;
     }
-    if (_file) std::fflush(_file);
+    if (!_file) return;
+    std::fflush(_file);
+    sync_user_folder();  // the browser's storage gets the new lines (nothing on the desktop)
 }
 
 }  // namespace zul

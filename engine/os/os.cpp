@@ -1,6 +1,8 @@
 #include "engine/os/os.h"
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 
 #include <cctype>
 #include <csignal>
@@ -45,7 +47,9 @@ LaunchOptions parse_launch_options(int argc, char** argv) {
 }
 
 void install_quit_signal_handlers() {
+#ifndef __EMSCRIPTEN__
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#endif
     struct sigaction sa {};
     sa.sa_handler = on_quit_signal;
     sigemptyset(&sa.sa_mask);
@@ -53,6 +57,10 @@ void install_quit_signal_handlers() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
+
+#ifndef __EMSCRIPTEN__
+void sync_user_folder() {}
+#endif
 
 int quit_signal_received() { return int(quit_signal); }
 

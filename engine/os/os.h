@@ -46,6 +46,11 @@ bool is_openable_url(const std::string& url);
 // address that is not openable or when no launcher could be started. Does not wait for it.
 bool open_web_address(const std::string& url);
 
+// Makes the files just written in the user folder last: nothing on the desktop (a finished
+// atomic write is already on disk); in the browser the folder lives in memory over IndexedDB
+// and this starts copying it there (one copy at a time, the newest state always last).
+void sync_user_folder();
+
 // One line on standard output, flushed at once (developer modes and tools only).
 void print_line(const std::string& line);
 // One line on standard error.
