@@ -80,11 +80,19 @@ ZulUI::~ZulUI() {
 
 void ZulUI::_load_icons() {
     // A missing or unreadable file leaves its name with no image: one warning, and the controls
-    // that show it stay empty.
+    // that show it stay empty. A missing file is told at once; only the pictures are decoded
+    // later, each when it is first shown (an unreadable one is told then, once).
     auto load = [this](const std::string& name, const std::string& path) {
-        std::shared_ptr<const Image> img = GameUI::image(path);
-        if (!img) print_error("warning: icon not loaded: " + res_path(path));
-        tex[name] = std::move(img);
+        if (!res_exists(path)) {
+            print_error("warning: icon not loaded: " + res_path(path));
+            tex.add(name, nullptr);
+            return;
+        }
+        tex.add(name, std::make_shared<const LazyImage>([path] {
+            std::shared_ptr<const Image> img = GameUI::image(path);
+            if (!img) print_error("warning: icon not loaded: " + res_path(path));
+            return img;
+        }));
     };
     for (const char* n : ICONS) load(n, std::string("assets/ui/icons/") + n + ".png");
     for (const char* n : SYMBOLS) load(std::string("ic_") + n, std::string("assets/ui/ic_") + n + ".png");

@@ -56,8 +56,7 @@ int64_t unlock_value(const char* key) {
 std::unique_ptr<Button> ZulUI::_round_btn(const std::string& icon, std::function<void()> on_press,
                                           const std::string& color) {
     auto b = GameUI::button("", std::move(on_press), 0.0f, color);
-    auto it = tex.find(icon);
-    b->set_icon(it != tex.end() ? it->second : nullptr, 64.0f);
+    b->set_lazy_icon(tex.lazy(icon), 64.0f);
     b->set_custom_minimum_size({104, 104});
     b->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);
     return b;
@@ -228,8 +227,7 @@ void ZulUI::show_hud() {
     _h.factory_dot = widgets::dot(_h.factory);
     _h.forge = r3->add_child(widgets::btn(tr("FORGE"), [this] { forge_tap(); }, 0.0f, "green", 46.0f));
     _h.forge->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
-    auto it = tex.find("bolt");
-    _h.forge->set_icon(it != tex.end() ? it->second : nullptr, 56.0f);
+    _h.forge->set_lazy_icon(tex.lazy("bolt"), 56.0f);
     _h.auto_btn = r3->add_child(widgets::btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
     for (Button* b : {_h.factory, _h.forge, _h.auto_btn}) b->set_custom_minimum_size({b->custom_minimum_size().x, 120});
     _h.factory->name = "factory";

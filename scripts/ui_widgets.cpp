@@ -39,8 +39,7 @@ std::unique_ptr<Label> lbl(const std::string& text, float size, Color color, HAl
 
 std::unique_ptr<TextureRect> icon(const IconSet& tex, const std::string& name, float size) {
     auto t = std::make_unique<TextureRect>();
-    auto it = tex.find(name);
-    if (it != tex.end()) t->set_image(it->second);
+    t->set_lazy_image(tex.lazy(name));
     t->set_expand(true);
     t->set_custom_minimum_size({size, size});
     t->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);

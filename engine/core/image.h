@@ -3,6 +3,8 @@
 // flip_rows before writing. Loading and writing never throw: they return false / empty.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,31 @@ struct Image {
     };
     Rgba at(int x, int y) const;
     void set(int x, int y, Rgba c);
+};
+
+// A picture made the first time something wants it and kept from then on: a program can name
+// many pictures at start-up and pay only for those it shows (a headless run shows none). The
+// loader runs at most once, on the first `get`; it returns null when the picture cannot be made.
+// Not for use from several threads at once.
+class LazyImage {
+public:
+    using Loader = std::function<std::shared_ptr<const Image>()>;
+    explicit LazyImage(Loader load) : _load(std::move(load)) {}
+    const std::shared_ptr<const Image>& get() const {
+        if (!_tried) {
+            _tried = true;
+            if (_load) _image = _load();
+            _load = nullptr;
+        }
+        return _image;
+    }
+    // Whether the loader has run (whatever it returned).
+    bool loaded() const { return _tried; }
+
+private:
+    mutable Loader _load;
+    mutable bool _tried = false;
+    mutable std::shared_ptr<const Image> _image;
 };
 
 // A blank image of that size filled with one colour.

@@ -167,6 +167,14 @@ void Button::set_text(const std::string& t) {
 
 void Button::set_icon(std::shared_ptr<const Image> icon, float icon_size) {
     _icon = std::move(icon);
+    _lazy_icon.reset();
+    _icon_size = icon_size;
+    queue_layout();
+}
+
+void Button::set_lazy_icon(std::shared_ptr<const LazyImage> icon, float icon_size) {
+    _lazy_icon = std::move(icon);
+    _icon.reset();
     _icon_size = icon_size;
     queue_layout();
 }
@@ -245,7 +253,7 @@ Vec2 Button::content_minimum_size() {
         const TextLayout& l = _cache.get(theme().font_path, _text, _params());
         content = {std::ceil(l.width), std::ceil(l.height)};
     }
-    if (_icon) {
+    if (icon()) {
         const float isz = _icon_size > 0.0f ? _icon_size : font_size() * 1.2f;
         content.x += isz + (_text.empty() ? 0.0f : theme().button_icon_gap);
         content.y = std::max(content.y, isz);
@@ -272,18 +280,19 @@ void Button::draw(DrawList& out, const DrawState& state) {
     // between looks with different margins.
     const Rect2 in = style(ButtonLook::NORMAL).content_rect(_rect);
     const TextLayout* l = _text.empty() ? nullptr : &_cache.get(theme().font_path, _text, _params());
-    const float isz = _icon ? (_icon_size > 0.0f ? _icon_size : font_size() * 1.2f) : 0.0f;
-    const float gap = (_icon && l) ? theme().button_icon_gap : 0.0f;
+    const std::shared_ptr<const Image>& img = icon();
+    const float isz = img ? (_icon_size > 0.0f ? _icon_size : font_size() * 1.2f) : 0.0f;
+    const float gap = (img && l) ? theme().button_icon_gap : 0.0f;
     const float total = isz + gap + (l ? l->width : 0.0f);
     float x = in.x + (in.w - total) * 0.5f;
-    if (_icon) {
+    if (img) {
         DrawCmd cmd;
         cmd.kind = DrawKind::IMAGE;
         const Rect2 box = {x, in.y + (in.h - isz) * 0.5f, isz, isz};
-        cmd.rect = state.xform.apply(fit_centered(box, float(_icon->width), float(_icon->height)));
+        cmd.rect = state.xform.apply(fit_centered(box, float(img->width), float(img->height)));
         cmd.scale = state.xform.scale_x;
         cmd.color = (look == ButtonLook::DISABLED ? Color(0.6f, 0.6f, 0.6f, 0.7f) : Color(1, 1, 1, 1)) * state.modulate;
-        cmd.image = _icon;
+        cmd.image = img;
         out.cmds.push_back(std::move(cmd));
         x += isz + gap;
     }
@@ -370,6 +379,13 @@ TextureRect::TextureRect() { mouse_filter = MouseFilter::IGNORE; }
 
 void TextureRect::set_image(std::shared_ptr<const Image> img) {
     _image = std::move(img);
+    _lazy.reset();
+    queue_layout();
+}
+
+void TextureRect::set_lazy_image(std::shared_ptr<const LazyImage> img) {
+    _lazy = std::move(img);
+    _image.reset();
     queue_layout();
 }
 
@@ -379,24 +395,28 @@ void TextureRect::set_expand(bool e) {
 }
 
 Vec2 TextureRect::content_minimum_size() {
-    if (_expand || !_image) return {};
-    return {float(_image->width), float(_image->height)};
+    if (_expand) return {};
+    const std::shared_ptr<const Image>& img = image();
+    if (!img) return {};
+    return {float(img->width), float(img->height)};
 }
 
 Rect2 TextureRect::image_rect() {
     ensure_layout();
-    if (!_image) return _rect;
-    return fit_centered(_rect, float(_image->width), float(_image->height));
+    const std::shared_ptr<const Image>& img = image();
+    if (!img) return _rect;
+    return fit_centered(_rect, float(img->width), float(img->height));
 }
 
 void TextureRect::draw(DrawList& out, const DrawState& state) {
-    if (!_image || _image->empty()) return;
+    const std::shared_ptr<const Image>& img = image();
+    if (!img || img->empty()) return;
     DrawCmd cmd;
     cmd.kind = DrawKind::IMAGE;
-    cmd.rect = state.xform.apply(fit_centered(_rect, float(_image->width), float(_image->height)));
+    cmd.rect = state.xform.apply(fit_centered(_rect, float(img->width), float(img->height)));
     cmd.scale = state.xform.scale_x;
     cmd.color = state.modulate;
-    cmd.image = _image;
+    cmd.image = img;
     out.cmds.push_back(std::move(cmd));
 }
 

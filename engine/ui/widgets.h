@@ -87,6 +87,9 @@ public:
     void set_text(const std::string& t);
     const std::string& text() const { return _text; }
     void set_icon(std::shared_ptr<const Image> icon, float icon_size = 0.0f);
+    // An icon made on first use: when the button is laid out or drawn, or `icon` is asked.
+    void set_lazy_icon(std::shared_ptr<const LazyImage> icon, float icon_size = 0.0f);
+    const std::shared_ptr<const Image>& icon() const { return _lazy_icon ? _lazy_icon->get() : _icon; }
     void set_disabled(bool d);
     bool disabled() const { return _disabled; }
     void set_font_size(float s);
@@ -120,6 +123,7 @@ private:
     TextParams _params() const;
     std::string _text;
     std::shared_ptr<const Image> _icon;
+    std::shared_ptr<const LazyImage> _lazy_icon;
     float _icon_size = 0.0f;
     bool _disabled = false;
     bool _held = false;
@@ -160,7 +164,9 @@ class TextureRect : public Control {
 public:
     TextureRect();
     void set_image(std::shared_ptr<const Image> img);
-    const std::shared_ptr<const Image>& image() const { return _image; }
+    // The picture made on first use: when it is laid out or drawn, or `image` is asked.
+    void set_lazy_image(std::shared_ptr<const LazyImage> img);
+    const std::shared_ptr<const Image>& image() const { return _lazy ? _lazy->get() : _image; }
     // true: the image's own size does not count toward the minimum size.
     void set_expand(bool e);
     // The rectangle the image is drawn in: fitted inside, aspect kept, centred.
@@ -170,6 +176,7 @@ public:
 
 private:
     std::shared_ptr<const Image> _image;
+    std::shared_ptr<const LazyImage> _lazy;
     bool _expand = false;
 };
 

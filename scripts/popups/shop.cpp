@@ -97,8 +97,7 @@ private:
             u.toast(tr("NOT_ENOUGH"), Color::from_hex(ZulUI::BAD));
         }, 200.0f, "blue"));
         b->name = "buy";
-        auto it = ui.tex.find("gem");
-        b->set_icon(it != ui.tex.end() ? it->second : nullptr, 44.0f);
+        b->set_lazy_icon(ui.tex.lazy("gem"), 44.0f);
         b->set_custom_minimum_size({200, 92});
         b->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
         b->set_disabled(left <= 0);
