@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "addons/vemo_core/game_ui.h"
@@ -89,6 +90,19 @@ struct DevStats {
     }
 };
 
+// When each start-up step ended, in milliseconds since launch, for --frame-report's STARTUP
+// line: where the time to the first frame goes.
+struct StartupSteps {
+    int64_t start_ms = 0;
+    std::vector<std::pair<const char*, int64_t>> steps;
+    void mark(const char* step) { steps.emplace_back(step, monotonic_ms() - start_ms); }
+    std::string line() const {
+        std::string out = "STARTUP";
+        for (const auto& [name, ms] : steps) out += std::string(" ") + name + "=" + std::to_string(ms);
+        return out;
+    }
+};
+
 }  // namespace
 
 // Seconds of processor time the program used so far (user and system, all threads).
@@ -100,6 +114,8 @@ double cpu_seconds() {
 
 int main(int argc, char** argv) {
     const int64_t start_ms = monotonic_ms();
+    StartupSteps startup;
+    startup.start_ms = start_ms;
     install_quit_signal_handlers();
     LaunchOptions opt = parse_launch_options(argc, argv);
     if (!opt.res_dir.empty()) set_res_root(opt.res_dir);
@@ -128,6 +144,7 @@ int main(int argc, char** argv) {
         kit_opt.events_file = "dev_events.jsonl";
     }
     Kit kit(kit_opt);
+    startup.mark("kit_ms");
 
     GameData db;
     if (!db.load()) {
@@ -135,6 +152,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     DB = &db;
+    startup.mark("data_ms");
 
     if (start.mode->before_game) return start.mode->before_game(start.value());
 
@@ -148,6 +166,7 @@ int main(int argc, char** argv) {
     }
     if (cl.last_value("seed")) game.rng.seed(seed);
     game.reload();
+    startup.mark("save_ms");
 
     std::unique_ptr<Display> display;
     // The window shows the sky's colour at once while the renderer and the scene load.
@@ -156,6 +175,7 @@ int main(int argc, char** argv) {
     // The desktop shows the game's own icon for the window; without the file it keeps its default.
     if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get())) sdl->set_window_icon(load_image(res_path("assets/ui/app_icon.png")));
     set_current_display(display.get());
+    startup.mark("display_ms");
 
     int code = 0;
     {
@@ -171,6 +191,7 @@ int main(int argc, char** argv) {
                 print_error("renderer: " + error);
                 return 1;
             }
+            startup.mark("renderer_ms");
             renderer->attach(tree, *display);
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
             renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
@@ -207,8 +228,10 @@ int main(int argc, char** argv) {
         // and, at the end, how many frames ran and were drawn and the processor time used.
         const bool frame_report = cl.flag("frame-report");
         int64_t first_frame_ms = -1;
+        int64_t first_run_ms = -1;
         SceneTree* tp = &tree;
-        tree.frame_drawn.connect([tp, &first_frame_ms, start_ms] {
+        tree.frame_drawn.connect([tp, &first_frame_ms, &first_run_ms, start_ms] {
+            if (first_run_ms < 0) first_run_ms = monotonic_ms() - start_ms;
             if (first_frame_ms < 0 && tp->drew_last_frame()) first_frame_ms = monotonic_ms() - start_ms;
         });
         auto main_node = std::make_unique<Main>();
@@ -218,7 +241,9 @@ int main(int argc, char** argv) {
         main_node->window_h = display->height();
         main_node->battery = BatterySaver(kit_opt.user_dir + "/settings.json");
         tree.root()->add_child(std::move(main_node));
+        startup.mark("scene_ms");
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
+        if (frame_report) print_line(startup.line() + " first_run_ms=" + std::to_string(first_run_ms));
         if (frame_report)
             print_line("FRAMES run=" + std::to_string(tree.frame_count()) + " drawn=" +
                        std::to_string(tree.frames_drawn()) + " first_frame_ms=" + std::to_string(first_frame_ms) +
