@@ -15,7 +15,10 @@
 #include "addons/vemo_core/ads.h"
 #include "addons/vemo_core/remote.h"
 #include "engine/core/res.h"
+#include "engine/core/image.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/widgets.h"
+#include "scripts/ui_widgets.h"
 #include "tests/ui_fixture.h"
 
 using namespace zul;
@@ -122,6 +125,56 @@ TEST_F(UiIconsTest, EveryIconTheScreensAndPopupsNameIsInTheLoadedSet) {
     for (const char* n : {"coin", "gem", "bolt", "raid", "star", "tank", "slot_cannon", "slot_plating", "slot_tracks", "slot_engine", "slot_sight",
                           "slot_ammo", "slot_radar", "slot_gadget"})
         EXPECT_TRUE(asked.count(n)) << n << " was never asked for";
+}
+
+TEST_F(UiIconsTest, IconsAreDecodedWhenFirstShownAndOnlyOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    // Headless, nothing is shown: the start-up decoded no icon file.
+    ASSERT_FALSE(ui->tex.images.empty());
+    for (const auto& [name, icon] : ui->tex.images) {
+        ASSERT_TRUE(icon.file) << name;
+        EXPECT_FALSE(icon.file->loaded()) << name << " was decoded at start-up";
+    }
+    // A control holding an icon decodes it when it is asked for its picture, and every control
+    // and lookup shares that one picture.
+    std::unique_ptr<TextureRect> a = widgets::icon(ui->tex, "gem", 40.0f);
+    EXPECT_FALSE(ui->tex.images.at("gem").file->loaded());
+    ASSERT_TRUE(a->image());
+    EXPECT_EQ(a->image()->width, 256);
+    EXPECT_TRUE(ui->tex.images.at("gem").file->loaded());
+    std::unique_ptr<TextureRect> b = widgets::icon(ui->tex, "gem", 80.0f);
+    EXPECT_EQ(a->image(), b->image());
+    EXPECT_EQ(a->image(), ui->tex.at("gem"));
+    Button button;
+    button.set_lazy_icon(ui->tex.lazy("gem"), 40.0f);
+    EXPECT_EQ(button.icon(), a->image());
+    EXPECT_FALSE(ui->tex.images.at("coin").file->loaded());
+    // An unknown name holds nothing and shows nothing.
+    EXPECT_EQ(ui->tex.lazy("no_such_icon"), nullptr);
+    EXPECT_EQ(widgets::icon(ui->tex, "no_such_icon", 40.0f)->image(), nullptr);
+}
+
+TEST(LazyImage, TheLoaderRunsOnceEvenWhenItFails) {
+    int calls = 0;
+    LazyImage broken([&calls] {
+        ++calls;
+        return std::shared_ptr<const Image>();
+    });
+    EXPECT_FALSE(broken.loaded());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(broken.get(), nullptr);
+    EXPECT_EQ(broken.get(), nullptr);
+    EXPECT_TRUE(broken.loaded());
+    EXPECT_EQ(calls, 1);
+    LazyImage good([&calls] {
+        ++calls;
+        return std::make_shared<const Image>(make_image(3, 2));
+    });
+    const Image* first = good.get().get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 3);
+    EXPECT_EQ(good.get().get(), first);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(UiIconsMissing, AMissingIconFileIsOneWarningNamingItAndTheGameRunsOn) {
