@@ -17,6 +17,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/model.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 
 using namespace zul;
 
@@ -121,3 +122,14 @@ void BM_RenderDiorama1080x1920(benchmark::State& state) {
 BENCHMARK(BM_RenderDiorama1080x1920)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+// The arena's two ground textures (ground and road, 256 x 256, three octaves), made at the
+// start of the first battle scene: part of the time to the first full frame.
+static void BM_GroundNoiseTextures(benchmark::State& state) {
+    for (auto _ : state) {
+        NoiseTexture ground(256, 3, 0.035, 11);
+        NoiseTexture road(256, 3, 0.06, 23);
+        benchmark::DoNotOptimize(ground.noise_at(7, 9) + road.noise_at(9, 7));
+    }
+}
+BENCHMARK(BM_GroundNoiseTextures)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "addons/vemo_core/remote.h"
@@ -195,6 +196,84 @@ TEST(RenderTexture, NoiseTilesAndRecoloursWithoutNewNoise) {
     EXPECT_EQ(p.g, 0);
     tex.set_gradient(Color(0, 0, 1), Color(0, 0, 1));
     EXPECT_EQ(tex.image().at(10, 20).b, 255);
+}
+
+namespace {
+
+// The noise of a NoiseTexture written the plain way: every texel sums its octaves, each the
+// gradient noise of the four lattice points around it, each gradient's angle from the lattice
+// point's hash. The texture must give these values exactly (the ground's look is made of them).
+uint32_t plain_lattice_hash(int x, int y, uint32_t seed) {
+    uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+float plain_gradient_noise(double x, double y, int period, uint32_t seed) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    auto grad = [&](int ix, int iy, double dx, double dy) {
+        const int px = ((ix % period) + period) % period, py = ((iy % period) + period) % period;
+        const double ang = (plain_lattice_hash(px, py, seed) & 0xffff) / 65536.0 * 6.283185307179586;
+        return std::cos(ang) * dx + std::sin(ang) * dy;
+    };
+    auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
+    const double n00 = grad(x0, y0, fx, fy), n10 = grad(x0 + 1, y0, fx - 1, fy);
+    const double n01 = grad(x0, y0 + 1, fx, fy - 1), n11 = grad(x0 + 1, y0 + 1, fx - 1, fy - 1);
+    const double u = fade(fx), v = fade(fy);
+    const double nx0 = n00 + (n10 - n00) * u, nx1 = n01 + (n11 - n01) * u;
+    return static_cast<float>((nx0 + (nx1 - nx0) * v) * 1.41421356);
+}
+
+std::vector<float> plain_noise(int size, int octaves, double frequency, uint32_t seed) {
+    const int period = std::max(1, static_cast<int>(std::lround(size * frequency)));
+    std::vector<float> out(static_cast<size_t>(size) * size);
+    float lo = 1e9f, hi = -1e9f;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum = 0.0, amp = 1.0, norm = 0.0;
+            int p = period;
+            for (int o = 0; o < octaves; ++o) {
+                const double cells = static_cast<double>(p) / size;
+                sum += amp * plain_gradient_noise(x * cells, y * cells, p, seed + static_cast<uint32_t>(o) * 101u);
+                norm += amp;
+                amp *= 0.5;
+                p *= 2;
+            }
+            const float v = static_cast<float>(sum / norm);
+            out[static_cast<size_t>(y) * size + x] = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    const float span = hi - lo > 1e-6f ? hi - lo : 1.0f;
+    for (float& v : out) v = (v - lo) / span;
+    return out;
+}
+
+}  // namespace
+
+TEST(RenderTexture, NoiseIsExactlyThePlainSumOfOctaves) {
+    struct Case {
+        int size, octaves;
+        double frequency;
+        uint32_t seed;
+    };
+    // The arena's ground and road, a tiny period, one cell, many octaves, a large seed.
+    const Case cases[] = {{256, 3, 0.035, 11}, {256, 3, 0.06, 23}, {64, 3, 0.06, 5}, {32, 2, 0.1, 3},
+                          {16, 1, 0.01, 0},    {40, 6, 0.2, 7},     {24, 4, 0.5, 0xfffffff0u}};
+    for (const Case& c : cases) {
+        NoiseTexture tex(c.size, c.octaves, c.frequency, c.seed);
+        const std::vector<float> want = plain_noise(c.size, c.octaves, c.frequency, c.seed);
+        int wrong = 0;
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x)
+                if (tex.noise_at(x, y) != want[static_cast<size_t>(y) * c.size + x]) ++wrong;
+        EXPECT_EQ(wrong, 0) << c.size << " texels, " << c.octaves << " octaves, frequency " << c.frequency;
+    }
 }
 
 TEST(RenderImage, PngAndJpegRoundTripTopRowFirst) {

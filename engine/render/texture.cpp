@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/res.h"
 #include "engine/render/gl_device.h"
@@ -41,17 +42,35 @@ uint32_t hash3(int x, int y, uint32_t seed) {
     return h;
 }
 
+// The gradient of every lattice point of one octave (cos and sin of its angle), made once:
+// each is shared by the texels of the four cells around it.
+struct GradientTable {
+    int period = 1;
+    std::vector<double> cos_sin;  // period * period pairs, row by row
+
+    GradientTable(int p, uint32_t seed) : period(p), cos_sin(static_cast<size_t>(p) * p * 2) {
+        for (int py = 0; py < p; ++py)
+            for (int px = 0; px < p; ++px) {
+                uint32_t h = hash3(px, py, seed);
+                double ang = (h & 0xffff) / 65536.0 * 6.283185307179586;
+                size_t i = (static_cast<size_t>(py) * p + px) * 2;
+                cos_sin[i] = std::cos(ang);
+                cos_sin[i + 1] = std::sin(ang);
+            }
+    }
+};
+
 // Gradient noise on a lattice that repeats every `period` cells, value roughly in [-1, 1].
-float periodic_gradient_noise(double x, double y, int period, uint32_t seed) {
+float periodic_gradient_noise(double x, double y, const GradientTable& g) {
+    const int period = g.period;
     int x0 = static_cast<int>(std::floor(x));
     int y0 = static_cast<int>(std::floor(y));
     double fx = x - x0, fy = y - y0;
     auto grad = [&](int ix, int iy, double dx, double dy) {
         int px = ((ix % period) + period) % period;
         int py = ((iy % period) + period) % period;
-        uint32_t h = hash3(px, py, seed);
-        double ang = (h & 0xffff) / 65536.0 * 6.283185307179586;
-        return std::cos(ang) * dx + std::sin(ang) * dy;
+        const double* cs = &g.cos_sin[(static_cast<size_t>(py) * period + px) * 2];
+        return cs[0] * dx + cs[1] * dy;
     };
     auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
     double n00 = grad(x0, y0, fx, fy);
@@ -70,6 +89,8 @@ NoiseTexture::NoiseTexture(int size, int octaves, double frequency, uint32_t see
     octaves = std::clamp(octaves, 1, 10);
     int period = std::max(1, static_cast<int>(std::lround(_size * frequency)));
     _noise.assign(static_cast<size_t>(_size) * _size, 0.0f);
+    std::vector<GradientTable> tables;
+    for (int o = 0, p = period; o < octaves; ++o, p *= 2) tables.emplace_back(p, seed + static_cast<uint32_t>(o) * 101u);
     float lo = 1e9f, hi = -1e9f;
     for (int y = 0; y < _size; ++y) {
         for (int x = 0; x < _size; ++x) {
@@ -77,7 +98,7 @@ NoiseTexture::NoiseTexture(int size, int octaves, double frequency, uint32_t see
             int p = period;
             for (int o = 0; o < octaves; ++o) {
                 double cells = static_cast<double>(p) / _size;  // cells per texel of this octave
-                sum += amp * periodic_gradient_noise(x * cells, y * cells, p, seed + static_cast<uint32_t>(o) * 101u);
+                sum += amp * periodic_gradient_noise(x * cells, y * cells, tables[static_cast<size_t>(o)]);
                 norm += amp;
                 amp *= 0.5;
                 p *= 2;
