@@ -13,7 +13,7 @@
 #include "engine/core/res.h"
 #include "engine/core/rng.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/camera.h"
 #include "engine/render/model.h"
 #include "engine/render/renderer.h"
@@ -91,7 +91,7 @@ void BM_RenderDiorama1080x1920(benchmark::State& state) {
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
     else set_res_root(ZUL_SOURCE_DIR);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    auto display = make_sdl_display(64, 64);
+    auto display = make_window_display({"bench", 64, 64});
     std::string err;
     auto renderer = display ? Renderer::create(&err) : nullptr;
     if (!renderer) {

@@ -17,10 +17,11 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/image.h"
 #include "engine/os/display.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/project_settings.h"
 #include "engine/render/frame_stats.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
 #include "engine/os/os.h"
 #include "scripts/battle_sim.h"
@@ -43,11 +44,12 @@ struct DevStats {
     WeakRef<Label> label;
 
     // Wraps the renderer's draw step of the tree so that each drawn frame is measured.
-    void attach(SceneTree& tree, Renderer& renderer, UiCanvas& canvas) {
+    void attach(SceneTree& tree, Renderer& renderer, UiRenderer& ui_renderer, UiCanvas& canvas) {
         std::function<bool()> inner = tree.draw;
         Renderer* r = &renderer;
+        UiRenderer* ur = &ui_renderer;
         UiCanvas* c = &canvas;
-        tree.draw = [this, inner, r, c]() {
+        tree.draw = [this, inner, r, ur, c]() {
             if (!on) return inner ? inner() : false;
             const double t0 = double(monotonic_ms());
             const bool drew = inner ? inner() : false;
@@ -58,7 +60,7 @@ struct DevStats {
             s.draw_ms = t1 - t0;
             s.draw_calls = r->stats().draw_calls;
             s.shadow_draw_calls = r->stats().shadow_draw_calls;
-            s.ui_draw_calls = c->last_draw_calls();
+            s.ui_draw_calls = ur->last_draw_calls();
             s.triangles = r->stats().triangles;
             if (meter.add(s, t1 / 1000.0)) show(*c);
             return true;
@@ -169,11 +171,20 @@ int main(int argc, char** argv) {
     startup.mark("save_ms");
 
     std::unique_ptr<Display> display;
-    // The window shows the sky's colour at once while the renderer and the scene load.
-    if (!opt.headless) display = make_sdl_display(540, 960, 0x3f8ee0);
-    if (!display) display = make_headless_display();
+    // The window (title and size from project.json) shows the sky's colour at once while the
+    // renderer and the scene load.
+    const ProjectIdentity identity = project_identity();
+    if (!opt.headless) {
+        WindowOptions window;
+        window.title = identity.name;
+        window.width = identity.window_width;
+        window.height = identity.window_height;
+        window.first_frame_rgb = 0x3f8ee0;
+        display = make_window_display(window);
+    }
+    if (!display) display = make_headless_display(identity.window_width, identity.window_height);
     // The desktop shows the game's own icon for the window; without the file it keeps its default.
-    if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get())) sdl->set_window_icon(load_image(res_path("assets/ui/app_icon.png")));
+    if (!display->is_headless()) display->set_window_icon(load_image(res_path("assets/ui/app_icon.png")));
     set_current_display(display.get());
     startup.mark("display_ms");
 
@@ -183,6 +194,7 @@ int main(int argc, char** argv) {
         // With a window: the renderer draws the 3D world, then the interface canvas over it, and
         // screenshots come from its last frame. Headless makes no GL call at all.
         std::unique_ptr<Renderer> renderer;
+        std::unique_ptr<UiRenderer> ui_renderer;
         DevStats dev_stats;
         if (!display->is_headless()) {
             std::string error;
@@ -193,25 +205,28 @@ int main(int argc, char** argv) {
             }
             startup.mark("renderer_ms");
             renderer->attach(tree, *display);
+            // The interface's renderer lives beside the 3D one and draws the canvas over it.
+            ui_renderer = std::make_unique<UiRenderer>();
             UiCanvas* canvas = tree.root()->add_child(std::make_unique<UiCanvas>());
-            renderer->draw_overlay = [canvas](int w, int h) { canvas->draw_overlay(w, h); };
+            UiRenderer* ur = ui_renderer.get();
+            renderer->draw_overlay = [ur, canvas](int w, int h) { render_canvas(*ur, *canvas, w, h); };
             renderer->overlay_signature = [canvas](int w, int h) { return canvas->draw_signature(w, h); };
             dev_stats.on = cl.flag("stats");
-            dev_stats.attach(tree, *renderer, *canvas);
-            if (auto* sdl = dynamic_cast<SdlDisplay*>(display.get()))
-                sdl->event_hook = [canvas, &dev_stats](const SDL_Event& e) {
-                    // F12 saves a screenshot (and the interface beside it) in the user folder.
-                    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F12) {
-                        save_user_shot();
-                        return;
-                    }
-                    // F3 switches the frame statistics on and off.
-                    if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
-                        dev_stats.toggle();
-                        return;
-                    }
-                    canvas->handle_sdl_event(e);
-                };
+            dev_stats.attach(tree, *renderer, *ui_renderer, *canvas);
+            display->on_input = [canvas, &dev_stats](const InputEvent& e) {
+                const bool key_press = e.kind == InputKind::KEY_DOWN && !e.repeat;
+                // F12 saves a screenshot (and the interface beside it) in the user folder.
+                if (key_press && e.key == Key::F12) {
+                    save_user_shot();
+                    return;
+                }
+                // F3 switches the frame statistics on and off.
+                if (key_press && e.key == Key::F3) {
+                    dev_stats.toggle();
+                    return;
+                }
+                canvas->handle_input(e);
+            };
             // Rewarded advertisements show the kit's sponsor card (headless runs complete at once).
             GameUI::install_sponsor_card(canvas);
             Renderer* r = renderer.get();
@@ -250,6 +265,7 @@ int main(int argc, char** argv) {
                        " cpu_s=" + std::to_string(cpu_seconds()) + " fps_cap=" +
                        std::to_string(display->frame_rate_cap()));
         if (renderer) renderer->detach(tree);
+        display->on_input = nullptr;
     }
     set_current_display(nullptr);
     Game = nullptr;

@@ -2,6 +2,8 @@
 // frame-rate cap paces frames while input still ends an idle wait at once.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,8 +127,7 @@ TEST(RenderFramePacing, CapPacesFramesAndInputEndsAnIdleWait) {
     ZUL_REQUIRE_GL(gl, 32, 32);
     SceneTree tree;
     gl.display->poll_events(tree);
-    auto* sdl = dynamic_cast<SdlDisplay*>(gl.display.get());
-    ASSERT_NE(sdl, nullptr);
+    ASSERT_FALSE(gl.display->is_headless());
     // The cap paces frames even where the driver claims vsync (off-screen and virtual screens
     // accept a swap interval and then never wait).
     // Ten drawn frames under a cap of 50 take at least nine intervals of 20 ms.

@@ -9,7 +9,7 @@
 #include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/game_look.h"
 #include "engine/core/rng.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/sub_viewport.h"
@@ -57,7 +57,7 @@ TEST(RenderGles, SameSceneOnGles30AsOnCore) {
     Image core;
     {
         ZUL_REQUIRE_GL(gl, 64, 64);
-        EXPECT_FALSE(static_cast<SdlDisplay*>(gl.display.get())->is_gles());
+        EXPECT_FALSE(gl.display->is_gles());
         core = draw_probe_scene(gl);
         ASSERT_FALSE(core.empty());
     }
@@ -73,7 +73,7 @@ TEST(RenderGles, SameSceneOnGles30AsOnCore) {
             if (in_ci()) FAIL() << "GLES context required in CI: " << gl.error;
             GTEST_SKIP() << "no GLES context: " << gl.error;
         }
-        was_gles = static_cast<SdlDisplay*>(gl.display.get())->is_gles();
+        was_gles = gl.display->is_gles();
         version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         es = draw_probe_scene(gl);
     }

@@ -3,6 +3,7 @@
 // addresses, the window display's facts and events, off-screen views and the capture size.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Shared set-up of the render tests: an off-screen SDL window with a GL context (no X server
+// Shared set-up of the render tests: an off-screen window with a GL context (no X server
 // needed), a renderer, and small pixel helpers. Without a context the tests fail in CI and are
 // skipped elsewhere.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "engine/core/image.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/renderer.h"
 
 namespace zul::test {
@@ -26,9 +26,10 @@ inline GlContext open_gl(int w = 64, int h = 64) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     GlContext c;
-    c.display = make_sdl_display(w, h);
+    std::string why;
+    c.display = make_window_display({"test", w, h}, &why);
     if (!c.display) {
-        c.error = std::string("no window/context: ") + SDL_GetError();
+        c.error = "no window/context: " + why;
         return c;
     }
     c.renderer = Renderer::create(&c.error);

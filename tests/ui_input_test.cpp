@@ -1,12 +1,11 @@
-// Platform input into the interface, headless: touch and mouse events from SDL mapped to the
-// same presses, a second finger ignored, keys; tweens on controls running while paused;
-// images kept in aspect; the current canvas.
+// Input into the interface, headless: touch and mouse events mapped to the same presses, a
+// second finger ignored, keys; tweens on controls running while paused; images kept in aspect;
+// the current canvas. (How the window's own events become these is tested with the window.)
 #include <gtest/gtest.h>
-
-#include <SDL.h>
 
 #include <vector>
 
+#include "engine/core/input_event.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/containers.h"
@@ -18,38 +17,33 @@ using namespace zul;
 
 namespace {
 
-SDL_Event finger(uint32_t type, int64_t id, float x, float y) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
+// A finger at a fraction of a 540 x 960 window (the size of the test's viewport).
+InputEvent finger(InputKind kind, int64_t id, float x, float y) {
+    InputEvent e;
+    e.kind = kind;
+    e.pointer = PointerType::TOUCH;
+    e.pointer_id = id;
+    e.view_w = 540.0f;
+    e.view_h = 960.0f;
+    e.x = x * e.view_w;
+    e.y = y * e.view_h;
     return e;
 }
 
-SDL_Event mouse(uint32_t type, int x, int y, uint32_t which = 0) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        e.motion.which = which;
-    } else {
-        e.button.x = x;
-        e.button.y = y;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.which = which;
-    }
+// The mouse at a point, with no window size known: positions count as viewport pixels.
+InputEvent mouse(InputKind kind, int x, int y) {
+    InputEvent e;
+    e.kind = kind;
+    e.x = float(x);
+    e.y = float(y);
     return e;
 }
 
-SDL_Event key(SDL_Keycode k) {
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = k;
+InputEvent key(Key k, bool repeat = false) {
+    InputEvent e;
+    e.kind = InputKind::KEY_DOWN;
+    e.key = k;
+    e.repeat = repeat;
     return e;
 }
 
@@ -73,29 +67,33 @@ struct InputTest : ::testing::Test {
 }  // namespace
 
 TEST_F(InputTest, FingersPressLikeTheMouseAndOnlyTheFirstFingerCounts) {
-    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERDOWN, 1, 0.75f, 0.25f)));
+    EXPECT_TRUE(ui_input_event(finger(InputKind::POINTER_DOWN, 1, 0.75f, 0.25f)));
     // A second finger meanwhile does nothing.
-    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERDOWN, 2, 0.25f, 0.25f)));
-    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERUP, 2, 0.25f, 0.25f)));
-    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERMOTION, 1, 0.7f, 0.3f)));
-    EXPECT_TRUE(ui_input_event(finger(SDL_FINGERUP, 1, 0.7f, 0.3f)));
+    EXPECT_FALSE(ui_input_event(finger(InputKind::POINTER_DOWN, 2, 0.25f, 0.25f)));
+    EXPECT_FALSE(ui_input_event(finger(InputKind::POINTER_UP, 2, 0.25f, 0.25f)));
+    EXPECT_TRUE(ui_input_event(finger(InputKind::POINTER_MOVE, 1, 0.7f, 0.3f)));
+    EXPECT_TRUE(ui_input_event(finger(InputKind::POINTER_UP, 1, 0.7f, 0.3f)));
     EXPECT_EQ(log, std::vector<std::string>{"right"});
     // Lifting the finger leaves nothing hovered (phones have no pointer at rest).
     EXPECT_FALSE(right->hovered());
     // Below the buttons the touch reaches the scene.
-    EXPECT_FALSE(ui_input_event(finger(SDL_FINGERDOWN, 3, 0.5f, 0.9f)));
-    ui_input_event(finger(SDL_FINGERUP, 3, 0.5f, 0.9f));
+    EXPECT_FALSE(ui_input_event(finger(InputKind::POINTER_DOWN, 3, 0.5f, 0.9f)));
+    ui_input_event(finger(InputKind::POINTER_UP, 3, 0.5f, 0.9f));
 }
 
-TEST_F(InputTest, MouseUsesWindowPixelsAndIgnoresTouchEchoes) {
-    // No window here: the mapping falls back to the viewport's scale (2 canvas units per pixel).
-    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEMOTION, 100, 100)));
+TEST_F(InputTest, MouseUsesWindowPixelsAndLeavingClearsTheHover) {
+    // No window size here: the mapping falls back to the viewport's scale (2 canvas units per
+    // pixel), so x = 400 is canvas 800, on the right button.
+    EXPECT_TRUE(canvas.handle_input(mouse(InputKind::POINTER_MOVE, 100, 100)));
     EXPECT_TRUE(left->hovered());
-    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONDOWN, 100, 100)));
-    EXPECT_TRUE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONUP, 100, 100)));
-    // Mouse events that SDL makes up from touches are left to the finger events.
-    EXPECT_FALSE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONDOWN, 400, 100, SDL_TOUCH_MOUSEID)));
-    EXPECT_FALSE(canvas.handle_sdl_event(mouse(SDL_MOUSEBUTTONUP, 400, 100, SDL_TOUCH_MOUSEID)));
+    EXPECT_TRUE(canvas.handle_input(mouse(InputKind::POINTER_DOWN, 100, 100)));
+    EXPECT_TRUE(canvas.handle_input(mouse(InputKind::POINTER_UP, 100, 100)));
+    EXPECT_TRUE(canvas.handle_input(mouse(InputKind::POINTER_MOVE, 400, 100)));
+    EXPECT_TRUE(right->hovered());
+    EXPECT_FALSE(left->hovered());
+    // The pointer leaving the window leaves nothing hovered.
+    EXPECT_FALSE(canvas.handle_input(mouse(InputKind::POINTER_LEAVE, 0, 0)));
+    EXPECT_FALSE(right->hovered());
     EXPECT_EQ(log, std::vector<std::string>{"left"});
 }
 
@@ -106,9 +104,11 @@ TEST_F(InputTest, EscapeAndSpaceReachShortcuts) {
         back = true;
         return true;
     };
-    EXPECT_TRUE(canvas.handle_sdl_event(key(SDLK_SPACE)));
-    EXPECT_TRUE(canvas.handle_sdl_event(key(SDLK_ESCAPE)));
-    EXPECT_FALSE(canvas.handle_sdl_event(key(SDLK_a)));
+    EXPECT_TRUE(canvas.handle_input(key(Key::SPACE)));
+    EXPECT_TRUE(canvas.handle_input(key(Key::ESCAPE)));
+    EXPECT_FALSE(canvas.handle_input(key(Key::A)));
+    // A held key's repeats press nothing again.
+    EXPECT_FALSE(canvas.handle_input(key(Key::SPACE, true)));
     EXPECT_EQ(log, std::vector<std::string>{"right"});
     EXPECT_TRUE(back);
 }
@@ -173,8 +173,7 @@ TEST(UiCanvasCurrent, LatestLiveCanvasReceivesInput) {
     first.reset();  // freed out of order
     third.reset();
     EXPECT_EQ(UiCanvas::current(), nullptr);
-    SDL_Event e = finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
-    EXPECT_FALSE(ui_input_event(e));
+    EXPECT_FALSE(ui_input_event(finger(InputKind::POINTER_DOWN, 1, 0.5f, 0.5f)));
 }
 
 TEST(UiCanvasMapping, WindowPointsToCanvasThroughTheFittedFrame) {

@@ -31,6 +31,8 @@ struct UiRender : ::testing::Test {
     static GLuint fbo;
     static GLuint color;
     static std::string why;
+    // Draws the canvases of a test, as the program's interface renderer does beside the 3D one.
+    UiRenderer ui;
 
     static void SetUpTestSuite() {
         if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -126,7 +128,7 @@ TEST_F(UiRender, TextHasFillAndOutlineAround) {
     label->set_font_size(120);
     label->set_outline(8, Color(0, 0, 0, 1));
     label->set_offsets(100, 200, 1000, 400);
-    canvas.draw_overlay(W, H);
+    render_canvas(ui, canvas, W, H);
     const auto f = read();
     const int fill = count(f, 100, 200, 1000, 400, white);
     const int outline = count(f, 100, 200, 1000, 400, black);
@@ -163,7 +165,7 @@ TEST_F(UiRender, VietnameseMarksAreDrawn) {
         label->set_font_size(100);
         label->set_valign(0.0f);
         label->set_offsets(50, 500, 1050, 800);
-        canvas.draw_overlay(W, H);
+        render_canvas(ui, canvas, W, H);
         const auto f = read();
         const TextLayout& l = label->text_layout();
         const int baseline = 500 + int(l.glyphs.front().y);
@@ -190,7 +192,7 @@ TEST_F(UiRender, RoundedBorderedPanelWithSmoothEdges) {
     s.set_radius(60);
     panel->set_style(s);
     panel->set_offsets(100, 100, 500, 400);
-    canvas.draw_overlay(W, H);
+    render_canvas(ui, canvas, W, H);
     const auto f = read();
     auto is = [](Px p, int r, int g, int b) { return std::abs(p.r - r) < 8 && std::abs(p.g - g) < 8 && std::abs(p.b - b) < 8; };
     EXPECT_TRUE(is(at(f, 300, 250), 0, 0, 255)) << "fill";
@@ -213,7 +215,7 @@ TEST_F(UiRender, ScaledCanvasDrawsAtHalfSize) {
     panel->set_style(s);
     panel->set_offsets(200, 200, 400, 400);
     glViewport(0, 0, 540, 960);
-    canvas.draw_overlay(540, 960);
+    render_canvas(ui, canvas, 540, 960);
     std::vector<uint8_t> px(size_t(540) * 960 * 4);
     glReadPixels(0, 0, 540, 960, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     auto g_at = [&](int x, int y) { return px[(size_t(959 - y) * 540 + size_t(x)) * 4 + 1]; };
@@ -231,7 +233,7 @@ TEST_F(UiRender, TextStaysCrispFromSmallestToLargestSize) {
         auto* label = canvas.make_child<Label>("Hello 1250");
         label->set_font_size(c.size);
         label->set_offsets(20, 20, 1060, 400);
-        canvas.draw_overlay(W, H);
+        render_canvas(ui, canvas, W, H);
         const auto f = read();
         const int full = count(f, 0, 0, W, 420, white);
         const int grey = count(f, 0, 0, W, 420, [](Px p) { return p.r > 140 && p.r < 230; });

@@ -7,37 +7,86 @@ namespace zul {
 
 namespace {
 
+// The headless display: no window and no GL context, so is_headless() holds by its type.
 class HeadlessDisplay : public Display {
 public:
+    HeadlessDisplay(int w, int h) : _w(w > 0 ? w : 540), _h(h > 0 ? h : 960) {}
     std::string server_name() const override { return "headless"; }
-    int width() const override { return 540; }
-    int height() const override { return 960; }
+    int width() const override { return _w; }
+    int height() const override { return _h; }
     bool poll_events(SceneTree&) override { return true; }
     // A fixed step keeps headless runs deterministic and lets them run as fast as the CPU can.
     double next_dt() override { return 1.0 / 60.0; }
+
+private:
+    int _w;
+    int _h;
 };
 
 Display* the_display = nullptr;
 
 }  // namespace
 
-std::unique_ptr<Display> make_headless_display() { return std::make_unique<HeadlessDisplay>(); }
+void Display::set_capture_size(int w, int h) {
+    if (w > 0 && h > 0) {
+        _cap_w = w;
+        _cap_h = h;
+    } else {
+        _cap_w = _cap_h = 0;
+    }
+}
+
+bool Display::capture_size(int& w, int& h) const {
+    if (_cap_w <= 0 || _cap_h <= 0) return false;
+    w = _cap_w;
+    h = _cap_h;
+    return true;
+}
+
+bool Display::deliver(SceneTree& tree, const InputEvent& e) {
+    if (e.kind == InputKind::BACKGROUND || e.kind == InputKind::FOCUS_LOST) tree.went_to_background.emit();
+    if (on_input) on_input(e);
+    return e.kind != InputKind::QUIT;
+}
+
+void Display::run_frames(const std::function<bool()>& frame) {
+    while (frame()) {
+    }
+}
+
+std::unique_ptr<Display> make_headless_display(int width, int height) {
+    return std::make_unique<HeadlessDisplay>(width, height);
+}
 
 Display* current_display() { return the_display; }
 void set_current_display(Display* d) { the_display = d; }
 
-int run_main_loop(SceneTree& tree, Display& display) {
-    while (!tree.quit_requested()) {
-        // A request to stop from outside ends the run like closing the window; the exit code
-        // says which signal it was, as a shell reports it.
-        if (const int sig = quit_signal_received()) return 128 + sig;
-        if (!display.poll_events(tree)) break;
-        tree.frame(display.next_dt());
-        const bool drew = tree.drew_last_frame();
-        if (drew) display.present();
-        display.wait_for_next_frame(drew);
+bool run_one_frame(SceneTree& tree, Display& display, int& exit_code) {
+    if (tree.quit_requested()) {
+        exit_code = tree.exit_code();
+        return false;
     }
-    return tree.exit_code();
+    // A request to stop from outside ends the run like closing the window; the exit code
+    // says which signal it was, as a shell reports it.
+    if (const int sig = quit_signal_received()) {
+        exit_code = 128 + sig;
+        return false;
+    }
+    if (!display.poll_events(tree)) {
+        exit_code = tree.exit_code();
+        return false;
+    }
+    tree.frame(display.next_dt());
+    const bool drew = tree.drew_last_frame();
+    if (drew) display.present();
+    display.wait_for_next_frame(drew);
+    return true;
+}
+
+int run_main_loop(SceneTree& tree, Display& display) {
+    int code = 0;
+    display.run_frames([&tree, &display, &code] { return run_one_frame(tree, display, code); });
+    return code;
 }
 
 }  // namespace zul

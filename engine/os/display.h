@@ -1,31 +1,74 @@
-// The display side of the platform, behind one small interface so that the frame loop does not
-// care whether a window exists. The headless display has no window and no GL context; a window
-// display (SDL + GL) plugs in behind the same calls.
+// The display side of the platform, behind one small interface so that nothing above the
+// platform layer knows which one runs: the headless display (no window, no GL context), the
+// desktop window (sdl_display.cpp) or a browser page. Each backend reports its sizes and
+// delivers input as the engine's own events (engine/core/input_event.h).
+//
+// A backend implements: server_name, width/height (drawable pixels), poll_events (turn its own
+// events into InputEvents and hand each to deliver()), next_dt, and, with a GL context,
+// has_gl_context/present. A backend whose frames are driven from outside (a browser's animation
+// frames) overrides run_frames to call the frame step from there instead of looping.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/core/image.h"
+#include "engine/core/input_event.h"
 
 namespace zul {
 
 class SceneTree;
 
+// What a window is opened with; the program reads these from its project settings.
+struct WindowOptions {
+    std::string title;
+    int width = 540;   // in points (the window system's units), before any high-DPI scaling
+    int height = 960;
+    uint32_t first_frame_rgb = 0x000000;  // the plain colour shown at once, as 0xRRGGBB
+};
+
 class Display {
 public:
     virtual ~Display() = default;
-    // "headless" for the headless display server; anything else is a real display.
+    // A short name of the backend or its video driver ("headless", "x11", "offscreen", ...), for
+    // reports only: what the display can do is told by the calls below, never by this name.
     virtual std::string server_name() const = 0;
-    bool is_headless() const { return server_name() == "headless"; }
-    // Window size in pixels and the content scale (1 when unknown).
+    // True when the display made a GL context that is current now: a renderer can draw into it.
+    virtual bool has_gl_context() const { return false; }
+    // A display without a GL context is headless: nothing is drawn, frames run back to back.
+    bool is_headless() const { return !has_gl_context(); }
+    // The GL context is OpenGL ES (else desktop GL core); false without a context.
+    virtual bool is_gles() const { return false; }
+    // The swap waits for the screen's refresh.
+    virtual bool vsync() const { return false; }
+
+    // Drawable size in pixels (larger than the window's size in points on high-DPI screens)
+    // and the content scale, drawable pixels per window point (1 when unknown).
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual double content_scale() const { return 1.0; }
-    // Renders the content at exactly this size (the capture size) and scales it to the window.
-    virtual void set_capture_size(int /*w*/, int /*h*/) {}
+    // Renders the content at exactly this size (the capture size) and fits it into the window;
+    // zero or negative sizes go back to the drawable size.
+    void set_capture_size(int w, int h);
+    // The capture size when one is set.
+    bool capture_size(int& w, int& h) const;
+    // The size the frame is rendered at: the capture size when one is set, else the drawable size.
+    int content_width() const { return _cap_w > 0 ? _cap_w : width(); }
+    int content_height() const { return _cap_h > 0 ? _cap_h : height(); }
+    // Asks the window for a new size in points; nothing where the window cannot be sized.
+    virtual void set_window_size(int /*w*/, int /*h*/) {}
+    // The picture the desktop shows for the window (title bar, task bar): RGBA, top row first.
+    // False when there is no window, the backend has no such picture or the image is empty.
+    virtual bool set_window_icon(const Image& /*img*/) { return false; }
 
-    // Handles pending platform events (input, resizing, going to the background, closing).
+    // Handles pending platform events: each becomes an InputEvent handed to deliver(), which
+    // tells the tree about going to the background and passes the event to on_input.
     // Returns false when the user closed the window.
     virtual bool poll_events(SceneTree& tree) = 0;
+    // Every input event after the display handled it (the program routes it to the interface).
+    std::function<void(const InputEvent&)> on_input;
+
     // Seconds for the next frame: real elapsed time with a window, a fixed step headless.
     virtual double next_dt() = 0;
     // Presents the drawn frame (swap buffers); nothing headless.
@@ -36,6 +79,9 @@ public:
     // Waits until the next frame is due under the frame-rate cap; `drew` tells whether the
     // frame just run made a new picture. Returns at once headless.
     virtual void wait_for_next_frame(bool /*drew*/) {}
+    // Calls `frame` once per frame until it returns false. The default loops here; a backend
+    // whose frames come from outside (one per browser animation frame) calls it from there.
+    virtual void run_frames(const std::function<bool()>& frame);
     // The most frames per second the loop runs (the battery saver lowers it); at least 1.
     void set_frame_rate_cap(int fps) { _fps_cap = fps < 1 ? 1 : fps; }
     int frame_rate_cap() const { return _fps_cap; }
@@ -50,19 +96,33 @@ public:
     virtual bool open_url(const std::string& /*url*/) { return false; }
 
 protected:
+    // The reaction every backend shares to one of its events: going to the background (or
+    // losing the focus) tells the tree, then on_input sees the event. False for QUIT.
+    bool deliver(SceneTree& tree, const InputEvent& e);
+
     int _fps_cap = 60;
+    int _cap_w = 0;
+    int _cap_h = 0;
 };
 
-// The display server for the headless mode: no window, frames of 1/60 s back to back.
-std::unique_ptr<Display> make_headless_display();
+// The display for the headless mode: no window, frames of 1/60 s back to back, a fixed size.
+std::unique_ptr<Display> make_headless_display(int width = 540, int height = 960);
 
+// Opens the platform's window display: a resizable window with a GL context that shows the
+// first frame's colour at once, so the window is never black while the game loads. nullptr
+// (and the reason in `error`) when no window or context can be made; the caller then runs
+// headless. Each platform build links exactly one backend that defines this.
+std::unique_ptr<Display> make_window_display(const WindowOptions& options, std::string* error = nullptr);
 
 // The display of the running program (set by the program entry; headless when none).
 Display* current_display();
 void set_current_display(Display* d);
 
-// Runs frames until the tree asks to quit or the window closes; returns the exit code. A frame
-// that drew nothing new is not presented, and each frame waits for its turn under the cap.
+// One frame of the loop: platform events, the tree's frame, presenting what it drew and the
+// wait for the next turn. False when the run is over: the tree asked to quit, the window was
+// closed, or a stop signal arrived (then `exit_code` is 128 + the signal, as a shell reports it).
+bool run_one_frame(SceneTree& tree, Display& display, int& exit_code);
+// Runs frames through the display's run_frames until the run is over; returns the exit code.
 int run_main_loop(SceneTree& tree, Display& display);
 
 }  // namespace zul

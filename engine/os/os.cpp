@@ -14,6 +14,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "engine/os/project_settings.h"
+
 extern char** environ;
 
 namespace zul {
@@ -109,11 +111,11 @@ std::string user_dir() {
     if (const char* env = std::getenv("ZUL_USER_DIR"); env && *env)
         dir = env;
     else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        dir = std::string(xdg) + "/zultanks";
+        dir = std::string(xdg) + "/" + project_identity().user_dir_name;
     else if (const char* home = std::getenv("HOME"); home && *home)
-        dir = std::string(home) + "/.local/share/zultanks";
+        dir = std::string(home) + "/.local/share/" + project_identity().user_dir_name;
     else
-        dir = "./zultanks_data";
+        dir = "./" + project_identity().user_dir_name + "_data";
     make_dirs(dir);
     return dir;
 }

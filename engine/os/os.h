@@ -24,8 +24,9 @@ LaunchOptions launch_options_from(const CommandLine& cl);
 const std::vector<std::string>& user_args();
 void set_user_args(std::vector<std::string> args);
 
-// The folder for player data: $ZUL_USER_DIR, else $XDG_DATA_HOME/zultanks, else
-// ~/.local/share/zultanks. Created on first use.
+// The folder for player data: $ZUL_USER_DIR, else $XDG_DATA_HOME/<folder>, else
+// ~/.local/share/<folder>, where <folder> is the project's user_dir_name (project.json, see
+// project_identity). Created on first use.
 std::string user_dir();
 // Creates a folder and its parents; true when it exists afterwards.
 bool make_dirs(const std::string& path);

@@ -1,14 +1,21 @@
+// The window display: an SDL2 window with a GL 3.3 core context (or GLES 3.0 when asked for
+// with ZUL_GLES=1, or when core is refused), vsync when the driver allows it, high-DPI aware.
+// It works the same under SDL_VIDEODRIVER=offscreen (EGL, no X server). SDL's events become
+// the engine's InputEvents here and nowhere else.
 #include "engine/os/sdl_display.h"
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/core/scene_tree.h"
-#include "engine/render/gl_device.h"
+#include "engine/os/display.h"
+#include "engine/os/gl_context.h"
+#include "engine/os/os.h"
 
 namespace zul {
 
@@ -19,7 +26,77 @@ bool env_on(const char* name) {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
-}  // namespace
+Key key_of(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return Key(int(Key::NUM_0) + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: return Key::ESCAPE;
+        case SDLK_AC_BACK: return Key::BACK;
+        case SDLK_RETURN: return Key::ENTER;
+        case SDLK_SPACE: return Key::SPACE;
+        case SDLK_TAB: return Key::TAB;
+        case SDLK_BACKSPACE: return Key::BACKSPACE;
+        case SDLK_DELETE: return Key::DELETE;
+        case SDLK_LEFT: return Key::LEFT;
+        case SDLK_RIGHT: return Key::RIGHT;
+        case SDLK_UP: return Key::UP;
+        case SDLK_DOWN: return Key::DOWN;
+        case SDLK_HOME: return Key::HOME;
+        case SDLK_END: return Key::END;
+        case SDLK_PAGEUP: return Key::PAGE_UP;
+        case SDLK_PAGEDOWN: return Key::PAGE_DOWN;
+        default: return Key::UNKNOWN;
+    }
+}
+
+// The window's size in points into the event (left at zero without a window).
+void set_view(SDL_Window* w, InputEvent& out) {
+    int iw = 0;
+    int ih = 0;
+    if (w != nullptr) SDL_GetWindowSize(w, &iw, &ih);
+    out.view_w = float(iw);
+    out.view_h = float(ih);
+}
+
+class SdlDisplay : public Display {
+public:
+    ~SdlDisplay() override;
+
+    std::string server_name() const override;
+    bool has_gl_context() const override { return _ctx != nullptr; }
+    bool is_gles() const override { return _gles; }
+    bool vsync() const override { return _vsync; }
+    int width() const override { return _pw; }
+    int height() const override { return _ph; }
+    double content_scale() const override { return _scale; }
+    void set_window_size(int w, int h) override;
+    bool set_window_icon(const Image& img) override;
+
+    bool poll_events(SceneTree& tree) override;
+    double next_dt() override;
+    void present() override;
+    bool take_redraw_request() override;
+    // Drawn frames wait for their turn under the cap; a frame that drew nothing waits for a
+    // turn of at most 20 per second, but any input ends its wait at once.
+    void wait_for_next_frame(bool drew) override;
+    bool open_url(const std::string& url) override;
+
+    bool open(const WindowOptions& opt, std::string* error);
+
+private:
+    void _update_size();
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _ctx = nullptr;
+    int _pw = 0, _ph = 0;
+    double _scale = 1.0;
+    bool _gles = false;
+    bool _vsync = false;
+    uint64_t _last_counter = 0;
+    uint64_t _next_frame_due = 0;  // performance counter time the next frame may start
+    bool _redraw = true;
+    bool _sdl_inited = false;
+};
 
 SdlDisplay::~SdlDisplay() {
     if (_ctx) {
@@ -35,11 +112,17 @@ std::string SdlDisplay::server_name() const {
     return d ? d : "sdl";
 }
 
-bool SdlDisplay::_open(int w, int h, uint32_t first_frame_rgb) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+bool SdlDisplay::open(const WindowOptions& opt, std::string* error) {
+    auto fail = [error](const char* what) {
+        if (error) *error = std::string(what) + ": " + SDL_GetError();
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("no video");
     _sdl_inited = true;
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-    bool want_gles = env_on("ZUL_GLES");
+    const bool want_gles = env_on("ZUL_GLES");
+    const int w = opt.width > 0 ? opt.width : 540;
+    const int h = opt.height > 0 ? opt.height : 960;
     // Try the preferred profile first, then the other one.
     for (int attempt = 0; attempt < 2 && !_ctx; ++attempt) {
         bool gles = (attempt == 0) == want_gles;
@@ -51,14 +134,14 @@ bool SdlDisplay::_open(int w, int h, uint32_t first_frame_rgb) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         if (!_window) {
-            _window = SDL_CreateWindow("Zul Tanks", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, w),
-                                       std::max(1, h), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-            if (!_window) return false;
+            _window = SDL_CreateWindow(opt.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            if (!_window) return fail("no window");
         }
         _ctx = SDL_GL_CreateContext(_window);
         if (_ctx) _gles = gles;
     }
-    if (!_ctx) return false;
+    if (!_ctx) return fail("no GL context");
     SDL_GL_MakeCurrent(_window, _ctx);
     gl_context_created(_gles);
     // Adaptive vsync, then plain vsync, then none: a refusal is never fatal (Xvfb, offscreen).
@@ -66,11 +149,11 @@ bool SdlDisplay::_open(int w, int h, uint32_t first_frame_rgb) {
     if (!_vsync) SDL_GL_SetSwapInterval(0);
     _update_size();
     // The first picture goes up now, before shaders, models and the interface load.
+    const uint32_t rgb = opt.first_frame_rgb;
     SDL_PumpEvents();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, std::max(1, _pw), std::max(1, _ph));
-    glClearColor(((first_frame_rgb >> 16) & 0xff) / 255.0f, ((first_frame_rgb >> 8) & 0xff) / 255.0f,
-                 (first_frame_rgb & 0xff) / 255.0f, 1.0f);
+    glClearColor(((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(_window);
     _last_counter = SDL_GetPerformanceCounter();
@@ -100,22 +183,6 @@ void SdlDisplay::_update_size() {
     if (_scale <= 0.0) _scale = 1.0;
 }
 
-void SdlDisplay::set_capture_size(int w, int h) {
-    if (w > 0 && h > 0) {
-        _cap_w = w;
-        _cap_h = h;
-    } else {
-        _cap_w = _cap_h = 0;
-    }
-}
-
-bool SdlDisplay::capture_size(int& w, int& h) const {
-    if (_cap_w <= 0 || _cap_h <= 0) return false;
-    w = _cap_w;
-    h = _cap_h;
-    return true;
-}
-
 void SdlDisplay::set_window_size(int w, int h) {
     if (!_window || w <= 0 || h <= 0) return;
     SDL_SetWindowSize(_window, w, h);
@@ -126,26 +193,21 @@ bool SdlDisplay::poll_events(SceneTree& tree) {
     SDL_Event ev;
     bool open = true;
     while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-            case SDL_QUIT:
-                open = false;
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                tree.went_to_background.emit();
-                break;
-            case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) tree.went_to_background.emit();
-                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED)
-                    _update_size();
-                // The system may have dropped the window's picture: draw the next frame anew.
-                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
-                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    _redraw = true;
-                break;
-            default:
-                break;
+        if (ev.type == SDL_WINDOWEVENT) {
+            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED)
+                _update_size();
+            // The system may have dropped the window's picture: draw the next frame anew.
+            if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                _redraw = true;
         }
-        if (event_hook) event_hook(ev);
+        InputEvent e;
+        if (!sdl_input_event(ev, _window, e)) continue;
+        if (e.kind == InputKind::RESIZE) {
+            e.width = content_width();
+            e.height = content_height();
+        }
+        if (!deliver(tree, e)) open = false;
     }
     return open;
 }
@@ -192,15 +254,95 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
     _next_frame_due = std::min(now, _next_frame_due) + interval;
 }
 
-bool SdlDisplay::open_url(const std::string& url) {
-    return open_web_address(url);
+bool SdlDisplay::open_url(const std::string& url) { return open_web_address(url); }
+
+}  // namespace
+
+bool sdl_input_event(const SDL_Event& e, SDL_Window* fallback, InputEvent& out) {
+    out = InputEvent{};
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger events carry it
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::POINTER_DOWN : InputKind::POINTER_UP;
+            out.button = e.button.button == SDL_BUTTON_LEFT    ? BUTTON_LEFT
+                         : e.button.button == SDL_BUTTON_RIGHT ? BUTTON_RIGHT
+                                                               : BUTTON_MIDDLE;
+            out.x = float(e.button.x);
+            out.y = float(e.button.y);
+            set_view(SDL_GetWindowFromID(e.button.windowID), out);
+            return true;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+            out.kind = InputKind::POINTER_MOVE;
+            out.x = float(e.motion.x);
+            out.y = float(e.motion.y);
+            set_view(SDL_GetWindowFromID(e.motion.windowID), out);
+            return true;
+        case SDL_MOUSEWHEEL: {
+            // The wheel has no position of its own: it acts where the mouse is.
+            int mx = 0;
+            int my = 0;
+            SDL_GetMouseState(&mx, &my);
+            out.kind = InputKind::WHEEL;
+            out.x = float(mx);
+            out.y = float(my);
+            out.wheel_y = float(e.wheel.y);
+            set_view(SDL_GetWindowFromID(e.wheel.windowID), out);
+            return true;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            out.kind = e.type == SDL_FINGERDOWN ? InputKind::POINTER_DOWN
+                       : e.type == SDL_FINGERUP ? InputKind::POINTER_UP
+                                                : InputKind::POINTER_MOVE;
+            out.pointer = PointerType::TOUCH;
+            out.pointer_id = int64_t(e.tfinger.fingerId);
+            SDL_Window* w = SDL_GetWindowFromID(e.tfinger.windowID);
+            if (w == nullptr) w = SDL_GetKeyboardFocus();
+            if (w == nullptr) w = fallback;
+            set_view(w, out);
+            out.x = e.tfinger.x * out.view_w;
+            out.y = e.tfinger.y * out.view_h;
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.kind = e.type == SDL_KEYDOWN ? InputKind::KEY_DOWN : InputKind::KEY_UP;
+            out.key = key_of(e.key.keysym.sym);
+            out.scancode = int(e.key.keysym.scancode);
+            out.repeat = e.key.repeat != 0;
+            return true;
+        case SDL_TEXTINPUT:
+            out.kind = InputKind::TEXT;
+            out.text = e.text.text;
+            return true;
+        case SDL_QUIT:
+            out.kind = InputKind::QUIT;
+            return true;
+        case SDL_APP_WILLENTERBACKGROUND:
+            out.kind = InputKind::BACKGROUND;
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            out.kind = InputKind::FOREGROUND;
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_LEAVE: out.kind = InputKind::POINTER_LEAVE; return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST: out.kind = InputKind::FOCUS_LOST; return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = InputKind::FOCUS_GAINED; return true;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: out.kind = InputKind::RESIZE; return true;
+                default: return false;
+            }
+        default: return false;
+    }
 }
 
-std::unique_ptr<Display> make_sdl_display(int width, int height, uint32_t first_frame_rgb) {
+std::unique_ptr<Display> make_window_display(const WindowOptions& options, std::string* error) {
     auto d = std::make_unique<SdlDisplay>();
-    if (!d->_open(width > 0 ? width : 540, height > 0 ? height : 960, first_frame_rgb)) return nullptr;
+    if (!d->open(options, error)) return nullptr;
     return d;
 }
-
 
 }  // namespace zul

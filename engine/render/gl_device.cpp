@@ -9,9 +9,6 @@ namespace zul {
 namespace {
 
 struct DeviceState {
-    uint64_t live = 0;
-    uint64_t next = 1;
-    bool gles = false;
     uint64_t draw_calls = 0;
 };
 
@@ -23,20 +20,10 @@ DeviceState& device() {
 
 }  // namespace
 
-uint64_t gl_context_created(bool is_gles) {
-    DeviceState& d = device();
-    d.live = d.next++;
-    d.gles = is_gles;
-    return d.live;
-}
-
-void gl_context_lost() { device().live = 0; }
-uint64_t gl_context_id() { return device().live; }
-bool gl_is_gles() { return device().gles; }
 uint64_t& gl_draw_call_counter() { return device().draw_calls; }
 
 void gl_release_surface(Surface::Gpu& g) {
-    if (g.context != 0 && g.context == device().live) {
+    if (g.context != 0 && g.context == gl_context_id()) {
         if (g.vao) glDeleteVertexArrays(1, &g.vao);
         if (g.vbo) glDeleteBuffers(1, &g.vbo);
         if (g.ebo) glDeleteBuffers(1, &g.ebo);
@@ -46,12 +33,12 @@ void gl_release_surface(Surface::Gpu& g) {
 }
 
 void gl_release_texture(Texture::Gpu& g) {
-    if (g.context != 0 && g.context == device().live && g.id) glDeleteTextures(1, &g.id);
+    if (g.context != 0 && g.context == gl_context_id() && g.id) glDeleteTextures(1, &g.id);
     g = Texture::Gpu{};
 }
 
 unsigned gl_surface_vao(Surface& s) {
-    uint64_t ctx = device().live;
+    uint64_t ctx = gl_context_id();
     if (ctx == 0) return 0;
     if (s.gpu.context == ctx && s.gpu.vao) return s.gpu.vao;
     s.gpu = Surface::Gpu{};  // handles of a dead context are forgotten, not deleted
@@ -88,7 +75,7 @@ unsigned gl_surface_vao(Surface& s) {
 }
 
 unsigned gl_texture_id(Texture& t) {
-    uint64_t ctx = device().live;
+    uint64_t ctx = gl_context_id();
     if (ctx == 0 || t.image().empty()) return 0;
     if (t.gpu.context != ctx) t.gpu = Texture::Gpu{};
     if (t.gpu.id && t.gpu.version == t.version()) return t.gpu.id;
@@ -138,8 +125,8 @@ unsigned compile(GLenum kind, const std::string& src, std::string* log) {
 }  // namespace
 
 unsigned gl_make_program(const std::string& vs_body, const std::string& fs_body, std::string* log) {
-    if (device().live == 0) return 0;
-    std::string head = device().gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+    if (gl_context_id() == 0) return 0;
+    std::string head = gl_is_gles() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                        "precision highp sampler2DShadow;\n"
                                      : "#version 330 core\n";
     unsigned vs = compile(GL_VERTEX_SHADER, head + vs_body, log);

@@ -7,18 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/os/gl_context.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
 namespace zul {
 
-// Marks a GL context as current and live (called by the window code once the context is
-// made current); returns its id. gl_context_lost() forgets it before the context is deleted.
-uint64_t gl_context_created(bool is_gles);
-void gl_context_lost();
-// The live context's id, 0 when none.
-uint64_t gl_context_id();
-bool gl_is_gles();
+// Which context is live (gl_context_id, gl_is_gles) comes from the display that made it.
 
 // Uploads a surface (once per context) and returns its vertex array; 0 without a context.
 unsigned gl_surface_vao(Surface& s);

@@ -13,7 +13,6 @@
 #include "engine/core/hash.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
-#include "engine/os/sdl_display.h"
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_device.h"
@@ -939,12 +938,7 @@ void Renderer::attach(SceneTree& tree, Display& display) {
     SceneTree* t = &tree;
     Display* d = &display;
     tree.draw = [this, t, d]() {
-        int w = d->width(), h = d->height();
-        int cw = 0, ch = 0;
-        if (auto* sdl = dynamic_cast<SdlDisplay*>(d); sdl && sdl->capture_size(cw, ch)) {
-            w = cw;
-            h = ch;
-        }
+        const int w = d->content_width(), h = d->content_height();
         // A frame like the last drawn one is not drawn again (a paused game, a still popup);
         // the window keeps its picture unless the display lost it.
         const bool redraw = d->take_redraw_request();

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SDL.h>
-
 #include "engine/core/hash.h"
 #include "engine/core/scene_tree.h"
 #include "engine/ui/containers.h"
-#include "engine/ui/ui_renderer.h"
 #include "engine/ui/widgets.h"
 
 namespace zul {
@@ -206,71 +203,35 @@ Vec2 UiCanvas::window_to_canvas(float x, float y, float ww, float wh) const {
     return {(x - ox) / s / _ppu, (y - oy) / s / _ppu};
 }
 
-bool UiCanvas::handle_sdl_event(const SDL_Event& e) {
-    auto window_size = [](SDL_Window* w, float& ww, float& wh) {
-        int iw = 0;
-        int ih = 0;
-        if (w != nullptr) SDL_GetWindowSize(w, &iw, &ih);
-        ww = float(iw);
-        wh = float(ih);
-    };
-    auto from_window = [&](uint32_t window_id, int x, int y) {
-        float ww = 0.0f;
-        float wh = 0.0f;
-        window_size(SDL_GetWindowFromID(window_id), ww, wh);
-        return window_to_canvas(float(x), float(y), ww, wh);
-    };
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger events handle it
-            const Vec2 p = from_window(e.button.windowID, e.button.x, e.button.y);
-            const int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
-            return e.type == SDL_MOUSEBUTTONDOWN ? pointer_down(p, b) : pointer_up(p, b);
-        }
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-            return pointer_move(from_window(e.motion.windowID, e.motion.x, e.motion.y));
-        case SDL_MOUSEWHEEL: {
-            int mx = 0;
-            int my = 0;
-            SDL_GetMouseState(&mx, &my);
-            return pointer_wheel(from_window(e.wheel.windowID, mx, my), float(e.wheel.y));
-        }
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_leave();
-            return false;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
+bool UiCanvas::handle_input(const InputEvent& e) {
+    switch (e.kind) {
+        case InputKind::POINTER_DOWN:
+        case InputKind::POINTER_UP:
+        case InputKind::POINTER_MOVE: {
+            const Vec2 p = window_to_canvas(e.x, e.y, e.view_w, e.view_h);
+            if (e.pointer == PointerType::MOUSE) {
+                if (e.kind == InputKind::POINTER_MOVE) return pointer_move(p);
+                return e.kind == InputKind::POINTER_DOWN ? pointer_down(p, e.button) : pointer_up(p, e.button);
+            }
             // One finger drives the pointer; others are ignored until it lifts.
-            // Finger positions are fractions of the window (of the touched window when SDL
-            // names it); without a window they are fractions of the viewport.
-            const int64_t id = int64_t(e.tfinger.fingerId);
-            float ww = 0.0f;
-            float wh = 0.0f;
-            window_size(SDL_GetKeyboardFocus(), ww, wh);
-            if (ww <= 0.0f || wh <= 0.0f) {
-                ww = _viewport.x;
-                wh = _viewport.y;
-            }
-            const Vec2 p = window_to_canvas(e.tfinger.x * ww, e.tfinger.y * wh, ww, wh);
-            if (e.type == SDL_FINGERDOWN) {
+            if (e.kind == InputKind::POINTER_DOWN) {
                 if (_finger >= 0) return false;
-                _finger = id;
-                return pointer_down(p, 1);
+                _finger = e.pointer_id;
+                return pointer_down(p, BUTTON_LEFT);
             }
-            if (id != _finger) return false;
-            if (e.type == SDL_FINGERMOTION) return pointer_move(p);
+            if (e.pointer_id != _finger) return false;
+            if (e.kind == InputKind::POINTER_MOVE) return pointer_move(p);
             _finger = -1;
-            const bool used = pointer_up(p, 1);
-            pointer_leave();
+            const bool used = pointer_up(p, BUTTON_LEFT);
+            pointer_leave();  // phones have no pointer at rest
             return used;
         }
-        case SDL_KEYDOWN:
-            if (e.key.repeat) return false;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) return key_back();
-            if (e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_RETURN) return key_accept();
+        case InputKind::WHEEL: return pointer_wheel(window_to_canvas(e.x, e.y, e.view_w, e.view_h), e.wheel_y);
+        case InputKind::POINTER_LEAVE: pointer_leave(); return false;
+        case InputKind::KEY_DOWN:
+            if (e.repeat) return false;
+            if (e.key == Key::ESCAPE || e.key == Key::BACK) return key_back();
+            if (e.key == Key::SPACE || e.key == Key::ENTER) return key_accept();
             return false;
         default: return false;
     }
@@ -377,20 +338,17 @@ uint64_t UiCanvas::draw_signature(int w, int h) {
     return hash.value;
 }
 
-void UiCanvas::draw_overlay(int w, int h) {
+const DrawList& UiCanvas::frame_draw_list(int w, int h) {
     set_viewport(w, h);
     // The list was just built for this frame's signature unless nobody asked for one.
     if (!_list_fresh || !tree() || tree()->frame_count() != _list_frame) build_draw_list(_list);
     _list_fresh = false;
-    if (!_renderer) _renderer = std::make_unique<UiRenderer>();
-    _renderer->render(_list, w, h, _ppu);
+    return _list;
 }
 
-int UiCanvas::last_draw_calls() const { return _renderer ? _renderer->last_draw_calls() : 0; }
-
-bool ui_input_event(const SDL_Event& e) {
+bool ui_input_event(const InputEvent& e) {
     UiCanvas* c = UiCanvas::current();
-    return c != nullptr && c->handle_sdl_event(e);
+    return c != nullptr && c->handle_input(e);
 }
 
 }  // namespace zul

@@ -2,20 +2,18 @@
 // a portrait viewport wider than 9:16 keeps 1920 units of height and widens instead; a
 // landscape one keeps LANDSCAPE_HEIGHT units of height), scaled to the viewport. It
 // lays out and hit-tests its controls without any GL, routes pointer input (mouse and touch
-// alike) and desktop keys to them, builds the draw list and, when a GL context exists, draws it.
-// It keeps running while the game is paused.
+// alike) and desktop keys to them, and builds the draw list that a UiRenderer draws (the
+// renderer lives beside the 3D renderer, not here). It keeps running while the game is paused.
 #pragma once
 #include <functional>
 #include <memory>
 
+#include "engine/core/input_event.h"
 #include "engine/ui/control.h"
 #include "engine/ui/draw_list.h"
 
-union SDL_Event;
-
 namespace zul {
 
-class UiRenderer;
 class Button;
 
 class UiCanvas : public Control {
@@ -61,21 +59,21 @@ public:
     bool key_accept();
     std::function<bool()> on_back;
 
-    // Handles one SDL event (mouse, touch, wheel, keys); true when the interface used it.
-    // Window coordinates are mapped through the window's size.
-    bool handle_sdl_event(const SDL_Event& e);
+    // Handles one input event (mouse, touch, wheel, keys, the pointer leaving); true when the
+    // interface used it. Window positions are mapped through the event's window size. One
+    // finger drives the pointer; other fingers are ignored until it lifts. Key repeats and
+    // every other kind of event are left alone.
+    bool handle_input(const InputEvent& e);
 
     // Lays out (when needed) and collects the draw commands of every visible control.
     void build_draw_list(DrawList& out);
-    // Draws the interface over the current framebuffer of w x h pixels (GL context needed;
-    // the renderer is made on first use).
-    void draw_overlay(int w, int h);
+    // Sets the viewport to w x h pixels and returns the draw list for it: the one that
+    // draw_signature built in this same frame, else a fresh one. A UiRenderer draws it.
+    const DrawList& frame_draw_list(int w, int h);
     const DrawList& last_draw_list() const { return _list; }
-    // GL draw calls of the last draw_overlay (0 before the first).
-    int last_draw_calls() const;
     // Builds the draw list for a w x h pixel viewport and returns a hash of it: equal values
-    // mean the same picture. The following draw_overlay draws that list without building it
-    // again.
+    // mean the same picture. The following frame_draw_list returns that list without building
+    // it again.
     uint64_t draw_signature(int w, int h);
 
 private:
@@ -94,15 +92,13 @@ private:
     DrawList _list;
     bool _list_fresh = false;  // _list was built by draw_signature in frame _list_frame
     uint64_t _list_frame = 0;
-    std::unique_ptr<UiRenderer> _renderer;
     WeakRef<UiCanvas> _previous;
 };
 
 // A hash of every command of the list (with each text's glyphs): equal lists hash equal.
 uint64_t draw_list_signature(const DrawList& list);
 
-// Routes an SDL event to the current canvas; false when there is none or it did not use it.
-// The window display calls this for every event it receives.
-bool ui_input_event(const SDL_Event& e);
+// Routes an input event to the current canvas; false when there is none or it did not use it.
+bool ui_input_event(const InputEvent& e);
 
 }  // namespace zul

@@ -10,6 +10,7 @@
 #include "engine/render/gl_api.h"
 
 #include "engine/text/glyph_atlas.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace zul {
 
@@ -546,6 +547,11 @@ void UiRenderer::_release_unused_images() {
             ++it;
         }
     }
+}
+
+bool render_canvas(UiRenderer& renderer, UiCanvas& canvas, int w, int h) {
+    const DrawList& list = canvas.frame_draw_list(w, h);
+    return renderer.render(list, w, h, canvas.pixels_per_unit());
 }
 
 }  // namespace zul

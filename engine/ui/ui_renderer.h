@@ -16,6 +16,8 @@
 
 namespace zul {
 
+class UiCanvas;
+
 class UiRenderer {
 public:
     UiRenderer();
@@ -97,5 +99,10 @@ private:
     };
     std::unordered_map<const Image*, CachedImage> _images;
 };
+
+// Draws the canvas's interface over the current framebuffer of w x h pixels: the canvas lays
+// out for that viewport and hands over its draw list (the one its signature was taken of in this
+// frame, if any). False when the renderer's GL objects could not be made.
+bool render_canvas(UiRenderer& renderer, UiCanvas& canvas, int w, int h);
 
 }  // namespace zul

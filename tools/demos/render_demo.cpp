@@ -13,7 +13,7 @@
 #include "engine/core/image.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/camera.h"
 #include "engine/render/model.h"
 #include "engine/render/renderer.h"
@@ -63,9 +63,10 @@ int main(int argc, char** argv) {
     }
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    auto display = make_sdl_display(w, h);
+    std::string why;
+    auto display = make_window_display({"render_demo", w, h}, &why);
     if (!display) {
-        std::fprintf(stderr, "render_demo: no window or GL context: %s\n", SDL_GetError());
+        std::fprintf(stderr, "render_demo: no window or GL context: %s\n", why.c_str());
         return 1;
     }
     std::string err;

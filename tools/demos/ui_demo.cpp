@@ -13,13 +13,14 @@
 #include "engine/core/image.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model.h"
 #include "engine/render/renderer.h"
 #include "engine/text/text3d.h"
+#include "engine/ui/ui_renderer.h"
 
 using namespace zul;
 
@@ -186,9 +187,10 @@ int main(int argc, char** argv) {
     }
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    auto display = make_sdl_display(std::min(w, 1080), std::min(h, 1920));
+    std::string why;
+    auto display = make_window_display({"ui_demo", std::min(w, 1080), std::min(h, 1920)}, &why);
     if (!display) {
-        std::fprintf(stderr, "ui_demo: no window or GL context: %s\n", SDL_GetError());
+        std::fprintf(stderr, "ui_demo: no window or GL context: %s\n", why.c_str());
         return 1;
     }
     std::string err;
@@ -206,7 +208,8 @@ int main(int argc, char** argv) {
     build_scene(tree.root());
     auto* canvas = tree.root()->make_child<UiCanvas>();
     build_screen(canvas);
-    renderer->draw_overlay = [canvas](int fw, int fh) { canvas->draw_overlay(fw, fh); };
+    UiRenderer ui_renderer;
+    renderer->draw_overlay = [&ui_renderer, canvas](int fw, int fh) { render_canvas(ui_renderer, *canvas, fw, fh); };
 
     for (int i = 0; i < 6; ++i) {
         display->poll_events(tree);

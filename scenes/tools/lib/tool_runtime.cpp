@@ -4,7 +4,6 @@
 
 #include <epoxy/gl.h>
 
-#include "engine/os/display.h"
 
 namespace zul {
 
@@ -19,14 +18,16 @@ ToolRuntime::~ToolRuntime() {
 bool ToolRuntime::open(int w, int h, std::string* error) {
     // No X server and no Wayland: draw into SDL's offscreen window.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::unique_ptr<Display> d = make_sdl_display(w, h);
-    auto* sdl = dynamic_cast<SdlDisplay*>(d.get());
-    if (!sdl) {
-        if (error) *error = std::string("no window or GL context: ") + SDL_GetError();
+    WindowOptions window;
+    window.title = "tool";
+    window.width = w;
+    window.height = h;
+    std::string why;
+    _display = make_window_display(window, &why);
+    if (!_display) {
+        if (error) *error = "no window or GL context: " + why;
         return false;
     }
-    d.release();
-    _display.reset(sdl);
     _display->set_capture_size(w, h);
     std::string err;
     _renderer = Renderer::create(&err);

@@ -1,7 +1,7 @@
 // What the stand-alone tool programs (icon baker, contact sheet) share: a window with a GL
 // context and the game's renderer (their options are read with engine/core/cli.h, where the last
 // `--name=` of a kind counts).
-// Without an X server the window is SDL's offscreen one (EGL), so the tools run on servers too.
+// Without an X server the window is an offscreen one (EGL), so the tools run on servers too.
 // Frames run at a fixed step of 1/60 s, which keeps their pictures the same from run to run.
 #pragma once
 #include <memory>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.h"
-#include "engine/os/sdl_display.h"
+#include "engine/os/display.h"
 #include "engine/render/renderer.h"
 
 namespace zul {
@@ -30,13 +30,13 @@ public:
     void frames(int n);
 
     SceneTree& tree() { return *_tree; }
-    SdlDisplay* display() const { return _display.get(); }
+    Display* display() const { return _display.get(); }
     Renderer* renderer() const { return _renderer.get(); }
 
     static constexpr double STEP = 1.0 / 60.0;
 
 private:
-    std::unique_ptr<SdlDisplay> _display;
+    std::unique_ptr<Display> _display;
     std::unique_ptr<Renderer> _renderer;
     std::unique_ptr<SceneTree> _tree;  // freed first: its views hold GL objects of the context
 };
