@@ -58,7 +58,7 @@ Json BattleEvent::to_json() const {
             j["t"] = "atk";
             j["a"] = a;
             j["d"] = d;
-            j["k"] = k;
+            j["k"] = int(k);
             j["miss"] = miss;
             j["crit"] = crit;
             j["dmg"] = dmg;
@@ -117,29 +117,7 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     BattleResult res;
     res.result = "draw";
     res.rounds = max_rounds;
-    for (int64_t r = 1; r <= max_rounds; ++r) {
-        BattleEvent& ev = _next_event();
-        ev.t = BattleEvent::Type::ROUND;
-        ev.n = r;
-        _play_round();
-        bool team0 = false;
-        bool team1 = false;
-        for (const Unit& u : units) {
-            if (!u.alive()) continue;
-            if (u.team == 0) team0 = true;
-            if (u.team == 1) team1 = true;
-        }
-        if (!team0) {
-            res.result = "lose";
-            res.rounds = r;
-            break;
-        }
-        if (!team1) {
-            res.result = "win";
-            res.rounds = r;
-            break;
-        }
-    }
+    _play_rounds(max_rounds, res);
     // The caller's units carry the outcome (their health) from here on.
     std::copy(units.begin(), units.begin() + ptrdiff_t(player_side.size()), player_side.begin());
     std::copy(units.begin() + ptrdiff_t(player_side.size()), units.end(), enemy_side.begin());
@@ -150,8 +128,15 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
 
 void BattleSim::_prepare_fight() {
     const size_t n = units.size();
-    _queue.clear();
-    _queue.reserve(n * 4 + 8);
+    // Room for the longest queue a round can build (see _queue).
+    _queue.resize(2 * n + 2);
+    _alive0 = 0;
+    _alive1 = 0;
+    for (const Unit& u : units) {
+        if (!u.alive()) continue;
+        if (u.team == 0) ++_alive0;
+        if (u.team == 1) ++_alive1;
+    }
     // Highest agility first; at equal agility team 0 first; then the earlier unit.
     _order.resize(n);
     for (size_t i = 0; i < n; ++i) _order[i] = uint32_t(i);
@@ -172,7 +157,11 @@ void BattleSim::_prepare_fight() {
             p.crit = chance_threshold(a.s[CRIT] - d.s[CRIT_RES]);
             p.stun = chance_threshold(a.s[STUN] - d.s[STUN_RES]);
             p.counter = chance_threshold(d.s[COUNTER_CH] - a.s[COUNTER_RES]);
+            p.dmg = std::max<int64_t>(1, sat_sub(a.atk, d.def));
+            p.crit_dmg = sat_mul(p.dmg, _crit_mult);
             p.leech = std::max(0.0, a.s[LEECH] - d.s[LEECH_RES]);
+            p.combo_first = combo_chance(a.s[COMBO_CH], d.s[COMBO_RES], 0.0);
+            p.combo_res = d.s[COMBO_RES];
         }
     }
 }
@@ -184,71 +173,74 @@ int64_t BattleSim::_first_foe(int64_t team) const {
     return -1;
 }
 
-void BattleSim::_play_round() {
-    for (Unit& u : units) {
-        u.acted = false;
-        u.combo_prev = 0.0;
-    }
-    _queue.clear();
-    // Fill back to front: the first living unit in turn order must end up at the back (the
-    // front). Nobody dies while the queue fills, so each team's target is found once.
-    int64_t target_of_team0 = -2;  // not looked up yet
-    int64_t target_of_team1 = -2;
-    for (auto it = _order.rbegin(); it != _order.rend(); ++it) {
-        const Unit& u = units[*it];
-        if (!u.alive()) continue;
-        int64_t t;
-        if (u.team == 0) {
-            if (target_of_team0 == -2) target_of_team0 = _first_foe(0);
-            t = target_of_team0;
-        } else if (u.team == 1) {
-            if (target_of_team1 == -2) target_of_team1 = _first_foe(1);
-            t = target_of_team1;
-        } else {
-            t = _first_foe(u.team);
-        }
-        if (t >= 0) _queue.push_back(Action{*it, uint32_t(t), ATTACK});
-    }
-    int taken = 0;
-    while (!_queue.empty() && taken < MAX_ACTIONS_PER_ROUND) {
-        const Action act = _queue.back();
-        _queue.pop_back();
-        ++taken;
-        _resolve(act);
-    }
-    for (Unit& u : units) {
-        if (u.stunned_next) {
-            u.stunned_this = true;
-            u.stunned_next = false;
-        }
-    }
+namespace {
+
+// A cleared record at the end of the list, to be filled in place (see FightLoop::resolve).
+inline BattleEvent& append(std::vector<BattleEvent>& events) {
+    events.push_back(BattleEvent{});
+    return events.back();
 }
 
-void BattleSim::_resolve(const Action& act) {
+// One fight's working state in plain locals: raw views of the simulator's buffers and a copy of
+// the generator, so that the compiler keeps the generator and the views in registers instead of
+// reloading them after every store to a unit or an event.
+struct FightLoop {
+    Unit* units;
+    size_t n;
+    const uint32_t* order;
+    const BattleSim::PairChances* pairs;
+    BattleSim::Action* queue;
+    std::vector<BattleEvent>* events;  // null: nothing is recorded
+    Rng rng;
+    int64_t alive0;
+    int64_t alive1;
+    size_t queued = 0;
+    // The first living foe of team 0 and of team 1, kept from round to round until a unit dies;
+    // -2: to be looked up.
+    int64_t foe_of0 = -2;
+    int64_t foe_of1 = -2;
+
+
+    int64_t first_foe(int64_t team) const {
+        for (size_t t = 0; t < n; ++t)
+            if (units[t].team != team && units[t].alive()) return int64_t(t);
+        return -1;
+    }
+
+    void resolve(BattleSim::Action act);
+    void round();
+};
+
+inline void FightLoop::resolve(BattleSim::Action act) {
     Unit& a = units[act.attacker];
     if (!a.alive()) return;
     if (a.stunned_this) {
         a.stunned_this = false;
-        BattleEvent& ev = _next_event();
+        BattleEvent unrecorded;
+        BattleEvent& ev = events ? append(*events) : unrecorded;
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
         return;
     }
     uint32_t di = act.defender;
     if (!units[di].alive()) {
-        const int64_t t = _first_foe(a.team);
+        const int64_t t = first_foe(a.team);
         if (t < 0) return;
         di = uint32_t(t);
     }
     Unit& d = units[di];
-    const PairChances& pc = _pairs[size_t(act.attacker) * units.size() + di];
+    const BattleSim::PairChances& pc = pairs[size_t(act.attacker) * n + di];
     a.acted = true;
 
-    BattleEvent& ev = _next_event();
+    // The record is written in place (appended to the list, or a local one when nothing is
+    // recorded): an event built aside and copied in would be read back at once, in wide loads
+    // from its narrow flag stores, which stalls the processor.
+    BattleEvent unrecorded;
+    BattleEvent& ev = events ? append(*events) : unrecorded;
     ev.t = BattleEvent::Type::ATK;
     ev.a = a.id;
     ev.d = d.id;
-    ev.k = act.kind;
+    ev.k = int8_t(act.kind);
 
     if (rng.randu32() < pc.dodge) {
         ev.miss = true;
@@ -256,45 +248,118 @@ void BattleSim::_resolve(const Action& act) {
         ev.a_hp = a.hp;
         return;
     }
-    ev.crit = rng.randu32() < pc.crit;
-    int64_t dmg = std::max<int64_t>(1, sat_sub(a.atk, d.def));
-    if (ev.crit) dmg = sat_mul(dmg, _crit_mult);
-    dmg = std::min(dmg, d.hp);
+    // The outcomes below are chosen, not branched on: they are random, so a branch would be
+    // mispredicted about as often as the chance says.
+    const bool crit = rng.randu32() < pc.crit;
+    ev.crit = crit;
+    const int64_t dmg = std::min(crit ? pc.crit_dmg : pc.dmg, d.hp);
     d.hp -= dmg;
     ev.dmg = dmg;
+    // Without leech the product is 0 and so is the heal: no test needed.
+    int64_t heal = std::min(floor_to_int(double(dmg) * pc.leech), sat_sub(a.max_hp, a.hp));
+    heal = heal > 0 ? heal : 0;
+    a.hp = sat_add(a.hp, heal);
+    ev.heal = heal;
 
-    if (pc.leech > 0.0) {
-        int64_t heal = floor_to_int(double(dmg) * pc.leech);
-        heal = std::min(heal, sat_sub(a.max_hp, a.hp));
-        if (heal > 0) {
-            a.hp = sat_add(a.hp, heal);
-            ev.heal = heal;
-        }
-    }
-    if (d.alive() && rng.randu32() < pc.stun) {
-        ev.stun = true;
-        if (!d.acted) {
-            d.stunned_this = true;
-        } else {
-            d.stunned_next = true;
-        }
+    const bool d_alive = d.alive();
+    if (d_alive) {
+        const bool stun = rng.randu32() < pc.stun;
+        ev.stun = stun;
+        const bool acted = d.acted;
+        d.stunned_this = d.stunned_this | (stun & !acted);
+        d.stunned_next = d.stunned_next | (stun & acted);
+    } else {
+        alive0 -= d.team == 0;
+        alive1 -= d.team == 1;
+        foe_of0 = -2;  // the sides' first living foes may have changed
+        foe_of1 = -2;
     }
     ev.d_hp = d.hp;
     ev.a_hp = a.hp;
-    ev.kill = !d.alive();
+    ev.kill = !d_alive;
 
     if (act.kind == COUNTER) return;
 
-    const double p = combo_chance(a.s[COMBO_CH], d.s[COMBO_RES], a.combo_prev);
+    const double prev = a.combo_prev;
+    double p;
+    if (prev <= 0.0)
+        p = pc.combo_first;
+    else if (pc.combo_res <= 0.0)
+        p = prev;
+    else if (prev > pc.combo_res)
+        p = prev - pc.combo_res;
+    else
+        p = prev * prev / pc.combo_res;
     a.combo_prev = p;
     bool combo = false;
     if (p > 0.0) combo = rng.randf() < p;
-    // The queue's front is the vector's back: the combo goes in after the counter so that it is
-    // taken first.
-    if (act.kind == ATTACK && d.alive() && rng.randu32() < pc.counter) {
-        _queue.push_back(Action{di, act.attacker, COUNTER});
+    // The queue's front is the top: the combo goes in after the counter so that it is taken
+    // first. Both slots exist (see BattleSim::_queue), so each is written and kept only when it
+    // happens.
+    bool counter = false;
+    if (act.kind == ATTACK && d_alive) counter = rng.randu32() < pc.counter;
+    queue[queued] = BattleSim::Action{di, act.attacker, COUNTER};
+    queued += counter;
+    queue[queued] = BattleSim::Action{act.attacker, di, COMBO};
+    queued += combo & d_alive;
+}
+
+inline void FightLoop::round() {
+    for (size_t i = 0; i < n; ++i) {
+        units[i].acted = false;
+        units[i].combo_prev = 0.0;
     }
-    if (combo && d.alive()) _queue.push_back(Action{act.attacker, di, COMBO});
+    queued = 0;
+    // Fill back to front: the first living unit in turn order must end up at the top (the
+    // front). Nobody dies while the queue fills, so each side's target is found once.
+    for (size_t k = n; k-- > 0;) {
+        const uint32_t i = order[k];
+        const Unit& u = units[i];
+        if (!u.alive()) continue;
+        int64_t t;
+        if (u.team == 0) {
+            if (foe_of0 == -2) foe_of0 = first_foe(0);
+            t = foe_of0;
+        } else if (u.team == 1) {
+            if (foe_of1 == -2) foe_of1 = first_foe(1);
+            t = foe_of1;
+        } else {
+            t = first_foe(u.team);
+        }
+        if (t >= 0) queue[queued++] = BattleSim::Action{i, uint32_t(t), ATTACK};
+    }
+    for (int taken = 0; queued > 0 && taken < MAX_ACTIONS_PER_ROUND; ++taken) resolve(queue[--queued]);
+    for (size_t i = 0; i < n; ++i) {
+        Unit& u = units[i];
+        u.stunned_this |= u.stunned_next;
+        u.stunned_next = false;
+    }
+}
+
+}  // namespace
+
+void BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+    FightLoop f{units.data(), units.size(), _order.data(),  _pairs.data(), _queue.data(),
+                record_events ? &events : nullptr, rng, _alive0, _alive1};
+    for (int64_t r = 1; r <= max_rounds; ++r) {
+        if (f.events) {
+            BattleEvent& ev = append(*f.events);
+            ev.t = BattleEvent::Type::ROUND;
+            ev.n = r;
+        }
+        f.round();
+        if (f.alive0 == 0) {
+            res.result = "lose";
+            res.rounds = r;
+            break;
+        }
+        if (f.alive1 == 0) {
+            res.result = "win";
+            res.rounds = r;
+            break;
+        }
+    }
+    rng = f.rng;
 }
 
 }  // namespace zul

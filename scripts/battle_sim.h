@@ -42,7 +42,7 @@ struct BattleEvent {
     bool crit = false;
     bool stun = false;
     bool kill = false;  // written only for a hit (a dodged attack has no "kill" key)
-    int k = ATTACK;
+    int8_t k = ATTACK;  // a Kind
     int64_t n = 0;  // round number ("round")
     int64_t a = 0;  // attacker ("stunned", "atk")
     int64_t d = 0;  // defender ("atk")
@@ -56,6 +56,7 @@ struct BattleEvent {
     //  "d_hp":..,"a_hp":..,"kill":..}.
     Json to_json() const;
 };
+static_assert(sizeof(BattleEvent) == 64, "a fight record is meant to fill one cache line");
 
 // Bounds of one fight, far above anything the game's data holds (a wave has a handful of
 // enemies and a few hundred rounds at most): a data or fight file asking for more is refused,
@@ -94,44 +95,46 @@ public:
     // Runs the rule self-check; prints one console line per failure; returns the failure count.
     static int self_test();
 
-private:
+    // The records of one fight's working state (public for the fight loop in the source file).
     struct Action {
         uint32_t attacker = 0;  // indices into units
         uint32_t defender = 0;
         int kind = ATTACK;
     };
-    // The fixed chances of one attacker against one defender, read once per fight. The three
-    // tested chances are whole-number thresholds on the raw 32-bit draw (see chance_threshold).
+    // What one attacker does to one defender, read once per fight: every stat in it is fixed
+    // while the fight lasts. The four tested chances are whole-number thresholds on the raw
+    // 32-bit draw (see chance_threshold).
     struct PairChances {
-        uint64_t dodge = 0;    // the defender dodges
-        uint64_t crit = 0;     // the hit is critical
-        uint64_t stun = 0;     // the hit stuns the defender
-        uint64_t counter = 0;  // the defender strikes back
-        double leech = 0.0;    // the attacker's leech fraction against this defender, at least 0
+        uint64_t dodge = 0;      // the defender dodges
+        uint64_t crit = 0;       // the hit is critical
+        uint64_t stun = 0;       // the hit stuns the defender
+        uint64_t counter = 0;    // the defender strikes back
+        int64_t dmg = 1;         // the damage of a plain hit before the defender's health caps it
+        int64_t crit_dmg = 1;    // the same for a critical hit
+        double leech = 0.0;      // the attacker's leech fraction against this defender, at least 0
+        double combo_first = 0;  // the combo chance of the round's first link (combo_chance)
+        double combo_res = 0;    // the defender's combo_res, which decays the chain
     };
+
+private:
     int64_t _crit_mult = 2;  // of the fight in progress
     void _prepare_fight();
-    void _play_round();
-    void _resolve(const Action& act);
+    // Plays rounds until one side is gone or the limit is reached, and writes the end into res.
+    void _play_rounds(int64_t max_rounds, BattleResult& res);
     // The index of the first living unit not of the given team, or -1.
     int64_t _first_foe(int64_t team) const;
-    // The pending actions of the round with the front of the queue at the back of the vector, so
-    // that putting an action in front (combo, counter) and taking the next one are both cheap
-    // and allocation-free once the round's first fill has reserved room.
+    // The pending actions of the round with the front of the queue at the top, so that putting
+    // an action in front (combo, counter) and taking the next one are both cheap. Its room is
+    // fixed per fight: a round fills one attack per unit, and only taking an attack can add two
+    // (a counter and a combo), so the queue never holds more than two actions per unit.
     std::vector<Action> _queue;
     // The turn order of every unit, sorted once per fight (agility never changes during a
     // fight); each round walks it and skips the dead.
     std::vector<uint32_t> _order;
     std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
-    BattleEvent _unrecorded;          // where events go when they are not recorded
-    // The record for the next event: appended to the list, or the scratch one.
-    BattleEvent& _next_event() {
-        if (!record_events) {
-            _unrecorded = BattleEvent{};
-            return _unrecorded;
-        }
-        return events.emplace_back();
-    }
+    // Living units of team 0 and team 1 (the two sides whose end decides the fight).
+    int64_t _alive0 = 0;
+    int64_t _alive1 = 0;
 };
 
 // The whole-number form of a chance for the generator's raw 32-bit draw u: the real draw

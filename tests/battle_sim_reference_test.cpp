@@ -181,12 +181,13 @@ StatBlock random_block(Rng& g) {
     return b;
 }
 
-}  // namespace
-
-TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
-    Rng g(20240611);
-    int64_t events = 0;
-    for (int fight = 0; fight < 3000; ++fight) {
+// Runs `fights` seeded random fights through both the simulator and the plain rules and stops
+// at the first difference; counts the events seen. With `vary_crit` each fight also
+// draws its critical factor, from values that a damaged data file could hold (0, negative).
+void match_random_fights(uint64_t seed, int fights, bool vary_crit, int64_t& events) {
+    Rng g(seed);
+    events = 0;
+    for (int fight = 0; fight < fights; ++fight) {
         std::vector<Unit> ps, es;
         const int64_t players = g.randi_range(1, 2);
         for (int64_t i = 0; i < players; ++i) {
@@ -203,6 +204,10 @@ TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
         const int64_t seed = int64_t(g.randu32());
 
         PlainFight plain;
+        if (vary_crit) {
+            static const int64_t CRIT_FACTORS[] = {-1, 0, 1, 2, 3, 7};
+            plain.crit_mult = CRIT_FACTORS[g.randi_range(0, 5)];
+        }
         plain.units = ps;
         plain.units.insert(plain.units.end(), es.begin(), es.end());
         const BattleResult want = plain.run(rounds, seed);
@@ -227,9 +232,32 @@ TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
             ASSERT_EQ(text(got.events[i]), text(want.events[i])) << "fight " << fight << " event " << i;
         for (size_t i = 0; i < ps.size(); ++i) ASSERT_EQ(ps[i].hp, plain.units[i].hp) << "fight " << fight;
         for (size_t i = 0; i < es.size(); ++i) ASSERT_EQ(es[i].hp, plain.units[ps.size() + i].hp) << "fight " << fight;
+        // A stun still pending at the end stays on the unit.
+        for (size_t i = 0; i < plain.units.size(); ++i) {
+            const Unit& u = i < ps.size() ? ps[i] : es[i - ps.size()];
+            ASSERT_EQ(u.stunned_this, plain.units[i].stunned_this) << "fight " << fight << " unit " << i;
+            ASSERT_EQ(u.stunned_next, plain.units[i].stunned_next) << "fight " << fight << " unit " << i;
+        }
         events += int64_t(got.events.size());
     }
+}
+
+}  // namespace
+
+TEST(BattleReference, RandomFightsMatchThePlainRulesEventForEvent) {
+    int64_t events = 0;
+    match_random_fights(20240611, 3000, false, events);
+    if (HasFatalFailure()) return;
     EXPECT_GT(events, 30000);  // the fights were real fights, not empty ones
+}
+
+// The simulator works out each pair's plain and critical damage once per fight; any critical
+// factor, even one that makes a hit heal, must give the plain rules' events.
+TEST(BattleReference, RandomFightsWithOtherCriticalFactorsMatchThePlainRules) {
+    int64_t events = 0;
+    match_random_fights(77031, 1500, true, events);
+    if (HasFatalFailure()) return;
+    EXPECT_GT(events, 15000);
 }
 
 TEST(BattleReference, ChanceThresholdDecidesLikeTheRealDraw) {
