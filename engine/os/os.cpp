@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "engine/core/json_read.h"
 #include "engine/os/project_settings.h"
 
 extern char** environ;
@@ -45,7 +46,24 @@ LaunchOptions launch_options_from(const CommandLine& cl) {
 }
 
 LaunchOptions parse_launch_options(int argc, char** argv) {
+#ifdef __EMSCRIPTEN__
+    // In a page, argv is empty: the options are the pairs of the page's address, which the page
+    // hands over as JSON in ZUL_PAGE_OPTIONS (web/pre.js).
+    if (const char* page = std::getenv("ZUL_PAGE_OPTIONS"))
+        return launch_options_from(CommandLine::from_pairs(page_option_pairs(page)));
+#endif
     return launch_options_from(CommandLine::from_argv(argc, argv));
+}
+
+std::vector<std::pair<std::string, std::string>> page_option_pairs(const std::string& json_text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const Json doc = Json::parse(json_text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_array()) return pairs;
+    for (const Json& p : doc) {
+        if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string()) continue;
+        pairs.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+    }
+    return pairs;
 }
 
 void install_quit_signal_handlers() {

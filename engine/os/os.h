@@ -2,6 +2,7 @@
 // engine's own options), the folder for player data, console lines, and the display facts.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/cli.h"
@@ -19,6 +20,10 @@ struct LaunchOptions {
 LaunchOptions parse_launch_options(int argc, char** argv);
 // The same from a command line read another way (a web page's address gives key/value pairs).
 LaunchOptions launch_options_from(const CommandLine& cl);
+// The pairs of a page address as the page hands them over: a JSON array of [key, value] string
+// pairs, in the address's order (`?autotest=20&seed=1` -> [["autotest","20"],["seed","1"]]).
+// Anything else in the text is skipped; text that is not such an array gives no pairs.
+std::vector<std::pair<std::string, std::string>> page_option_pairs(const std::string& json_text);
 
 // The user arguments of this run (set once at start-up by the program entry).
 const std::vector<std::string>& user_args();
