@@ -1,6 +1,7 @@
 # Zul Tanks front door.
 #   make play   install what is missing, build, run the game
 #   make test   install what is missing, build, run every test (SAN=1: with ASan and UBSan)
+#   make web    build the browser version into build-web/ (make serve-web: open it locally)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 ifeq ($(SAN),1)
@@ -19,6 +20,8 @@ DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev 
 FUZZ_DEPS := clang-14 libfuzzer-14-dev
 # Extra tools needed only to regenerate models, sounds and images.
 ASSET_DEPS := blender python3-numpy sox libsox-fmt-all vorbis-tools librsvg2-bin python3
+# Extra tools needed only for the browser build and its test (make web, make test-web).
+WEB_DEPS := emscripten binaryen chromium python3
 # Extra tools needed only for the balance report.
 BALANCE_DEPS := python3 python3-matplotlib
 
@@ -32,13 +35,16 @@ define install_missing
 	fi
 endef
 
-.PHONY: crashtest fuzz fuzz-deps deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
+.PHONY: web-deps web serve-web test-web crashtest fuzz fuzz-deps deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
 
 deps:
 	$(call install_missing,$(DEPS))
 
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_DEPS))
+
+web-deps:
+	$(call install_missing,$(WEB_DEPS))
 
 assets-deps:
 	$(call install_missing,$(ASSET_DEPS))
@@ -136,5 +142,26 @@ contact: build
 	  ./$(BUILD_DIR)/contact --out=$(CONTACT_DIR)/sheet_$$(printf %02d $$n).png --models=$$chunk || exit 1; \
 	done
 
+# The browser build: build-web/ holds index.html, zultanks.js, zultanks.wasm and zultanks.data.
+# The desktop build bakes the models and fonts first (the browser reads only the baked files).
+# emcc needs its JavaScript helpers on NODE_PATH above -O0.
+WEB_DIR ?= build-web
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+web: web-deps build
+	@if [ ! -f $(WEB_DIR)/build.ninja ]; then \
+	  $(WEB_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DZUL_BAKED_DIR=$(CURDIR)/$(BUILD_DIR)/baked; fi
+	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
+
+# Serves the page on this machine only: open http://127.0.0.1:$(WEB_PORT)/ in a browser.
+WEB_PORT ?= 8017
+serve-web: web
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_DIR) $(WEB_PORT)
+
+# Opens the page in headless Chromium as a phone (touch, 540x960, scale 2) and plays through it;
+# prints "N passed, N failed". WEB_SHOTS=DIR keeps its screenshots for a person to look at.
+test-web: web
+	python3 tests/web/web_test.py --dir $(WEB_DIR) $(if $(WEB_SHOTS),--shots $(WEB_SHOTS))
+
 clean:
-	rm -rf build build-san build-fuzz
+	rm -rf build build-san build-fuzz build-web

@@ -10,6 +10,10 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_snapshot.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace zul {
 
 bool save_shot(const std::string& path, bool png, double jpeg_quality) {
@@ -36,3 +40,17 @@ std::string save_user_shot() {
 }
 
 }  // namespace zul
+
+#ifdef __EMSCRIPTEN__
+// The page's view of the interface (Module.zulUiSnapshot() in the browser): the same document
+// as a screenshot's .ui.json, for tests that find and tap controls in a real browser. Empty
+// before the interface exists. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zul_ui_snapshot() {
+    static std::string text;
+    text.clear();
+    zul::Display* d = zul::current_display();
+    zul::UiCanvas* canvas = zul::UiCanvas::current();
+    if (d && canvas) text = zul::ui_snapshot(*canvas, d->width(), d->height()).dump(-1, ' ', false, zul::Json::error_handler_t::replace);
+    return text.c_str();
+}
+#endif

@@ -1,0 +1,75 @@
+# The browser build (WebAssembly + WebGL2) with Debian's emscripten, configured by `make web`
+# through emcmake. The same engine, kit and game sources as the desktop build, with the browser
+# display (engine/os/html5_*) instead of the SDL window, and the baked models and fonts instead
+# of the run-time importers (which need assimp, FreeType and HarfBuzz).
+#
+# Output in the build folder: index.html (our page), zultanks.js, zultanks.wasm and
+# zultanks.data (the packed resources, mounted at /res and /baked in the page's file system).
+
+set(ZUL_BAKED_DIR "" CACHE PATH "The native build's baked/ folder (model templates, font atlases)")
+if(NOT ZUL_BAKED_DIR OR NOT IS_DIRECTORY "${ZUL_BAKED_DIR}")
+  message(FATAL_ERROR "ZUL_BAKED_DIR must name the native build's baked folder (make web runs the bake first)")
+endif()
+
+# Header-only libraries from the host's packages, through private links to their own folders:
+# putting /usr/include itself on the path would pull in the host's C library headers.
+set(ZUL_WEB_INC "${CMAKE_BINARY_DIR}/host_include")
+file(MAKE_DIRECTORY "${ZUL_WEB_INC}")
+foreach(lib nlohmann fmt glm stb)
+  if(NOT EXISTS "${ZUL_WEB_INC}/${lib}")
+    file(CREATE_LINK "/usr/include/${lib}" "${ZUL_WEB_INC}/${lib}" SYMBOLIC)
+  endif()
+endforeach()
+
+# clang 14 needs wasm tail calls for coroutines that resume another before suspending (every
+# browser with WebGL2 and tail calls: Chromium 112+, Firefox 121+, Safari 18.2+). The JSON reader
+# catches parse errors, so exceptions must work inside the module (native wasm exceptions).
+add_compile_options(-Wall -Wextra -mtail-call -fwasm-exceptions)
+add_link_options(-mtail-call -fwasm-exceptions)
+add_compile_definitions(FMT_HEADER_ONLY)
+
+file(GLOB_RECURSE ZUL_ENGINE_SRC CONFIGURE_DEPENDS engine/*.cpp engine/*.c)
+# The desktop window and the importers that bake models and fonts stay in the desktop build.
+list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*/engine/os/sdl_[^/]*\\.cpp$")
+list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*_bake\\.cpp$")
+list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*/engine/audio/mixer_sdl\\.cpp$")
+add_library(zul_engine STATIC ${ZUL_ENGINE_SRC})
+target_include_directories(zul_engine PUBLIC ${CMAKE_SOURCE_DIR})
+# The coroutine types (libc++ 13 has them only as std::experimental) come first.
+target_include_directories(zul_engine BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/engine/os/web_include)
+target_include_directories(zul_engine SYSTEM PUBLIC ${ZUL_WEB_INC} ${ZUL_WEB_INC}/stb)
+target_compile_definitions(zul_engine PRIVATE ZUL_DEFAULT_RES="/res" ZUL_DEFAULT_BAKED="/baked")
+
+file(GLOB_RECURSE ZUL_KIT_SRC CONFIGURE_DEPENDS addons/vemo_core/*.cpp)
+add_library(zul_kit STATIC ${ZUL_KIT_SRC})
+target_link_libraries(zul_kit PUBLIC zul_engine)
+
+file(GLOB_RECURSE ZUL_GAME_SRC CONFIGURE_DEPENDS scripts/*.cpp)
+list(FILTER ZUL_GAME_SRC EXCLUDE REGEX ".*/scripts/program_main\\.cpp$")
+add_library(zul_game STATIC ${ZUL_GAME_SRC})
+target_link_libraries(zul_game PUBLIC zul_kit)
+
+# What the game reads at run time, packed into zultanks.data. The model and font sources are
+# left out: the browser reads their baked forms.
+set(ZUL_WEB_PACK
+  --preload-file "${CMAKE_SOURCE_DIR}/project.json@/res/project.json"
+  --preload-file "${CMAKE_SOURCE_DIR}/data@/res/data"
+  --preload-file "${CMAKE_SOURCE_DIR}/lang@/res/lang"
+  --preload-file "${CMAKE_SOURCE_DIR}/assets/ui@/res/assets/ui"
+  --preload-file "${CMAKE_SOURCE_DIR}/assets/sfx@/res/assets/sfx"
+  --preload-file "${ZUL_BAKED_DIR}@/baked")
+
+add_executable(zultanks scripts/program_main.cpp)
+target_link_libraries(zultanks PRIVATE zul_game)
+target_link_options(zultanks PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sENVIRONMENT=web
+  -lidbfs.js -lopenal
+  "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
+  ${ZUL_WEB_PACK})
+set_property(TARGET zultanks APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+set_target_properties(zultanks PROPERTIES SUFFIX ".js")
+
+# The page itself is ours (emcc's own page template needs a minifier Debian does not ship).
+configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -1,0 +1,580 @@
+#!/usr/bin/env python3
+"""The browser build's test: serves build-web/ on loopback, opens it in headless Chromium as a
+phone (540 x 960 CSS pixels, scale 2, touch; WebGL2 on SwiftShader) and plays through it:
+
+  1. the menu draws (pixels of a real picture, and the Play button is on screen);
+  2. a tap on Play (a touch event) starts the battle;
+  3. a tap on Forge (a touch event) spends one bolt;
+  4. a second tab is refused while the first one plays (it would write the same save);
+  5. a reload in the same browser profile keeps the progress (the bolt stays spent);
+  6. the autoplay driver (?autotest=N&headless&seed=1) prints its summary line on the console.
+
+Any console error or uncaught exception fails the check it happens in. Prints one line per
+check and then "N passed, N failed"; exits 1 when anything failed. Chromium is driven over the
+DevTools protocol through a pipe (file descriptors 3 and 4), so no port is opened for it; the
+page is served from a free loopback port. Only the standard library is used.
+"""
+import argparse
+import base64
+import fcntl
+import functools
+import http.server
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+PHONE_W, PHONE_H, PHONE_SCALE = 540, 960, 2
+CANVAS_UNITS_W = 1080.0  # the interface is laid out 1080 units wide in portrait
+
+
+# ---------------------------------------------------------------------------------------------
+# The page server: loopback only, a port the system picks, no caching.
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"})
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(QuietHandler, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server
+
+
+# ---------------------------------------------------------------------------------------------
+# Chromium over the DevTools pipe: JSON messages separated by NUL bytes.
+class Browser:
+    def __init__(self, chromium, profile_dir, log_path):
+        to_child_r, to_child_w = os.pipe()
+        from_child_r, from_child_w = os.pipe()
+
+        def place_pipes():
+            # The child reads commands on fd 3 and writes answers on fd 4. Move both out of the
+            # way first so that neither is overwritten while the other is placed.
+            a = fcntl.fcntl(to_child_r, fcntl.F_DUPFD, 10)
+            b = fcntl.fcntl(from_child_w, fcntl.F_DUPFD, 10)
+            os.dup2(a, 3)
+            os.dup2(b, 4)
+            os.setsid()  # its own process group, so that cleanup reaches every helper process
+
+        args = [chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                "--user-data-dir=" + profile_dir, "--no-first-run", "--no-default-browser-check",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--disable-extensions", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+                "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                "--window-size=%d,%d" % (PHONE_W, PHONE_H), "--remote-debugging-pipe", "about:blank"]
+        self.log = open(log_path, "ab")
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log,
+                                     close_fds=False, preexec_fn=place_pipes)
+        os.close(to_child_r)
+        os.close(from_child_w)
+        self._out = to_child_w
+        self._in = from_child_r
+        self._next_id = 1
+        self._lock = threading.Condition()
+        self._replies = {}
+        self._events = []
+        self._closed = False
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        buf = b""
+        while True:
+            try:
+                chunk = os.read(self._in, 1 << 16)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                with self._lock:
+                    self._closed = True
+                    self._lock.notify_all()
+                return
+            buf += chunk
+            while b"\0" in buf:
+                raw, buf = buf.split(b"\0", 1)
+                msg = json.loads(raw.decode("utf-8", "replace"))
+                with self._lock:
+                    if "id" in msg:
+                        self._replies[msg["id"]] = msg
+                    else:
+                        self._events.append(msg)
+                    self._lock.notify_all()
+
+    def send(self, method, params=None, session=None, timeout=60.0):
+        with self._lock:
+            mid = self._next_id
+            self._next_id += 1
+        msg = {"id": mid, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = session
+        os.write(self._out, json.dumps(msg).encode("utf-8") + b"\0")
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while mid not in self._replies:
+                left = deadline - time.monotonic()
+                if left <= 0 or self._closed:
+                    raise RuntimeError("no answer from the browser to " + method)
+                self._lock.wait(left)
+            reply = self._replies.pop(mid)
+        if "error" in reply:
+            raise RuntimeError(method + ": " + reply["error"].get("message", "error"))
+        return reply.get("result", {})
+
+    def take_events(self):
+        with self._lock:
+            events, self._events = self._events, []
+        return events
+
+    def close(self):
+        try:
+            self.send("Browser.close", timeout=10)
+        except Exception:
+            pass
+        try:
+            self.proc.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            pass
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, 9)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(timeout=15)
+        for fd in (self._out, self._in):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+        self.log.close()
+
+
+class Page:
+    """One tab, emulating the phone, with its console collected."""
+
+    def __init__(self, browser):
+        self.b = browser
+        target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.target = target
+        self.session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        self.console = []  # (kind, text)
+        for method in ("Runtime.enable", "Page.enable", "Log.enable"):
+            self.cmd(method)
+        self.cmd("Emulation.setDeviceMetricsOverride",
+                 {"width": PHONE_W, "height": PHONE_H, "deviceScaleFactor": PHONE_SCALE, "mobile": True})
+        self.cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def cmd(self, method, params=None, timeout=60.0):
+        return self.b.send(method, params, session=self.session, timeout=timeout)
+
+    def collect(self):
+        for ev in self.b.take_events():
+            if ev.get("sessionId") != self.session:
+                # Another tab's messages stay for that tab.
+                with self.b._lock:
+                    self.b._events.append(ev)
+                continue
+            method = ev.get("method")
+            p = ev.get("params", {})
+            if method == "Runtime.consoleAPICalled":
+                text = " ".join(str(a.get("value", a.get("description", ""))) for a in p.get("args", []))
+                self.console.append((p.get("type", "log"), text))
+            elif method == "Runtime.exceptionThrown":
+                d = p.get("exceptionDetails", {})
+                text = d.get("exception", {}).get("description") or d.get("text", "exception")
+                self.console.append(("exception", text))
+            elif method == "Log.entryAdded":
+                e = p.get("entry", {})
+                if e.get("level") == "error":
+                    self.console.append(("error", e.get("text", "") + " " + e.get("url", "")))
+        return self.console
+
+    def errors(self):
+        self.collect()
+        return [t for k, t in self.console if k in ("error", "exception", "assert")]
+
+    def lines(self):
+        self.collect()
+        return [t for k, t in self.console if k in ("log", "info")]
+
+    def eval(self, expr, timeout=60.0):
+        r = self.cmd("Runtime.evaluate", {"expression": expr, "returnByValue": True, "awaitPromise": True},
+                     timeout=timeout)
+        if "exceptionDetails" in r:
+            raise RuntimeError("page script failed: " + json.dumps(r["exceptionDetails"])[:300])
+        return r.get("result", {}).get("value")
+
+    def goto(self, url):
+        self.console = []
+        self.cmd("Page.navigate", {"url": url})
+
+    def wait_for(self, expr, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.collect()
+            v = self.eval(expr)
+            if v:
+                return v
+            if self.errors():
+                raise RuntimeError("console error while waiting for " + what + ": " + self.errors()[0][:300])
+            time.sleep(0.25)
+        raise RuntimeError("timed out after %.0f s waiting for %s" % (timeout, what))
+
+    def tap(self, x, y):
+        """A real touch: touchStart then touchEnd at (x, y) in CSS pixels."""
+        pt = {"x": x, "y": y, "radiusX": 4, "radiusY": 4, "force": 1, "id": 1}
+        self.cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [pt]})
+        time.sleep(0.08)
+        self.cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def ui(self):
+        """The visible interface, as the game's own snapshot (canvas units)."""
+        text = self.eval("Module.zulUiSnapshot ? Module.zulUiSnapshot() : ''")
+        return json.loads(text) if text else None
+
+    def screenshot(self):
+        data = self.cmd("Page.captureScreenshot", {"format": "png"}, timeout=90)["data"]
+        return base64.b64decode(data)
+
+    def close(self):
+        try:
+            self.b.send("Target.closeTarget", {"targetId": self.target}, timeout=20)
+        except Exception:
+            pass
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures: a small PNG reader (8-bit RGB/RGBA, not interlaced: what Chromium writes).
+def png_pixels(data):
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, w, h, ctype = 8, b"", 0, 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or ctype not in (2, 6) or interlace:
+                raise ValueError("unsupported PNG layout")
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    bpp = 4 if ctype == 6 else 3
+    stride = w * bpp
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(h):
+        f = raw[i]
+        line = bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + ((a + b) >> 1)) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return w, h, bpp, rows
+
+
+def picture_facts(png):
+    """Size, distinct colours (on a grid of samples) and the share of the commonest colour."""
+    w, h, bpp, rows = png_pixels(png)
+    counts = {}
+    samples = 0
+    for y in range(0, h, 6):
+        row = rows[y]
+        for x in range(0, w, 6):
+            px = row[x * bpp:x * bpp + 3]
+            counts[px] = counts.get(px, 0) + 1
+            samples += 1
+    top = max(counts.values()) if counts else 0
+    return {"w": w, "h": h, "colours": len(counts), "top_share": top / max(1, samples)}
+
+
+# ---------------------------------------------------------------------------------------------
+# Finding controls in the game's interface snapshot.
+def find_control(ui, pred):
+    for c in (ui or {}).get("controls", []):
+        if pred(c):
+            return c
+    return None
+
+
+def centre_css(ui, c):
+    """The control's centre in CSS pixels of the page (the canvas fills the page)."""
+    cw, ch = ui["canvas"]
+    x, y, w, h = c["rect"]
+    return (x + w / 2.0) * PHONE_W / cw, (y + h / 2.0) * PHONE_H / ch
+
+
+def bolts_on_forge(ui):
+    c = find_control(ui, lambda c: c.get("name") == "forge" and c.get("class") == "Button")
+    if not c:
+        return None, None
+    digits = re.findall(r"[0-9][0-9.,]*[KMBT]?", c.get("text", ""))
+    return c, (digits[-1] if digits else None)
+
+
+# ---------------------------------------------------------------------------------------------
+class Run:
+    def __init__(self, shots_dir):
+        self.passed = 0
+        self.failed = 0
+        self.shots_dir = shots_dir
+
+    def check(self, name, fn):
+        t0 = time.monotonic()
+        try:
+            detail = fn()
+            self.passed += 1
+            print("PASS %-34s %5.1f s  %s" % (name, time.monotonic() - t0, detail or ""), flush=True)
+            return True
+        except Exception as e:  # every failure is reported, the next checks still run
+            self.failed += 1
+            print("FAIL %-34s %5.1f s  %s" % (name, time.monotonic() - t0, str(e)[:600]), flush=True)
+            return False
+
+    def keep_shot(self, page, name):
+        if not self.shots_dir:
+            return
+        os.makedirs(self.shots_dir, exist_ok=True)
+        with open(os.path.join(self.shots_dir, name + ".png"), "wb") as f:
+            f.write(page.screenshot())
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        p = shutil.which(name)
+        if p:
+            return p
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dir", default="build-web", help="the built page's folder")
+    ap.add_argument("--shots", default="", help="keep the screenshots here (for a person to look at)")
+    ap.add_argument("--timeout", type=float, default=180.0, help="seconds for the page to start")
+    ap.add_argument("--autotest", type=int, default=20, help="simulated seconds of the driver run")
+    ap.add_argument("--measure", action="store_true", help="also report battle frame times (--stats)")
+    opt = ap.parse_args()
+
+    for f in ("index.html", "zultanks.js", "zultanks.wasm", "zultanks.data"):
+        if not os.path.isfile(os.path.join(opt.dir, f)):
+            print("missing %s in %s (run make web)" % (f, opt.dir))
+            print("0 passed, 1 failed")
+            return 1
+    chromium = find_chromium()
+    if not chromium:
+        print("no chromium on PATH (make web-deps installs it)")
+        print("0 passed, 1 failed")
+        return 1
+
+    work = tempfile.mkdtemp(prefix="zul_web_test_")
+    profile = os.path.join(work, "profile")
+    server = serve(os.path.abspath(opt.dir))
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    browser = Browser(chromium, profile, os.path.join(work, "chromium.log"))
+    run = Run(opt.shots)
+    state = {}
+    page = None
+    try:
+        page = Page(browser)
+
+        def started(p, timeout):
+            return p.wait_for("typeof Module !== 'undefined' && Module.zulFirstFrameMs !== undefined && "
+                              "!!Module.zulUiSnapshot && Module.zulUiSnapshot().length > 0", timeout, "the first frame")
+
+        def menu_draws():
+            t0 = time.monotonic()
+            page.goto(base)
+            started(page, opt.timeout)
+            state["first_frame_ms"] = page.eval("Module.zulFirstFrameMs")
+            # The menu is up when its Play button is; give the picture a moment to settle.
+            page.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                          "c => c.class === 'Button' && c.rect[2] > 0); })()", 60, "the menu's buttons")
+            time.sleep(1.5)
+            png = page.screenshot()
+            facts = picture_facts(png)
+            run.keep_shot(page, "menu")
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            if facts["w"] != PHONE_W * PHONE_SCALE or facts["h"] != PHONE_H * PHONE_SCALE:
+                raise RuntimeError("screenshot is %dx%d, not the phone's %dx%d" % (
+                    facts["w"], facts["h"], PHONE_W * PHONE_SCALE, PHONE_H * PHONE_SCALE))
+            # A drawn menu has a sky, a ground, buttons and text: many colours, none covering the
+            # whole picture. A blank or one-colour canvas (no WebGL, nothing drawn) fails here.
+            if facts["colours"] < 40 or facts["top_share"] > 0.85:
+                raise RuntimeError("the picture looks empty: %d colours, commonest covers %.0f%%" % (
+                    facts["colours"], 100 * facts["top_share"]))
+            ui = page.ui()
+            play = find_control(ui, lambda c: c.get("class") == "Button" and "PLAY" in c.get("text", "").upper())
+            if not play:
+                raise RuntimeError("no Play button in the menu: " + json.dumps(ui)[:300])
+            state["play"] = centre_css(ui, play)
+            ratio = page.eval("window.devicePixelRatio")
+            size = page.eval("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+            if size != [PHONE_W * PHONE_SCALE, PHONE_H * PHONE_SCALE]:
+                raise RuntimeError("canvas drawing buffer is %s at pixel ratio %s" % (size, ratio))
+            return "first frame at %.0f ms, %d colours, canvas %dx%d, loaded in %.1f s" % (
+                state["first_frame_ms"], facts["colours"], size[0], size[1], time.monotonic() - t0)
+
+        def play_starts_battle():
+            x, y = state["play"]
+            page.tap(x, y)
+            page.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                          "c => c.name === 'forge' && c.class === 'Button'); })()", 60, "the battle's forge button")
+            time.sleep(2.0)
+            run.keep_shot(page, "battle")
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            ui = page.ui()
+            if find_control(ui, lambda c: c.get("class") == "Button" and "PLAY" == c.get("text", "").strip().upper()):
+                raise RuntimeError("the menu's Play button is still shown")
+            return "battle screen up"
+
+        def forge_spends_bolt():
+            ui = page.ui()
+            forge, before = bolts_on_forge(ui)
+            if not forge or before is None:
+                raise RuntimeError("no forge button with a bolt count: " + json.dumps(ui)[:300])
+            if forge.get("disabled"):
+                raise RuntimeError("the forge button is disabled with %s bolts" % before)
+            x, y = centre_css(ui, forge)
+            page.tap(x, y)
+            deadline = time.monotonic() + 30
+            after = before
+            while time.monotonic() < deadline and after == before:
+                time.sleep(0.25)
+                _, after = bolts_on_forge(page.ui())
+            if after is None or not before.isdigit() or not after.isdigit() or int(after) != int(before) - 1:
+                raise RuntimeError("bolts went from %s to %s after one forge tap" % (before, after))
+            state["bolts_after"] = int(after)
+            time.sleep(1.0)
+            run.keep_shot(page, "forged")
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            return "bolts %s -> %s" % (before, after)
+
+        def second_tab_refused():
+            other = Page(browser)
+            try:
+                other.goto(base)
+                text = other.wait_for("(() => { const s = document.getElementById('status'); "
+                                      "return s && /already open/.test(s.textContent) ? s.textContent : ''; })()",
+                                      60, "the second tab's refusal")
+                if other.eval("typeof Module !== 'undefined'"):
+                    raise RuntimeError("the second tab started the game")
+                errs = other.errors()
+                if errs:
+                    raise RuntimeError("console error in the second tab: " + errs[0][:300])
+                return text.strip()[:60]
+            finally:
+                other.close()
+
+        def reload_keeps_save():
+            # The save is written about once a second after a change, and copied to the
+            # browser's storage when written; then the page goes away and comes back.
+            time.sleep(3.0)
+            page.goto(base)
+            started(page, opt.timeout)
+            page.eval("new Promise(r => setTimeout(r, 1000))")
+            ui = page.ui()
+            play = find_control(ui, lambda c: c.get("class") == "Button" and "PLAY" in c.get("text", "").upper())
+            if play:
+                x, y = centre_css(ui, play)
+                page.tap(x, y)
+            page.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                          "c => c.name === 'forge' && c.class === 'Button'); })()", 60, "the battle after the reload")
+            _, bolts = bolts_on_forge(page.ui())
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            if bolts is None or not bolts.isdigit() or int(bolts) != state["bolts_after"]:
+                raise RuntimeError("after the reload the forge shows %s bolts, not the %d left before" % (
+                    bolts, state["bolts_after"]))
+            return "%s bolts kept" % bolts
+
+        def driver_runs():
+            t0 = time.monotonic()
+            page.goto(base + "?autotest=%d&seed=1&headless" % opt.autotest)
+            line = None
+            deadline = time.monotonic() + opt.timeout + 240
+            while time.monotonic() < deadline and not line:
+                for t in page.lines():
+                    if t.startswith("AUTOTEST "):
+                        line = t
+                if page.errors():
+                    raise RuntimeError("console error: " + page.errors()[0][:300])
+                time.sleep(0.25)
+            if not line:
+                raise RuntimeError("no AUTOTEST line on the console; last lines: %s" % page.lines()[-3:])
+            m = re.search(r"sim_sec=(\d+)", line)
+            if not m or int(m.group(1)) < opt.autotest:
+                raise RuntimeError("the summary does not cover %d simulated seconds: %s" % (opt.autotest, line))
+            return "%.1f s: %s" % (time.monotonic() - t0, line[:120])
+
+        ok = run.check("menu draws", menu_draws)
+        ok = ok and run.check("tap on Play starts the battle", play_starts_battle)
+        ok = ok and run.check("forge tap spends a bolt", forge_spends_bolt)
+        if ok:
+            run.check("second tab is refused", second_tab_refused)
+            run.check("reload keeps the save", reload_keeps_save)
+        else:
+            run.failed += 2
+            print("FAIL second tab / reload: not run (the battle did not start)")
+        if opt.measure:
+            run.check("battle frame times", lambda: measure_battle(page, base, opt))
+        run.check("driver prints its summary", driver_runs)
+    finally:
+        if page:
+            page.close()
+        browser.close()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (run.passed, run.failed))
+    return 0 if run.failed == 0 else 1
+
+
+def measure_battle(page, base, opt):
+    """Frame times of a battle at phone size: the game's own STATS lines over some seconds."""
+    page.goto(base + "?play&stats")
+    page.wait_for("typeof Module !== 'undefined' && Module.zulFirstFrameMs !== undefined", opt.timeout, "the page")
+    time.sleep(12.0)
+    stats = [t for t in page.lines() if t.startswith("STATS ")]
+    if not stats:
+        raise RuntimeError("no STATS lines")
+    return " | ".join(s[:160] for s in stats[-3:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
