@@ -23,9 +23,12 @@ endforeach()
 
 # clang 14 needs wasm tail calls for coroutines that resume another before suspending (every
 # browser with WebGL2 and tail calls: Chromium 112+, Firefox 121+, Safari 18.2+). The JSON reader
-# catches parse errors, so exceptions must work inside the module (native wasm exceptions).
-add_compile_options(-Wall -Wextra -mtail-call -fwasm-exceptions)
-add_link_options(-mtail-call -fwasm-exceptions)
+# catches parse errors, so exceptions must work inside the module. They are emscripten's
+# JavaScript-based ones, not native wasm exceptions: the page's frame loop leaves main() by
+# unwinding with a JavaScript exception, and native wasm exceptions would run the destructors of
+# everything main() holds on that way out (measured: they do), while these leave them alone.
+add_compile_options(-Wall -Wextra -mtail-call -fexceptions)
+add_link_options(-mtail-call -fexceptions)
 add_compile_definitions(FMT_HEADER_ONLY)
 
 file(GLOB_RECURSE ZUL_ENGINE_SRC CONFIGURE_DEPENDS engine/*.cpp engine/*.c)
@@ -51,13 +54,16 @@ target_link_libraries(zul_game PUBLIC zul_kit)
 
 # What the game reads at run time, packed into zultanks.data. The model and font sources are
 # left out: the browser reads their baked forms.
+# (Each is one "SHELL:" option: CMake would merge repeated bare --preload-file words into one.)
 set(ZUL_WEB_PACK
-  --preload-file "${CMAKE_SOURCE_DIR}/project.json@/res/project.json"
-  --preload-file "${CMAKE_SOURCE_DIR}/data@/res/data"
-  --preload-file "${CMAKE_SOURCE_DIR}/lang@/res/lang"
-  --preload-file "${CMAKE_SOURCE_DIR}/assets/ui@/res/assets/ui"
-  --preload-file "${CMAKE_SOURCE_DIR}/assets/sfx@/res/assets/sfx"
-  --preload-file "${ZUL_BAKED_DIR}@/baked")
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/project.json@/res/project.json"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/data@/res/data"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/lang@/res/lang"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/ui@/res/assets/ui"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sfx@/res/assets/sfx"
+  "SHELL:--preload-file ${ZUL_BAKED_DIR}@/baked")
+# The pack is made again when one of its files changes.
+file(GLOB_RECURSE ZUL_WEB_PACK_FILES CONFIGURE_DEPENDS data/* lang/* assets/ui/* assets/sfx/*)
 
 add_executable(zultanks scripts/program_main.cpp)
 target_link_libraries(zultanks PRIVATE zul_game)
@@ -68,7 +74,8 @@ target_link_options(zultanks PRIVATE
   -lidbfs.js -lopenal
   "--pre-js=${CMAKE_SOURCE_DIR}/web/pre.js"
   ${ZUL_WEB_PACK})
-set_property(TARGET zultanks APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+set_property(TARGET zultanks APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js"
+  "${CMAKE_SOURCE_DIR}/project.json" ${ZUL_WEB_PACK_FILES} "${ZUL_BAKED_DIR}/.stamp")
 set_target_properties(zultanks PROPERTIES SUFFIX ".js")
 
 # The page itself is ours (emcc's own page template needs a minifier Debian does not ship).

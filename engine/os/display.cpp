@@ -1,5 +1,9 @@
 #include "engine/os/display.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
 
@@ -49,10 +53,32 @@ bool Display::deliver(SceneTree& tree, const InputEvent& e) {
     return e.kind != InputKind::QUIT;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a page the loop must hand the browser its thread back between frames, or the page would
+// freeze until the run ends: frames that nothing paces (headless: the fast driver) run in
+// slices of about 12 ms, one slice per animation frame.
+void Display::run_frames(const std::function<bool()>& frame) {
+    auto* slice = new std::function<bool()>(frame);  // lives as long as the page's loop
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* f = static_cast<std::function<bool()>*>(arg);
+            const double end = emscripten_get_now() + 12.0;
+            do {
+                if (!(*f)()) {
+                    emscripten_cancel_main_loop();
+                    delete f;
+                    return;
+                }
+            } while (emscripten_get_now() < end);
+        },
+        slice, 0, EM_TRUE);
+}
+#else
 void Display::run_frames(const std::function<bool()>& frame) {
     while (frame()) {
     }
 }
+#endif
 
 std::unique_ptr<Display> make_headless_display(int width, int height) {
     return std::make_unique<HeadlessDisplay>(width, height);
