@@ -5,9 +5,10 @@ phone (540 x 960 CSS pixels, scale 2, touch; WebGL2 on SwiftShader) and plays th
   1. the menu draws (pixels of a real picture, and the Play button is on screen);
   2. a tap on Play (a touch event) starts the battle;
   3. a tap on Forge (a touch event) spends one bolt;
-  4. a second tab is refused while the first one plays (it would write the same save);
-  5. a reload in the same browser profile keeps the progress (the bolt stays spent);
-  6. the autoplay driver (?autotest=N&headless&seed=1) prints its summary line on the console.
+  4. a hidden page is the game going to the background: the battle pauses;
+  5. a second tab is refused while the first one plays (it would write the same save);
+  6. a reload in the same browser profile keeps the progress (the bolt stays spent);
+  7. the autoplay driver (?autotest=N&headless&seed=1) prints its summary line on the console.
 
 Any console error or uncaught exception fails the check it happens in. Prints one line per
 check and then "N passed, N failed"; exits 1 when anything failed. Chromium is driven over the
@@ -485,6 +486,25 @@ def main():
                 raise RuntimeError("console error: " + errs[0][:300])
             return "bolts %s -> %s" % (before, after)
 
+        def hidden_page_pauses():
+            # The page as the browser hides it (another tab, the phone's home screen): the
+            # game must take its going-to-background turn at once, pausing the battle.
+            page.eval("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+                      "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});"
+                      "document.dispatchEvent(new Event('visibilitychange')); true")
+            try:
+                page.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                              "c => c.name === 'popup_pause'); })()", 30, "the pause popup")
+            finally:
+                page.eval("delete document.hidden; delete document.visibilityState;"
+                          "document.dispatchEvent(new Event('visibilitychange')); true")
+            time.sleep(1.0)
+            run.keep_shot(page, "paused")
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            return "pause popup shown"
+
         def second_tab_refused():
             other = Page(browser)
             try:
@@ -547,11 +567,12 @@ def main():
         ok = ok and run.check("tap on Play starts the battle", play_starts_battle)
         ok = ok and run.check("forge tap spends a bolt", forge_spends_bolt)
         if ok:
+            run.check("hidden page pauses the battle", hidden_page_pauses)
             run.check("second tab is refused", second_tab_refused)
             run.check("reload keeps the save", reload_keeps_save)
         else:
-            run.failed += 2
-            print("FAIL second tab / reload: not run (the battle did not start)")
+            run.failed += 3
+            print("FAIL hidden page / second tab / reload: not run (the battle did not start)")
         if opt.measure:
             run.check("battle frame times", lambda: measure_battle(page, base, opt))
         run.check("driver prints its summary", driver_runs)
