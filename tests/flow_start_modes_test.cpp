@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/cli.h"
+#include "engine/os/os.h"
 #include "scripts/start_modes.h"
 
 namespace zul {
@@ -86,7 +87,8 @@ TEST(StartModes, EveryDocumentedOptionIsKnown) {
             documented.insert((*it)[1]);
     }
     ASSERT_GE(documented.size(), 10u);  // the tables were found
-    std::set<std::string> known = {"headless", "res"};  // the engine's own
+    std::set<std::string> known;
+    for (const CliSpec& s : engine_options()) known.insert(std::string(s.key));
     for (const CliSpec& s : game_options()) known.insert(std::string(s.key));
     for (const std::string& key : documented) EXPECT_TRUE(known.count(key)) << "--" << key;
 }

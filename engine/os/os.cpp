@@ -45,6 +45,11 @@ LaunchOptions launch_options_from(const CommandLine& cl) {
     return opt;
 }
 
+const std::vector<CliSpec>& engine_options() {
+    static const std::vector<CliSpec> options = {{"headless", CliForm::FLAG}, {"res", CliForm::VALUE}};
+    return options;
+}
+
 LaunchOptions parse_launch_options(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     // In a page, argv is empty: the options are the pairs of the page's address, which the page

@@ -24,6 +24,9 @@ LaunchOptions launch_options_from(const CommandLine& cl);
 // pairs, in the address's order (`?autotest=20&seed=1` -> [["autotest","20"],["seed","1"]]).
 // Anything else in the text is skipped; text that is not such an array gives no pairs.
 std::vector<std::pair<std::string, std::string>> page_option_pairs(const std::string& json_text);
+// The engine's options as above, for reports of what a program does not understand (a
+// misspelt engine option reaches the program's own arguments).
+const std::vector<CliSpec>& engine_options();
 
 // The user arguments of this run (set once at start-up by the program entry).
 const std::vector<std::string>& user_args();
