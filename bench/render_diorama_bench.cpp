@@ -90,8 +90,9 @@ bool build_diorama(SceneTree& tree) {
 void BM_RenderDiorama1080x1920(benchmark::State& state) {
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
     else set_res_root(ZUL_SOURCE_DIR);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    auto display = make_window_display({"bench", 64, 64});
+    WindowOptions window{"bench", 64, 64};
+    window.offscreen = true;
+    auto display = make_window_display(window);
     std::string err;
     auto renderer = display ? Renderer::create(&err) : nullptr;
     if (!renderer) {

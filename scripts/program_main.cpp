@@ -123,8 +123,6 @@ int main(int argc, char** argv) {
     if (!opt.res_dir.empty()) set_res_root(opt.res_dir);
     set_user_args(opt.user_args);
     const std::vector<std::string>& args = user_args();
-    // Headless runs make no sound: the kit's sound player gets the silent audio driver.
-    if (opt.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     // Developer modes never write the player's own save or usage log: the autoplay driver plays
     // on a save and an event file of its own (its start wipes the save), the other modes only read

@@ -23,11 +23,12 @@ struct GlContext {
 };
 
 inline GlContext open_gl(int w = 64, int h = 64) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     GlContext c;
     std::string why;
-    c.display = make_window_display({"test", w, h}, &why);
+    WindowOptions window{"test", w, h};
+    window.offscreen = true;
+    c.display = make_window_display(window, &why);
     if (!c.display) {
         c.error = "no window/context: " + why;
         return c;

@@ -26,6 +26,11 @@ struct WindowOptions {
     int width = 540;   // in points (the window system's units), before any high-DPI scaling
     int height = 960;
     uint32_t first_frame_rgb = 0x000000;  // the plain colour shown at once, as 0xRRGGBB
+    // Where there is no screen (no X or Wayland server), draw into an off-screen window instead
+    // of failing: the tools and demos make their pictures on servers this way.
+    bool offscreen_without_screen = false;
+    // Always draw into an off-screen window, screen or not (tests, benchmarks).
+    bool offscreen = false;
 };
 
 class Display {

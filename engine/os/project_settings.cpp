@@ -69,7 +69,8 @@ ProjectIdentity project_identity() {
     if (is_plain_folder_name(folder))
         id.user_dir_name = folder;
     else
-        id.user_dir_name = folder_name_from(folder.empty() ? id.name : folder);
+        id.user_dir_name = folder_name_from(folder);
+    if (id.user_dir_name.empty()) id.user_dir_name = folder_name_from(id.name);
     if (id.user_dir_name.empty()) id.user_dir_name = "unnamed_project";
     if (id.name.empty()) id.name = "Unnamed Project";
     id.window_width = window_side(lookup(doc, "display/window/size/viewport_width"), 540);

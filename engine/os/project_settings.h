@@ -18,9 +18,10 @@ Json project_setting_value(const std::string& key);
 //   name            "application/config/name" (the window title); "Unnamed Project" when missing
 //   version         "application/config/version"; "" when missing
 //   user_dir_name   "application/config/user_dir_name": the folder for player data. It must be
-//                   one plain folder name (letters, digits, '.', '_', '-'; not "." nor "..");
-//                   when missing or not such a name it is made from the name (lower-case ASCII
-//                   letters and digits only), and "unnamed_project" when nothing is left.
+//                   one plain folder name (letters, digits, '.', '_', '-'; not "." nor "..",
+//                   at most 64 characters); another text keeps only its letters and digits,
+//                   lower-cased; when that leaves nothing (or the key is missing) the folder is
+//                   made the same way from the name, and is "unnamed_project" when nothing is left.
 //   window size     "display/window/size/viewport_width" / "_height": the default window in
 //                   points, each 1..16384; 540 x 960 when missing or out of range
 struct ProjectIdentity {

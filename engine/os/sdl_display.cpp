@@ -117,6 +117,12 @@ bool SdlDisplay::open(const WindowOptions& opt, std::string* error) {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return false;
     };
+    // SDL's off-screen driver makes a real GL context through EGL without any server.
+    const bool no_screen = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (opt.offscreen)
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    else if (opt.offscreen_without_screen && no_screen)
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("no video");
     _sdl_inited = true;
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");

@@ -2,7 +2,7 @@
 // imported tank and props, the procedural sky, the sun's shadow and a few particle bursts)
 // off-screen and writes the picture.
 //   render_demo --out=FILE.png [--size=WxH]
-// Without a display it uses SDL's offscreen driver (EGL), so it runs on servers too.
+// Without a display it draws into an off-screen window (EGL), so it runs on servers too.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string why;
-    auto display = make_window_display({"render_demo", w, h}, &why);
+    auto display = make_window_display({"render_demo", w, h, 0x000000, true}, &why);
     if (!display) {
         std::fprintf(stderr, "render_demo: no window or GL context: %s\n", why.c_str());
         return 1;

@@ -2,7 +2,7 @@
 // bar and a Vietnamese line, buttons of the four colours, the brand line) over a small 3D scene
 // with a floating, outlined damage number, and writes the picture.
 //   ui_demo --out=FILE.png [--size=WxH]
-// Without a display it uses SDL's offscreen driver (EGL), so it runs on servers too.
+// Without a display it draws into an off-screen window (EGL), so it runs on servers too.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -186,9 +186,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const char* res = std::getenv("ZUL_RES")) set_res_root(res);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     std::string why;
-    auto display = make_window_display({"ui_demo", std::min(w, 1080), std::min(h, 1920)}, &why);
+    auto display = make_window_display({"ui_demo", std::min(w, 1080), std::min(h, 1920), 0x000000, true}, &why);
     if (!display) {
         std::fprintf(stderr, "ui_demo: no window or GL context: %s\n", why.c_str());
         return 1;

@@ -16,12 +16,11 @@ ToolRuntime::~ToolRuntime() {
 }
 
 bool ToolRuntime::open(int w, int h, std::string* error) {
-    // No X server and no Wayland: draw into SDL's offscreen window.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     WindowOptions window;
     window.title = "tool";
     window.width = w;
     window.height = h;
+    window.offscreen_without_screen = true;  // no X server and no Wayland: an off-screen window
     std::string why;
     _display = make_window_display(window, &why);
     if (!_display) {
