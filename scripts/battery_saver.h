@@ -1,8 +1,7 @@
 // The battery saver: a player setting that lowers the frame-rate cap from 60 to 30 frames per
-// second, remembered in the settings file beside the language and sound choices (other keys of
-// that file are kept). Idle games stay open for hours; this halves the drawing work.
+// second, remembered by the kit's settings store beside the language and sound choices. Idle games stay open for hours; this halves the drawing work.
 #pragma once
-#include <string>
+#include "addons/vemo_core/settings.h"
 
 namespace zul {
 
@@ -11,9 +10,9 @@ public:
     static constexpr int NORMAL_FPS = 60;
     static constexpr int SAVER_FPS = 30;
 
-    // settings_path: where the choice is remembered ("" keeps it in memory only). Off unless
-    // the file says otherwise.
-    explicit BatterySaver(std::string settings_path = "");
+    // settings: where the choice is remembered (key "battery_saver"); nullptr keeps it in
+    // memory only. The store must outlive the saver. Off unless the settings say otherwise.
+    explicit BatterySaver(SettingsStore* settings = nullptr);
 
     bool on() const { return _on; }
     // Switches it and writes the choice; the cap of the running display follows at once.
@@ -23,7 +22,7 @@ public:
     void apply() const;
 
 private:
-    std::string _settings_path;
+    SettingsStore* _settings = nullptr;
     bool _on = false;
 };
 

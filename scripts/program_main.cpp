@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         main_node->headless_display = display->is_headless();
         main_node->window_w = display->width();
         main_node->window_h = display->height();
-        main_node->battery = BatterySaver(kit_opt.user_dir + "/settings.json");
+        main_node->battery = BatterySaver(kit.settings.get());
         tree.root()->add_child(std::move(main_node));
         startup.mark("scene_ms");
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);

@@ -120,7 +120,8 @@ TEST(SoundFxKit, SettingIsRememberedAndKeepsOtherKeys) {
     const std::string path = dir + "/settings.json";
     {
         std::ofstream(path) << R"({"lang": "vi"})";
-        SoundFx sfx(path);
+        SettingsStore store(path);
+        SoundFx sfx(&store);
         EXPECT_TRUE(sfx.sfx_on());
         sfx.set_sfx(false);
         EXPECT_FALSE(sfx.sfx_on());
@@ -129,21 +130,24 @@ TEST(SoundFxKit, SettingIsRememberedAndKeepsOtherKeys) {
     ASSERT_TRUE(json_read_file(path, doc));
     EXPECT_EQ(json_text_at(doc, "lang"), "vi");
     EXPECT_FALSE(json_bool_at(doc, "sfx", true));
-    SoundFx again(path);
+    SettingsStore again_store(path);
+    SoundFx again(&again_store);
     EXPECT_FALSE(again.sfx_on());
     again.set_sfx(true);
-    SoundFx third(path);
+    SettingsStore third_store(path);
+    SoundFx third(&third_store);
     EXPECT_TRUE(third.sfx_on());
     // A damaged settings file reads as the default and is replaced on the next change.
     std::ofstream(path) << "{broken";
-    SoundFx damaged(path);
+    SettingsStore damaged_store(path);
+    SoundFx damaged(&damaged_store);
     EXPECT_TRUE(damaged.sfx_on());
 }
 
 TEST(SoundFxKit, SoundsAreDecodedOnFirstPlayAndNeverWithoutADevice) {
     set_res_root(ZUL_SOURCE_DIR);
     {
-        SoundFx silent("", false);
+        SoundFx silent(nullptr, false);
         EXPECT_TRUE(silent.has_sound("click"));
         EXPECT_TRUE(silent.register_sound("boom", "assets/sfx/boom.ogg"));
         silent.play("boom");
@@ -183,7 +187,7 @@ TEST(SoundFxKit, FilesThatAreNotOggVorbisAreRefusedAtRegistration) {
         {"another codec in an Ogg page", other_codec, false},
         {"a png", "\x89PNG\r\n\x1a\n" + std::string(40, '\0'), false},
     };
-    SoundFx sfx("", false);
+    SoundFx sfx(nullptr, false);
     for (const Case& c : cases) {
         std::ofstream(dir + "/s.ogg", std::ios::binary | std::ios::trunc) << c.bytes;
         EXPECT_EQ(sfx.register_sound(c.what, "s.ogg"), c.accepted) << c.what;

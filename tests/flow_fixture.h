@@ -70,7 +70,7 @@ protected:
 
     // Loads the data and the game, then puts Main (with these arguments) into a new tree.
     void start(std::vector<std::string> args = {}, bool headless = true) {
-        lang = std::make_unique<Language>("");
+        lang = std::make_unique<Language>(nullptr);
         Lang = lang.get();
         save = std::make_unique<SaveData>(dir, "save.json");
         Save = save.get();

@@ -38,7 +38,7 @@ protected:
                                   {"DROPS", "thiếu"}, {"BAD_EN", "%s %s"}});
         lang.current = "vi";
     }
-    Language lang{""};
+    Language lang{nullptr};
 };
 
 TEST_F(KitLang, LookupFallsBackToEnglishThenKey) {
@@ -114,7 +114,8 @@ TEST(KitLangSetting, ToggleEmitsRemembersAndKeepsOtherSettings) {
     }
     int emitted = 0;
     {
-        Language lang(settings);
+        SettingsStore store(settings);
+        Language lang(&store);
         EXPECT_EQ(lang.current, "en");
         lang.changed.connect([&] { ++emitted; });
         lang.toggle();
@@ -130,11 +131,16 @@ TEST(KitLangSetting, ToggleEmitsRemembersAndKeepsOtherSettings) {
     EXPECT_EQ(json_text_at(doc, "lang"), "vi");
     EXPECT_EQ(json_bool_at(doc, "sfx", true), false);
 
-    Language again(settings);
+    auto language_in_file = [&] {
+        SettingsStore store(settings);
+        return Language(&store).current;
+    };
+    SettingsStore store(settings);
+    Language again(&store);
     EXPECT_EQ(again.current, "vi");
     again.toggle();
     EXPECT_EQ(again.current, "en");
-    EXPECT_EQ(Language(settings).current, "en");
+    EXPECT_EQ(language_in_file(), "en");
 }
 
 TEST(KitLangSetting, BrokenSettingsFileStartsInEnglish) {
@@ -144,7 +150,8 @@ TEST(KitLangSetting, BrokenSettingsFileStartsInEnglish) {
     ASSERT_NE(f, nullptr);
     std::fputs("{\"lang\": \"vi\"", f);  // cut short
     std::fclose(f);
-    EXPECT_EQ(Language(settings).current, "en");
+    SettingsStore store(settings);
+    EXPECT_EQ(Language(&store).current, "en");
 }
 
 // The value types that each format key is filled with, in order: d integer, s text.
@@ -238,7 +245,7 @@ TEST(KitLangTables, EveryKeyInBothLanguagesWithMatchingPlaceholders) {
 }
 
 TEST(KitLangTables, LoadedTablesFormatRealValues) {
-    Language lang("");
+    Language lang(nullptr);
     lang.load_tables();
     lang.set_language("en");
     EXPECT_EQ(lang.trf("WAVE_LINE", 1, 3, 0, 30), "Wave 1/3  ·  Round 0/30");

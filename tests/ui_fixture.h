@@ -43,7 +43,7 @@ protected:
         remote = std::make_unique<RemoteConfig>("1.0.0");
         remote->apply(remote_doc);
         Remote = remote.get();
-        lang = std::make_unique<Language>("");
+        lang = std::make_unique<Language>(nullptr);
         Lang = lang.get();
         save = std::make_unique<SaveData>(dir, "save.json");
         Save = save.get();

@@ -36,7 +36,7 @@ protected:
                                          "free_bolts": {"cooldown_sec": 300, "amount": 30},
                                          "bonus_forge": {"cooldown_sec": 360},
                                          "double_coins": {"cooldown_sec": 180}}})"));
-        sfx = std::make_unique<SoundFx>("");
+        sfx = std::make_unique<SoundFx>(nullptr);
         Sfx = sfx.get();
         // A stage per frame, as the headless driver plays: the harness's setting, not an action.
         main->fast = true;

@@ -449,7 +449,12 @@ TEST_F(UiScreensTest, BatterySaverLineSwitchesTheCapAndIsRemembered) {
         std::ofstream out(settings);
         out << R"({"lang": "en", "sfx": false})";
     }
-    main->battery = BatterySaver(settings);
+    SettingsStore store(settings);
+    main->battery = BatterySaver(&store);
+    auto saver_in_file = [&] {
+        SettingsStore fresh(settings);
+        return BatterySaver(&fresh).on();
+    };
     EXPECT_FALSE(main->battery.on());
     ui->show_settings();
     auto* line = dynamic_cast<Button*>(ui->popup_panel()->find("battery_saver"));
@@ -468,10 +473,11 @@ TEST_F(UiScreensTest, BatterySaverLineSwitchesTheCapAndIsRemembered) {
     EXPECT_EQ(doc.value("battery_saver", false), true);
     EXPECT_EQ(doc.value("lang", std::string()), "en");
     EXPECT_EQ(doc.value("sfx", true), false);
-    EXPECT_TRUE(BatterySaver(settings).on());
+    EXPECT_TRUE(saver_in_file());
     line->press();
-    EXPECT_FALSE(BatterySaver(settings).on());
+    EXPECT_FALSE(saver_in_file());
     EXPECT_EQ(main->battery.frame_rate(), 60);
+    main->battery = BatterySaver();  // the store above ends with this test
 }
 
 TEST_F(UiScreensTest, EveryWayOutOfThePauseUnpauses) {

@@ -8,7 +8,7 @@
 namespace zul {
 
 Kit::Kit(const KitOptions& opt) {
-    const std::string settings = opt.user_dir + "/settings.json";
+    const std::string settings_path = opt.user_dir + "/settings.json";
     save = std::make_unique<SaveData>(opt.user_dir, opt.save_file);
     save->read_only = opt.save_read_only;
     save->load();
@@ -17,8 +17,10 @@ Kit::Kit(const KitOptions& opt) {
     if (save->loaded_from_backup()) print_error("save: restored from the backup " + save->backup_path());
     if (!save->last_error().empty()) print_error("save: " + save->last_error());
     // A settings write stopped by a kill leaves its temporary file; it is never the settings.
-    if (!opt.save_read_only) std::remove((settings + ".tmp").c_str());
-    lang = std::make_unique<Language>(settings);
+    if (!opt.save_read_only) std::remove((settings_path + ".tmp").c_str());
+    settings = std::make_unique<SettingsStore>(settings_path);
+    if (!settings->last_error().empty()) print_error("settings: " + settings->last_error());
+    lang = std::make_unique<Language>(settings.get());
     remote = std::make_unique<RemoteConfig>(opt.version);
     // News given per language follows the interface language; connected before anything else
     // so that the menu rebuilt on a language change already reads the new news line.
@@ -29,7 +31,7 @@ Kit::Kit(const KitOptions& opt) {
     ads = std::make_unique<RewardedAds>();
     Json ads_cfg;
     if (res_read_json("addons/vemo_core/ads.json", ads_cfg)) ads->configure(ads_cfg);
-    sfx = std::make_unique<SoundFx>(settings, opt.audio);
+    sfx = std::make_unique<SoundFx>(settings.get(), opt.audio);
 
     Save = save.get();
     Lang = lang.get();

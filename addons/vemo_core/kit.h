@@ -1,5 +1,6 @@
 // The kit's start: creates every singleton of the studio kit (Save, Lang, Remote, Stats, Ads,
-// Sfx) before the game's own singletons, and keeps them alive for the whole run.
+// Sfx) before the game's own singletons, and keeps them alive for the whole run, together with
+// the settings store that owns "settings.json" (the game's battery saver asks it too).
 #pragma once
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/remote.h"
 #include "addons/vemo_core/save.h"
+#include "addons/vemo_core/settings.h"
 #include "addons/vemo_core/sfx.h"
 #include "addons/vemo_core/stats.h"
 
@@ -24,6 +26,8 @@ struct KitOptions {
 
 // Owns the kit singletons; the global pointers point into it while it lives.
 struct Kit {
+    // First, so that it outlives everything that asks it for a setting.
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<SaveData> save;
     std::unique_ptr<Language> lang;
     std::unique_ptr<RemoteConfig> remote;

@@ -12,6 +12,7 @@ namespace zul {
 namespace {
 
 const char* const LANGS[] = {"en", "vi"};
+constexpr const char* SETTING_KEY = "lang";
 
 bool known_language(const std::string& code) {
     for (const char* l : LANGS)
@@ -21,13 +22,10 @@ bool known_language(const std::string& code) {
 
 }  // namespace
 
-Language::Language(std::string settings_path) : _settings_path(std::move(settings_path)) {
-    if (!_settings_path.empty()) {
-        Json settings;
-        if (json_read_file(_settings_path, settings, nullptr)) {
-            const std::string code = json_text_at(settings, "lang", "en");
-            if (known_language(code)) current = code;
-        }
+Language::Language(SettingsStore* settings) : _settings(settings) {
+    if (_settings) {
+        const std::string code = _settings->get_text(SETTING_KEY, "en");
+        if (known_language(code)) current = code;
     }
     load_tables();
 }
@@ -158,14 +156,9 @@ std::string Language::_lookup(const std::string& code, const std::string& key) c
     return it->second;
 }
 
-// Writes the choice into the settings file, keeping whatever else the file holds.
+// Hands the choice to the settings store, which writes the file.
 void Language::_remember() {
-    if (_settings_path.empty()) return;
-    Json settings = Json::object();
-    Json old;
-    if (json_read_file(_settings_path, old, nullptr) && old.is_object()) settings = std::move(old);
-    settings["lang"] = current;
-    write_file_atomic(_settings_path, settings.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
+    if (_settings) _settings->set_text(SETTING_KEY, current);
 }
 
 }  // namespace zul

@@ -10,6 +10,7 @@
 
 #include <fmt/printf.h>
 
+#include "addons/vemo_core/settings.h"
 #include "engine/core/json_read.h"
 #include "engine/core/signal.h"
 
@@ -17,8 +18,9 @@ namespace zul {
 
 class Language {
 public:
-    // settings_path: where the language choice is remembered ("" keeps it in memory only).
-    explicit Language(std::string settings_path = "");
+    // settings: where the language choice is remembered (key "lang"); nullptr keeps it in
+    // memory only. The store must outlive the language.
+    explicit Language(SettingsStore* settings = nullptr);
 
     std::string current = "en";
     Signal<> changed;
@@ -76,7 +78,7 @@ private:
     std::string _lookup(const std::string& code, const std::string& key) const;
     void _remember();
 
-    std::string _settings_path;
+    SettingsStore* _settings = nullptr;
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> _tables;
 };
 

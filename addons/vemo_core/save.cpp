@@ -22,20 +22,6 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Writes all bytes to a descriptor, going on after partial writes and interruptions.
-bool write_all(int fd, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Makes a rename inside the folder durable.
 void sync_dir(const std::string& dir) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -84,32 +70,6 @@ std::string one_line(std::string text) {
 }
 
 }  // namespace
-
-bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error) {
-    const std::string dir = parent_of(path);
-    if (!make_dirs(dir)) {
-        if (error) *error = "cannot create folder " + dir;
-        return false;
-    }
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (error) *error = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    sync_dir(dir);
-    // In the browser the user folder is a copy in memory: the finished write goes to storage now.
-    sync_user_folder();
-    return true;
-}
 
 SaveData::SaveData(std::string dir, std::string file_name) : _dir(std::move(dir)), _file(std::move(file_name)) {
     while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
@@ -212,7 +172,6 @@ bool SaveData::_write() {
         return false;
     }
     const std::string main_path = path();
-    const std::string tmp_path = main_path + ".tmp";
 
     // A damaged main file that could not be moved aside at load is never overwritten.
     if (_main_state == MainState::BAD && file_exists(main_path) && !_move_aside(main_path)) {
@@ -221,24 +180,12 @@ bool SaveData::_write() {
         return false;
     }
 
-    int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        _error = "cannot write " + tmp_path + ": " + std::strerror(errno);
-        _dirty = true;
-        return false;
-    }
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        _error = "cannot write " + tmp_path + ": " + std::strerror(errno);
-        ::unlink(tmp_path.c_str());
-        _dirty = true;
-        return false;
-    }
-
-    // The file being replaced becomes the backup. A hard link keeps the main file in place the
-    // whole time; where links are not possible the file is copied instead.
-    if (_main_state != MainState::BAD && file_exists(main_path)) {
+    // Once the new text is safely on disk, the file being replaced becomes the backup. A hard
+    // link keeps the main file in place the whole time; where links are not possible the file
+    // is copied instead.
+    const bool keep_backup = _main_state != MainState::BAD && file_exists(main_path);
+    auto make_backup = [&] {
+        if (!keep_backup) return;
         const std::string bak_path = backup_path();
         const std::string bak_tmp = bak_path + ".tmp";
         ::unlink(bak_tmp.c_str());
@@ -248,15 +195,13 @@ bool SaveData::_write() {
             kept = copy_file_atomic(main_path, bak_path);
         }
         (void)kept;  // a missing backup must not stop the save itself
-    }
-
-    if (::rename(tmp_path.c_str(), main_path.c_str()) != 0) {
-        _error = "cannot replace " + main_path + ": " + std::strerror(errno);
-        ::unlink(tmp_path.c_str());
+    };
+    std::string why;
+    if (!write_file_atomic(main_path, text, &why, make_backup)) {
+        _error = why;
         _dirty = true;
         return false;
     }
-    sync_dir(_dir);
     _main_state = MainState::GOOD;
     _error.clear();
     sync_user_folder();  // the browser's storage gets the new save (nothing on the desktop)

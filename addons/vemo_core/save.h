@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/file_write.h"  // write_file_atomic, which every kit file goes through
 #include "engine/core/json_read.h"
 
 namespace zul {
@@ -63,11 +64,5 @@ private:
 };
 
 inline SaveData* Save = nullptr;
-
-// Replaces a file whole or not at all: the bytes go to "<path>.tmp" in the same folder (created
-// when missing), are synced, renamed over the file, and the folder is synced. False with a
-// message when any step fails; the old file is then untouched. Used for every small file the
-// kit keeps in the user folder.
-bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace zul

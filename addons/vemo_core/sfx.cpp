@@ -6,7 +6,6 @@
 #include <memory>
 #include <sstream>
 
-#include "addons/vemo_core/save.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sound_clip.h"
 #include "engine/core/json_read.h"
@@ -22,21 +21,6 @@ constexpr const char* KIT_SOUNDS[] = {"click", "error", "open", "confirm"};
 constexpr const char* KIT_SOUND_FORMAT = "addons/vemo_core/sfx/%s.ogg";
 constexpr const char* SETTING_KEY = "sfx";
 
-bool read_settings(const std::string& path, Json& out) {
-    if (path.empty()) return false;
-    Json doc;
-    if (!json_read_file(path, doc) || !doc.is_object()) return false;
-    out = std::move(doc);
-    return true;
-}
-
-// Writes the settings document whole or not at all, so a crash mid-write never leaves a
-// half-written settings file behind.
-bool write_settings(const std::string& path, const Json& doc) {
-    if (path.empty()) return false;
-    return write_file_atomic(path, doc.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
-}
-
 }  // namespace
 
 struct SoundFx::Impl {
@@ -51,11 +35,9 @@ struct SoundFx::Impl {
     Rng rng;
 };
 
-SoundFx::SoundFx(std::string settings_path, bool open_device)
-    : _impl(new Impl), _settings_path(std::move(settings_path)) {
+SoundFx::SoundFx(SettingsStore* settings, bool open_device) : _impl(new Impl), _settings(settings) {
     _impl->rng.seed_from_entropy();
-    Json doc;
-    if (read_settings(_settings_path, doc)) _on = json_bool_at(doc, SETTING_KEY, true);
+    if (_settings) _on = _settings->get_bool(SETTING_KEY, true);
     if (open_device) _impl->mixer.open_device();  // no device: stays silent
     for (const char* name : KIT_SOUNDS) {
         char rel[128] = {};
@@ -104,12 +86,7 @@ void SoundFx::play(const std::string& name, double volume_db, double pitch_sprea
 void SoundFx::set_sfx(bool on) {
     _on = on;
     if (!on) _impl->mixer.stop_all();
-    if (_settings_path.empty()) return;
-    // Other settings may share the file: keep their keys.
-    Json doc = Json::object();
-    read_settings(_settings_path, doc);
-    doc[SETTING_KEY] = on;
-    write_settings(_settings_path, doc);
+    if (_settings) _settings->set_bool(SETTING_KEY, on);
 }
 
 }  // namespace zul

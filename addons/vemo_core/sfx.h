@@ -7,13 +7,16 @@
 #pragma once
 #include <string>
 
+#include "addons/vemo_core/settings.h"
+
 namespace zul {
 
 class SoundFx {
 public:
-    // settings_path: where the on/off setting is remembered ("" keeps it in memory only);
-    // open_device false leaves the player silent without asking for an audio device.
-    explicit SoundFx(std::string settings_path = "", bool open_device = true);
+    // settings: where the on/off setting is remembered (key "sfx"); nullptr keeps it in memory
+    // only. The store must outlive the player. open_device false leaves the player silent
+    // without asking for an audio device.
+    explicit SoundFx(SettingsStore* settings = nullptr, bool open_device = true);
     ~SoundFx();
     SoundFx(const SoundFx&) = delete;
     SoundFx& operator=(const SoundFx&) = delete;
@@ -35,7 +38,7 @@ public:
 private:
     struct Impl;
     Impl* _impl = nullptr;
-    std::string _settings_path;
+    SettingsStore* _settings = nullptr;
     std::string _last;
     bool _on = true;
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include "engine/core/file_write.h"
 
 // The stb implementations are compiled here as file-local (static) functions so that no other
 // library that also carries stb can clash with them at link time.
@@ -103,9 +106,22 @@ void flip_rows(Image& img) {
     flip_rows(img.pixels.data(), img.width, img.height, 4);
 }
 
+namespace {
+
+// The encoders write into memory; the file is then replaced whole by the one file writer, so a
+// reader (or a crash) never meets half an image.
+void append_bytes(void* context, void* data, int size) {
+    if (size > 0) static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+}
+
+}  // namespace
+
 bool write_png(const Image& img, const std::string& path) {
     if (img.empty()) return false;
-    return stbi_write_png(path.c_str(), img.width, img.height, 4, img.pixels.data(), img.width * 4) != 0;
+    std::string bytes;
+    if (stbi_write_png_to_func(append_bytes, &bytes, img.width, img.height, 4, img.pixels.data(), img.width * 4) == 0)
+        return false;
+    return write_file_atomic(path, bytes, nullptr, MissingFolder::REFUSE);
 }
 
 bool write_jpeg(const Image& img, const std::string& path, double quality) {
@@ -119,7 +135,9 @@ bool write_jpeg(const Image& img, const std::string& path, double quality) {
         rgb[j + 1] = img.pixels[i + 1];
         rgb[j + 2] = img.pixels[i + 2];
     }
-    return stbi_write_jpg(path.c_str(), img.width, img.height, 3, rgb.data(), q) != 0;
+    std::string bytes;
+    if (stbi_write_jpg_to_func(append_bytes, &bytes, img.width, img.height, 3, rgb.data(), q) == 0) return false;
+    return write_file_atomic(path, bytes, nullptr, MissingFolder::REFUSE);
 }
 
 bool write_image(const Image& img, const std::string& path, double jpeg_quality) {

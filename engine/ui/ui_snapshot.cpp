@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "engine/core/file_write.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
@@ -116,21 +116,8 @@ Json ui_snapshot(UiCanvas& canvas, int window_w, int window_h) {
 bool write_ui_snapshot(const std::string& path, UiCanvas& canvas, int window_w, int window_h) {
     const std::string text = ui_snapshot(canvas, window_w, window_h).dump(1, ' ', false,
                                                                           Json::error_handler_t::replace);
-    // Written whole to a temporary file first, so a reader never sees half a document.
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text << '\n';
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    // Written whole, so a reader never sees half a document.
+    return write_file_atomic(path, text + "\n", nullptr, MissingFolder::REFUSE);
 }
 
 std::string ui_snapshot_path(const std::string& image_path) {

@@ -1,0 +1,29 @@
+// File writing: the one way the program replaces a file. The bytes go to "<path>.tmp" in the
+// same folder (created when missing), are flushed and synced, renamed over the file, and the
+// folder is synced, so a crash or a full disk leaves either the old file or the new one, never
+// half of either. Every file the game, the kit and the engine write (save, settings, screenshots
+// and their interface trees) goes through here; the append-only event log is the one exception.
+// Where the user folder needs a further step to last (the browser build), the kit's owners of
+// those files call the platform's sync_user_folder() after their writes.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zul {
+
+// What happens when the file's folder does not exist: the kit's files make it (a fresh user
+// folder); screenshots and their interface trees refuse, since their folder is the caller's.
+enum class MissingFolder { CREATE, REFUSE };
+
+// Replaces the file at path with bytes. False with a one-line message in *error when any step
+// fails; the old file is then untouched and no temporary file is left behind.
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                       MissingFolder folder = MissingFolder::CREATE);
+
+// The same, with a step run once the new bytes are safely in the temporary file and right
+// before they replace the file (the save makes its backup of the old file there).
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error,
+                       const std::function<void()>& before_replace, MissingFolder folder = MissingFolder::CREATE);
+
+}  // namespace zul

@@ -1,0 +1,107 @@
+// The one file writer: a file is replaced whole or not at all, a failure says which step failed
+// and leaves the old file and no temporary file behind.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/file_write.h"
+
+using namespace zul;
+
+namespace {
+
+class FileWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zul_file_write_XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        ASSERT_NE(made, nullptr);
+        dir = made;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static std::string read_all(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(FileWrite, ReplacesTheFileAndCreatesMissingFolders) {
+    const std::string path = dir + "/a/b/file.json";
+    std::string err;
+    ASSERT_TRUE(write_file_atomic(path, "first", &err)) << err;
+    EXPECT_EQ(read_all(path), "first");
+    const std::string binary("x\0y\n", 4);
+    ASSERT_TRUE(write_file_atomic(path, binary, &err)) << err;
+    EXPECT_EQ(read_all(path), binary);
+    ASSERT_TRUE(write_file_atomic(path, "", &err)) << err;
+    EXPECT_EQ(read_all(path), "");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST_F(FileWrite, AFailedStepKeepsTheOldFileAndNamesTheStep) {
+    struct Case {
+        const char* what;
+        std::string target;      // the file to write
+        std::string obstacle;    // a folder made before writing
+        std::string message;     // the start of the error
+    };
+    const std::string file = dir + "/f.json";
+    const std::vector<Case> cases = {
+        {"temporary file cannot be made", file, file + ".tmp", "cannot write " + file + ".tmp: "},
+        {"target is a folder with content", dir + "/d", dir + "/d/inner", "cannot replace " + dir + "/d: "},
+        {"folder cannot be made", dir + "/f.json/x", "", "cannot create folder " + file},
+        {"no name", "", "", "cannot write a file without a name"},
+    };
+    {
+        SCOPED_TRACE("a folder that must exist");
+        std::string err;
+        EXPECT_FALSE(write_file_atomic(dir + "/none/f.json", "new", &err, MissingFolder::REFUSE));
+        EXPECT_EQ(err, "no folder " + dir + "/none");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file + ".tmp");
+        std::ofstream(file, std::ios::trunc) << "old";
+        if (!c.obstacle.empty()) std::filesystem::create_directories(c.obstacle);
+        std::string err;
+        bool replaced = false;
+        EXPECT_FALSE(write_file_atomic(c.target, "new", &err, [&] { replaced = true; }));
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(read_all(file), "old");
+        if (c.target == dir + "/d") {
+            EXPECT_TRUE(replaced);  // the new bytes were safe: only the rename failed
+            EXPECT_FALSE(std::filesystem::exists(c.target + ".tmp"));
+        } else {
+            EXPECT_FALSE(replaced);
+        }
+    }
+}
+
+TEST_F(FileWrite, TheStepBeforeReplacingSeesTheOldFileAndTheNewBytesOnDisk) {
+    const std::string path = dir + "/save.json";
+    std::ofstream(path) << "old";
+    std::string seen_old, seen_tmp;
+    ASSERT_TRUE(write_file_atomic(path, "new", nullptr, [&] {
+        seen_old = read_all(path);
+        seen_tmp = read_all(path + ".tmp");
+    }));
+    EXPECT_EQ(seen_old, "old");
+    EXPECT_EQ(seen_tmp, "new");
+    EXPECT_EQ(read_all(path), "new");
+}
