@@ -77,7 +77,7 @@ class Browser:
         args = [chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                 "--user-data-dir=" + profile_dir, "--no-first-run", "--no-default-browser-check",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--disable-extensions", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+                "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
                 "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                 "--window-size=%d,%d" % (PHONE_W, PHONE_H), "--remote-debugging-pipe", "about:blank"]
         self.log = open(log_path, "ab")
