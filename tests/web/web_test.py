@@ -6,9 +6,10 @@ phone (540 x 960 CSS pixels, scale 2, touch; WebGL2 on SwiftShader) and plays th
   2. a tap on Play (a touch event) starts the battle;
   3. a tap on Forge (a touch event) spends one bolt;
   4. a hidden page is the game going to the background: the battle pauses;
-  5. a second tab is refused while the first one plays (it would write the same save);
-  6. a reload in the same browser profile keeps the progress (the bolt stays spent);
-  7. the autoplay driver (?autotest=N&headless&seed=1) prints its summary line on the console.
+  5. turning the phone to landscape and back: the picture and the interface follow;
+  6. a second tab is refused while the first one plays (it would write the same save);
+  7. a reload in the same browser profile keeps the progress (the bolt stays spent);
+  8. the autoplay driver (?autotest=N&headless&seed=1) prints its summary line on the console.
 
 Any console error or uncaught exception fails the check it happens in. Prints one line per
 check and then "N passed, N failed"; exits 1 when anything failed. Chromium is driven over the
@@ -505,6 +506,34 @@ def main():
                 raise RuntimeError("console error: " + errs[0][:300])
             return "pause popup shown"
 
+        def landscape_follows():
+            # The phone turned: the drawing buffer and the interface follow the new shape, and
+            # turning back restores them.
+            def metrics(w, h, angle, kind):
+                page.cmd("Emulation.setDeviceMetricsOverride",
+                         {"width": w, "height": h, "deviceScaleFactor": PHONE_SCALE, "mobile": True,
+                          "screenOrientation": {"type": kind, "angle": angle}})
+            canvas = "[document.getElementById('canvas').width, document.getElementById('canvas').height]"
+            metrics(PHONE_H, PHONE_W, 90, "landscapePrimary")
+            try:
+                page.wait_for("(() => { const c = %s; const t = JSON.parse(Module.zulUiSnapshot());"
+                              " return c[0] === %d && c[1] === %d && t.canvas[0] > t.canvas[1]; })()" % (
+                                  canvas, PHONE_H * PHONE_SCALE, PHONE_W * PHONE_SCALE), 30, "the landscape layout")
+                time.sleep(1.0)
+                facts = picture_facts(page.screenshot())
+                run.keep_shot(page, "landscape")
+                if facts["w"] != PHONE_H * PHONE_SCALE or facts["colours"] < 40 or facts["top_share"] > 0.85:
+                    raise RuntimeError("the landscape picture looks wrong: %s" % facts)
+            finally:
+                metrics(PHONE_W, PHONE_H, 0, "portraitPrimary")
+            page.wait_for("(() => { const c = %s; const t = JSON.parse(Module.zulUiSnapshot());"
+                          " return c[0] === %d && c[1] === %d && t.canvas[0] < t.canvas[1]; })()" % (
+                              canvas, PHONE_W * PHONE_SCALE, PHONE_H * PHONE_SCALE), 30, "the portrait layout again")
+            errs = page.errors()
+            if errs:
+                raise RuntimeError("console error: " + errs[0][:300])
+            return "1920x1080 and back, %d colours" % facts["colours"]
+
         def second_tab_refused():
             other = Page(browser)
             try:
@@ -568,11 +597,12 @@ def main():
         ok = ok and run.check("forge tap spends a bolt", forge_spends_bolt)
         if ok:
             run.check("hidden page pauses the battle", hidden_page_pauses)
+            run.check("landscape follows the screen", landscape_follows)
             run.check("second tab is refused", second_tab_refused)
             run.check("reload keeps the save", reload_keeps_save)
         else:
-            run.failed += 3
-            print("FAIL hidden page / second tab / reload: not run (the battle did not start)")
+            run.failed += 4
+            print("FAIL hidden page / landscape / second tab / reload: not run (the battle did not start)")
         if opt.measure:
             run.check("battle frame times", lambda: measure_battle(page, base, opt))
         run.check("driver prints its summary", driver_runs)
