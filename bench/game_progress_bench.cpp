@@ -9,6 +9,7 @@
 #include "engine/core/res.h"
 #include "scripts/db.h"
 #include "scripts/game.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 
@@ -33,12 +34,12 @@ Setup& setup() {
         DB = &st.data;
         st.game = std::make_unique<Progression>([] { return 1'700'000'000.0; }, [] { return std::string("2025-01-10"); });
         Progression& g = *st.game;
-        g.g.level = 40;
-        g.g.forge_lv = 6;
+        test_record(g).level = 40;
+        test_record(g).forge_lv = 6;
         Rng rng(42);
         for (int64_t slot = 0; slot < 8; ++slot) {
             GearItem item = st.data.make_gear(rng, 5, slot, 40);
-            g.g.equip[size_t(slot)] = item;
+            test_record(g).equip[size_t(slot)] = item;
         }
         st.ok = true;
         return true;

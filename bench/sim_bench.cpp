@@ -12,6 +12,7 @@
 #include "scripts/battle_sim.h"
 #include "scripts/db.h"
 #include "scripts/game.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 
@@ -39,10 +40,10 @@ Setup& setup() {
         // The media setup's player: level 62 with rarity 5 and 6 items of level 70, totalled by
         // the game's own rule.
         Progression game([] { return 1'700'000'000.0; }, [] { return std::string("2025-01-10"); });
-        game.g.level = 62;
+        test_record(game).level = 62;
         Rng rng(42);
         for (int64_t slot = 0; slot < 8; ++slot)
-            game.g.equip[size_t(slot)] = st.data.make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
+            test_record(game).equip[size_t(slot)] = st.data.make_gear(rng, slot % 2 == 0 ? 5 : 6, slot, 70);
         st.player = game.stats();
         // The first wave of world 5 (from its eighth stage on) that holds three tanks.
         for (int64_t s = st.data.stage_from_label("5-8"); s < st.data.stage_count && st.wave.empty(); ++s) {

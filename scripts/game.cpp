@@ -1,4 +1,4 @@
-// Game: the player's progression. The record lives in the struct `g`; reload() reads it from the
+// Game: the player's progression. The record lives in the struct `_g` (read by others through `g`); reload() reads it from the
 // save data and store() writes it back before every save write, keeping keys we do not know.
 #include "scripts/game.h"
 
@@ -224,7 +224,7 @@ void Progression::reload() {
     for (const PlayerField& f : PLAYER_FIELDS) {
         std::visit(
             [&](auto member) {
-                auto& field = g.*member;
+                auto& field = _g.*member;
                 if (read_value(stored(m, f.name), field)) return;
                 using T = std::decay_t<decltype(field)>;
                 field = fresh.*member;
@@ -243,8 +243,8 @@ void Progression::reload() {
 
     // Keys of a map are unique, so unknown ones are appended without a lookup each (a lookup in
     // a key-ordered map is a walk through it: thousands of keys made loading take seconds).
-    g.extra = Json::object();
-    Json::object_t& extra = g.extra.get_ref<Json::object_t&>();
+    _g.extra = Json::object();
+    Json::object_t& extra = _g.extra.get_ref<Json::object_t&>();
     for (auto e = m.begin(); e != m.end(); ++e)
         if (!is_known_key(e.key())) extra.emplace_back(e.key(), e.value());
 
@@ -261,10 +261,10 @@ void Progression::store() const {
     // Field keys and extra keys are all unique and never clash (extra keys are kept only when
     // unknown), so they are appended without a lookup each.
     Json::object_t& tail = out.get_ref<Json::object_t&>();
-    tail.reserve(PLAYER_FIELDS.size() + g.extra.size());
+    tail.reserve(PLAYER_FIELDS.size() + _g.extra.size());
     for (const PlayerField& f : PLAYER_FIELDS)
-        std::visit([&](auto member) { tail.emplace_back(f.name, stored_value(g.*member)); }, f.member);
-    for (auto e = g.extra.begin(); e != g.extra.end(); ++e)
+        std::visit([&](auto member) { tail.emplace_back(f.name, stored_value(_g.*member)); }, f.member);
+    for (auto e = _g.extra.begin(); e != _g.extra.end(); ++e)
         if (!is_known_key(e.key())) tail.emplace_back(e.key(), e.value());
     _save_root()["g"] = std::move(out);
 }
@@ -294,28 +294,28 @@ void Progression::end_changes() {
 int64_t* Progression::_int_field(std::string_view key) {
     const PlayerField* f = find_field(key);
     if (f == nullptr) return nullptr;
-    if (const auto* member = std::get_if<int64_t PlayerState::*>(&f->member)) return &(g.**member);
+    if (const auto* member = std::get_if<int64_t PlayerState::*>(&f->member)) return &(_g.**member);
     return nullptr;
 }
 
 void Progression::add_kills(int64_t count) {
-    if (!g.stats.is_object()) g.stats = Json::object();
-    g.stats["kills"] = sat_add(json_int_at(g.stats, "kills"), count);
+    if (!_g.stats.is_object()) _g.stats = Json::object();
+    _g.stats["kills"] = sat_add(json_int_at(_g.stats, "kills"), count);
 }
 
-void Progression::set_raid_best(int64_t floors) { g.raid_best = floors; }
+void Progression::set_raid_best(int64_t floors) { _g.raid_best = floors; }
 
 void Progression::set_speed(int64_t speed) {
-    g.speed = speed;
+    _g.speed = speed;
     if (Save != nullptr) Save->mark_dirty();
 }
 
-void Progression::set_auto(bool on) { g.auto_forge = on; }
+void Progression::set_auto(bool on) { _g.auto_forge = on; }
 
-void Progression::replace_record(PlayerState record) { g = std::move(record); }
+void Progression::replace_record(PlayerState record) { _g = std::move(record); }
 
 int64_t Progression::level_cap() const {
-    int64_t cap = json_int_at(DB->rank(g.rank), "cap");
+    int64_t cap = json_int_at(DB->rank(_g.rank), "cap");
     return std::min(cap, DB->max_level());
 }
 
@@ -328,7 +328,7 @@ void Progression::add(const std::string& key, int64_t amount) {
         *field = sat_add(*field, amount);
     } else if (!is_known_key(key)) {
         // A currency the record does not know yet is kept beside it, starting from 0.
-        Json& v = g.extra[key];
+        Json& v = _g.extra[key];
         v = sat_add(json_int(v), amount);
     } else {
         return;  // a field that is not a number (a list, a text, a map) cannot take an amount
@@ -346,30 +346,30 @@ bool Progression::spend(const std::string& key, int64_t amount) {
     if (field != nullptr) {
         have = *field;
     } else if (!is_known_key(key)) {
-        have = json_int(json_at(g.extra, key));
+        have = json_int(json_at(_g.extra, key));
     } else {
         return false;
     }
     if (have < amount) return false;
     if (field != nullptr) *field = sat_sub(have, amount);
-    else g.extra[key] = sat_sub(have, amount);
+    else _g.extra[key] = sat_sub(have, amount);
     touch();
     return true;
 }
 
 const std::optional<GearItem>& Progression::gear(int64_t slot) const {
-    if (slot < 0 || slot >= int64_t(g.equip.size())) return NO_ITEM;
-    return g.equip[size_t(slot)];
+    if (slot < 0 || slot >= int64_t(_g.equip.size())) return NO_ITEM;
+    return _g.equip[size_t(slot)];
 }
 
 StatBlock Progression::stats() const {
     StatBlock b;
-    const Json& row = DB->level_row(g.level);
+    const Json& row = DB->level_row(_g.level);
     b.hp = row_int(row, 1);
     b.atk = row_int(row, 2);
     b.def = row_int(row, 3);
     b.agl = row_int(row, 4);
-    for (const auto& item : g.equip) {
+    for (const auto& item : _g.equip) {
         if (!item) continue;
         b.hp = sat_add(b.hp, item->hp);
         b.atk = sat_add(b.atk, item->atk);
@@ -391,60 +391,60 @@ int64_t Progression::cp_delta(const GearItem& item) const {
 }
 
 void Progression::_passive_unlock_test() {
-    if (g.passive_t > 0.0) return;
-    if (g.level < json_int_at(unlock_map(), "offline")) return;
-    g.passive_t = now() - json_real_at(DB->bal, "offline_first");
+    if (_g.passive_t > 0.0) return;
+    if (_g.level < json_int_at(unlock_map(), "offline")) return;
+    _g.passive_t = now() - json_real_at(DB->bal, "offline_first");
 }
 
 void Progression::_level_loop() {
     bool gained = false;
     const int64_t cap = level_cap();
-    while (g.level < cap && g.exp >= DB->exp_to_next(g.level)) {
-        g.exp -= DB->exp_to_next(g.level);
-        g.level = sat_add(g.level, 1);
+    while (_g.level < cap && _g.exp >= DB->exp_to_next(_g.level)) {
+        _g.exp -= DB->exp_to_next(_g.level);
+        _g.level = sat_add(_g.level, 1);
         gained = true;
         _passive_unlock_test();
     }
-    if (gained) leveled.emit(g.level);
+    if (gained) leveled.emit(_g.level);
 }
 
 void Progression::add_exp(int64_t amount) {
-    g.exp = sat_add(g.exp, amount);
+    _g.exp = sat_add(_g.exp, amount);
     _level_loop();
     touch();
 }
 
 double Progression::exp_frac() const {
-    double need = double(std::max<int64_t>(1, DB->exp_to_next(g.level)));
-    return std::clamp(double(g.exp) / need, 0.0, 1.0);
+    double need = double(std::max<int64_t>(1, DB->exp_to_next(_g.level)));
+    return std::clamp(double(_g.exp) / need, 0.0, 1.0);
 }
 
 // ---------------------------------------------------------------- forging, equipment, factory
 
-int64_t Progression::hammers() const { return DB->hammers_at(g.forge_lv); }
+int64_t Progression::hammers() const { return DB->hammers_at(_g.forge_lv); }
 
-bool Progression::can_forge() const { return g.bolts >= 1; }
+bool Progression::can_forge() const { return _g.bolts >= 1; }
 
 std::optional<GearItem> Progression::forge_one() {
     if (!spend("bolts", 1)) return std::nullopt;
-    GearItem item = DB->gen_gear(rng, g.forge_lv, g.level, g.forges, g.first_after_up);
-    g.first_after_up = false;
-    g.forges = sat_add(g.forges, 1);
+    GearItem item = DB->gen_gear(rng, _g.forge_lv, _g.level, _g.forges, _g.first_after_up);
+    _g.first_after_up = false;
+    _g.forges = sat_add(_g.forges, 1);
     add_exp(DB->exp_per_forge());
     return item;
 }
 
 GearItem Progression::forge_bonus() {
-    int64_t lv = std::min(g.forge_lv + 3, DB->forge_max());
-    GearItem item = DB->gen_gear(rng, lv, g.level, 999, false);
-    g.forges = sat_add(g.forges, 1);
+    int64_t lv = std::min(_g.forge_lv + 3, DB->forge_max());
+    GearItem item = DB->gen_gear(rng, lv, _g.level, 999, false);
+    _g.forges = sat_add(_g.forges, 1);
     add_exp(DB->exp_per_forge());
     return item;
 }
 
 void Progression::equip(const GearItem& item) {
-    if (item.s < 0 || item.s >= int64_t(g.equip.size())) return;  // no such slot: refuse
-    std::optional<GearItem>& slot = g.equip[size_t(item.s)];
+    if (item.s < 0 || item.s >= int64_t(_g.equip.size())) return;  // no such slot: refuse
+    std::optional<GearItem>& slot = _g.equip[size_t(item.s)];
     if (slot) {
         GearItem old = *slot;
         sell(old);
@@ -454,41 +454,41 @@ void Progression::equip(const GearItem& item) {
 }
 
 void Progression::sell(const GearItem& item) {
-    g.coins = sat_add(g.coins, item.sell);
-    bump_counter(g.stats, "sold");
+    _g.coins = sat_add(_g.coins, item.sell);
+    bump_counter(_g.stats, "sold");
     touch();
 }
 
 bool Progression::forge_unlocked() const {
-    return g.best >= DB->stage_from_label(json_text_at(unlock_map(), "forge_upgrade"));
+    return _g.best >= DB->stage_from_label(json_text_at(unlock_map(), "forge_upgrade"));
 }
 
-bool Progression::auto_unlocked() const { return g.forge_lv >= json_int_at(unlock_map(), "auto_forge"); }
+bool Progression::auto_unlocked() const { return _g.forge_lv >= json_int_at(unlock_map(), "auto_forge"); }
 
-bool Progression::forge_maxed() const { return g.forge_lv >= DB->forge_max(); }
+bool Progression::forge_maxed() const { return _g.forge_lv >= DB->forge_max(); }
 
-const Json& Progression::forge_next() const { return DB->forge_level_info(g.forge_lv + 1); }
+const Json& Progression::forge_next() const { return DB->forge_level_info(_g.forge_lv + 1); }
 
-bool Progression::forge_upgrading() const { return g.forge_end > 0.0; }
+bool Progression::forge_upgrading() const { return _g.forge_end > 0.0; }
 
 double Progression::forge_time_left() const {
-    if (!forge_upgrading() || g.forge_end <= FORGE_DUE_AT_ONCE) return 0.0;
-    return std::max(0.0, g.forge_end - now());
+    if (!forge_upgrading() || _g.forge_end <= FORGE_DUE_AT_ONCE) return 0.0;
+    return std::max(0.0, _g.forge_end - now());
 }
 
 // A running timer is marked by a positive end time. An end at or below zero (a skip longer than
 // the clock's value, a clock at zero in tests) must not turn a due timer into "no timer", which
 // would lose the paid level: it is stored as the smallest end, which is always due.
-void Progression::_set_forge_end(double t) { g.forge_end = t > FORGE_DUE_AT_ONCE ? t : FORGE_DUE_AT_ONCE; }
+void Progression::_set_forge_end(double t) { _g.forge_end = t > FORGE_DUE_AT_ONCE ? t : FORGE_DUE_AT_ONCE; }
 
 bool Progression::forge_pay() {
     if (forge_maxed() || forge_upgrading() || !forge_unlocked()) return false;
     const Json& row = forge_next();
     if (!spend("coins", json_int_at(row, "cost"))) return false;
-    g.forge_paid = sat_add(g.forge_paid, 1);
-    if (g.forge_paid >= json_int_at(row, "steps")) {
+    _g.forge_paid = sat_add(_g.forge_paid, 1);
+    if (_g.forge_paid >= json_int_at(row, "steps")) {
         _set_forge_end(now() + json_real_at(row, "sec"));
-        g.forge_paid = 0;
+        _g.forge_paid = 0;
     }
     touch();
     forge_tick();
@@ -497,7 +497,7 @@ bool Progression::forge_pay() {
 
 void Progression::forge_skip(double seconds) {
     if (!forge_upgrading()) return;
-    _set_forge_end(g.forge_end - seconds);
+    _set_forge_end(_g.forge_end - seconds);
     forge_tick();
     touch();
 }
@@ -517,34 +517,34 @@ bool Progression::forge_use_turbo(int64_t count) {
 
 void Progression::forge_tick() {
     if (!forge_upgrading() || forge_time_left() > 0.0) return;
-    g.forge_end = 0.0;
-    g.forge_lv = sat_add(g.forge_lv, 1);
-    if (g.forge_lv == 2) g.first_after_up = true;
+    _g.forge_end = 0.0;
+    _g.forge_lv = sat_add(_g.forge_lv, 1);
+    if (_g.forge_lv == 2) _g.first_after_up = true;
     // The listeners learn of the new level before the change notification that redraws.
-    forge_upgraded.emit(g.forge_lv);
+    forge_upgraded.emit(_g.forge_lv);
     touch();
 }
 
 // ---------------------------------------------------------------- campaign, ranks, quests
 
 void Progression::stage_won(int64_t stage) {
-    if (stage > g.best) g.best = stage;
-    g.stage = std::min(stage + 1, DB->stage_count - 1);
-    bump_counter(g.stats, "wins");
+    if (stage > _g.best) _g.best = stage;
+    _g.stage = std::min(stage + 1, DB->stage_count - 1);
+    bump_counter(_g.stats, "wins");
     touch();
 }
 
 void Progression::stage_lost(int64_t stage) {
-    g.stage = std::max<int64_t>(stage - 1, 0);
-    bump_counter(g.stats, "losses");
+    _g.stage = std::max<int64_t>(stage - 1, 0);
+    bump_counter(_g.stats, "losses");
     touch();
 }
 
-bool Progression::campaign_done() const { return g.best >= DB->stage_count - 1; }
+bool Progression::campaign_done() const { return _g.best >= DB->stage_count - 1; }
 
 std::vector<QuestStatus> Progression::quests() const {
     std::vector<QuestStatus> out;
-    const Json& rows = json_at(DB->rank(g.rank), "quests");
+    const Json& rows = json_at(DB->rank(_g.rank), "quests");
     if (!rows.is_array()) return out;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -553,11 +553,11 @@ std::vector<QuestStatus> Progression::quests() const {
         q.t = json_text_at(row, "t");
         q.v = json_at(row, "v");
         q.reward = reward_from_json(json_at(row, "reward"));
-        if (q.t == "level") q.done = g.level >= json_int(q.v);
-        else if (q.t == "stage") q.done = g.best >= DB->stage_from_label(json_text(q.v));
-        else if (q.t == "forge") q.done = g.forge_lv >= json_int(q.v);
+        if (q.t == "level") q.done = _g.level >= json_int(q.v);
+        else if (q.t == "stage") q.done = _g.best >= DB->stage_from_label(json_text(q.v));
+        else if (q.t == "forge") q.done = _g.forge_lv >= json_int(q.v);
         else q.done = false;
-        q.claimed = std::find(g.claimed.begin(), g.claimed.end(), int64_t(i)) != g.claimed.end();
+        q.claimed = std::find(_g.claimed.begin(), _g.claimed.end(), int64_t(i)) != _g.claimed.end();
         out.push_back(std::move(q));
     }
     return out;
@@ -568,7 +568,7 @@ bool Progression::claim_quest(int64_t index) {
     if (index < 0 || index >= int64_t(list.size())) return false;
     const QuestStatus& q = list[size_t(index)];
     if (!q.done || q.claimed) return false;
-    g.claimed.push_back(index);
+    _g.claimed.push_back(index);
     add_rewards(q.reward, 1);
     return true;
 }
@@ -581,7 +581,7 @@ int64_t Progression::claimable_quests() const {
 }
 
 bool Progression::can_promote() const {
-    if (g.rank >= DB->rank_count() - 1) return false;
+    if (_g.rank >= DB->rank_count() - 1) return false;
     for (const QuestStatus& q : quests())
         if (!q.claimed) return false;
     return true;
@@ -589,8 +589,8 @@ bool Progression::can_promote() const {
 
 bool Progression::promote() {
     if (!can_promote()) return false;
-    g.rank = sat_add(g.rank, 1);
-    g.claimed.clear();
+    _g.rank = sat_add(_g.rank, 1);
+    _g.claimed.clear();
     _level_loop();
     touch();
     return true;
@@ -598,12 +598,12 @@ bool Progression::promote() {
 
 // ---------------------------------------------------------------- timed rewards
 
-bool Progression::passive_unlocked() const { return g.passive_t > 0.0; }
+bool Progression::passive_unlocked() const { return _g.passive_t > 0.0; }
 
 double Progression::passive_seconds() const {
     if (!passive_unlocked()) return 0.0;
     double max_sec = json_real_at(DB->bal, "offline_max");
-    return std::clamp(now() - g.passive_t, 0.0, std::max(0.0, max_sec));
+    return std::clamp(now() - _g.passive_t, 0.0, std::max(0.0, max_sec));
 }
 
 namespace {
@@ -623,14 +623,14 @@ int64_t rate_for(double every, int64_t amount) {
 }  // namespace
 
 RewardMap Progression::passive_reward() const {
-    const Json& row = DB->rank(g.rank);
+    const Json& row = DB->rank(_g.rank);
     double sec = passive_seconds();
     return {{"coins", pay_for(sec, json_real_at(row, "coin_every"), json_int_at(row, "coin_amt"))},
             {"bolts", pay_for(sec, json_real_at(row, "bolt_every"), json_int_at(row, "bolt_amt"))}};
 }
 
 RewardMap Progression::passive_rate_per_hour() const {
-    const Json& row = DB->rank(g.rank);
+    const Json& row = DB->rank(_g.rank);
     return {{"coins", rate_for(json_real_at(row, "coin_every"), json_int_at(row, "coin_amt"))},
             {"bolts", rate_for(json_real_at(row, "bolt_every"), json_int_at(row, "bolt_amt"))}};
 }
@@ -639,48 +639,48 @@ RewardMap Progression::passive_claim(int64_t mult) {
     RewardMap reward = passive_reward();
     // Claiming while locked must not start the accrual clock: that would unlock the income early.
     if (!passive_unlocked()) return reward;
-    g.passive_t = now();
+    _g.passive_t = now();
     add_rewards(reward, mult);
     return reward;
 }
 
-bool Progression::raid_unlocked() const { return g.level >= json_int_at(unlock_map(), RAID_UNLOCK_KEY); }
+bool Progression::raid_unlocked() const { return _g.level >= json_int_at(unlock_map(), RAID_UNLOCK_KEY); }
 
 void Progression::_keys_tick() {
     const int64_t cap = json_int_at(DB->raid, "key_cap");
     const double every = json_real_at(DB->raid, "key_every_sec");
     const double t = now();
-    if (g.keys >= cap) {
-        g.key_t = t;  // held at the present while full; nothing to save or redraw
+    if (_g.keys >= cap) {
+        _g.key_t = t;  // held at the present while full; nothing to save or redraw
         return;
     }
     if (every <= 0.0) return;
-    double n = std::floor((t - g.key_t) / every);
+    double n = std::floor((t - _g.key_t) / every);
     if (!(n > 0.0)) return;
-    int64_t missing = sat_sub(cap, g.keys);
-    g.keys += n >= double(missing) ? missing : int64_t(n);
-    g.key_t += n * every;
-    if (g.keys >= cap) g.key_t = t;
+    int64_t missing = sat_sub(cap, _g.keys);
+    _g.keys += n >= double(missing) ? missing : int64_t(n);
+    _g.key_t += n * every;
+    if (_g.keys >= cap) _g.key_t = t;
     if (Save != nullptr) Save->mark_dirty();
 }
 
 int64_t Progression::keys() {
     _keys_tick();
-    return g.keys;
+    return _g.keys;
 }
 
 double Progression::key_time_left() {
     _keys_tick();
-    if (g.keys >= json_int_at(DB->raid, "key_cap")) return 0.0;
-    return g.key_t + json_real_at(DB->raid, "key_every_sec") - now();
+    if (_g.keys >= json_int_at(DB->raid, "key_cap")) return 0.0;
+    return _g.key_t + json_real_at(DB->raid, "key_every_sec") - now();
 }
 
-bool Progression::crate_ready() const { return g.crate_day != _today(); }
+bool Progression::crate_ready() const { return _g.crate_day != _today(); }
 
 RewardMap Progression::claim_crate() {
     std::string today = _today();
-    if (g.crate_day == today) return {};
-    g.crate_day = today;
+    if (_g.crate_day == today) return {};
+    _g.crate_day = today;
     RewardMap reward = reward_from_json(json_at(DB->bal, "daily_crate"));
     add_rewards(reward, 1);
     return reward;
@@ -700,20 +700,20 @@ std::string shop_id(const Json& item) {
 
 int64_t Progression::shop_left(const Json& item) {
     std::string today = _today();
-    if (g.shop_day != today) {
+    if (_g.shop_day != today) {
         // A new day: the counts start over. Nothing is marked; the next purchase saves it.
-        g.shop_day = today;
-        g.shop_n = Json::object();
+        _g.shop_day = today;
+        _g.shop_n = Json::object();
     }
     int64_t daily = json_int_at(item, "daily");
     if (daily < 0) return 9999;
-    return sat_sub(daily, json_int(json_at(g.shop_n, shop_id(item))));
+    return sat_sub(daily, json_int(json_at(_g.shop_n, shop_id(item))));
 }
 
 bool Progression::shop_buy(const Json& item) {
     if (shop_left(item) <= 0) return false;
     if (!spend("gems", json_int_at(item, "price"))) return false;
-    Json& count = g.shop_n[shop_id(item)];
+    Json& count = _g.shop_n[shop_id(item)];
     count = json_int(count) + 1;
     add_rewards(reward_from_json(json_at(item, "reward")), 1);
     return true;

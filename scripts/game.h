@@ -90,7 +90,13 @@ public:
     Progression(const Progression&) = delete;
     Progression& operator=(const Progression&) = delete;
 
-    PlayerState g;
+private:
+    PlayerState _g;  // the player record; only the operations below change it
+
+public:
+    // The player record, read-only outside Progression: every change goes through a named
+    // operation of this class (tests set up fixtures with test_record()).
+    const PlayerState& g{_g};
     Rng rng;
     double time_offset = 0.0;
     Signal<> changed;
@@ -119,16 +125,16 @@ public:
     void begin_changes() { ++_batch_depth; }
     void end_changes();
 
-    int64_t coins() const { return g.coins; }
-    int64_t gems() const { return g.gems; }
-    int64_t bolts() const { return g.bolts; }
-    int64_t turbo() const { return g.turbo; }
-    int64_t level() const { return g.level; }
-    int64_t xp() const { return g.exp; }
-    int64_t rank() const { return g.rank; }
-    int64_t forge_lv() const { return g.forge_lv; }
-    int64_t stage() const { return g.stage; }
-    int64_t best() const { return g.best; }
+    int64_t coins() const { return _g.coins; }
+    int64_t gems() const { return _g.gems; }
+    int64_t bolts() const { return _g.bolts; }
+    int64_t turbo() const { return _g.turbo; }
+    int64_t level() const { return _g.level; }
+    int64_t xp() const { return _g.exp; }
+    int64_t rank() const { return _g.rank; }
+    int64_t forge_lv() const { return _g.forge_lv; }
+    int64_t stage() const { return _g.stage; }
+    int64_t best() const { return _g.best; }
     int64_t level_cap() const;
 
     void add(const std::string& key, int64_t amount);
@@ -193,7 +199,7 @@ public:
     bool raid_unlocked() const;
     int64_t keys();
     double key_time_left();
-    int64_t raid_best() const { return g.raid_best; }
+    int64_t raid_best() const { return _g.raid_best; }
     bool crate_ready() const;
     RewardMap claim_crate();
     int64_t shop_left(const Json& item);
@@ -212,6 +218,10 @@ private:
     bool _batch_changed = false;
     mutable Json _memory = Json::object();  // stands in for the save data when Save is null
     SaveData* _hooked = nullptr;            // the save whose before_write we installed
+
+    // Tests only (defined in tests/record_fixture.h, never in the game): the writable record for
+    // setting up a fixture.
+    friend PlayerState& test_record(Progression& game);
 };
 
 // Opens a change batch of the game for the scope's lifetime (see begin_changes).

@@ -4,6 +4,7 @@
 #include "engine/core/clock.h"
 
 #include "tests/flow_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -28,15 +29,15 @@ struct DriverTest : FlowTest {
 TEST_F(DriverTest, PassWithOnlyWorseItemsForgesAllSellsAllAndShowsGearOnce) {
     ASSERT_NO_FATAL_FAILURE(start());
     attach();
-    game->g.forges = 10;  // past the scripted forges
-    game->g.bolts = 3;
-    game->g.gems = 0;
+    test_record(*game).forges = 10;  // past the scripted forges
+    test_record(*game).bolts = 3;
+    test_record(*game).gems = 0;
     // Every slot holds an item far better than anything the factory makes.
     for (int64_t s = 0; s < 8; ++s) {
         GearItem it;
         it.s = s;
         it.atk = it.hp = it.def = it.agl = 100000;
-        game->g.equip[size_t(s)] = it;
+        test_record(*game).equip[size_t(s)] = it;
     }
     int gear_changes = 0;
     main->arena->spawn_player(main->gear_tiers());
@@ -54,12 +55,12 @@ TEST_F(DriverTest, PolicyBuysBoltsPaysTheFactoryClaimsAndEntersRaids) {
     docs.balance["unlock"]["forge_upgrade"] = "1-1";
     ASSERT_NO_FATAL_FAILURE(start());
     attach();
-    game->g.forges = 10;
-    game->g.bolts = 0;
-    game->g.gems = 25;    // the crate adds 5 first, then three purchases of "bolts0" use all 30
-    game->g.coins = 250;  // with the sold items, enough for all three factory steps at 100
-    game->g.best = 0;
-    game->g.level = 2;    // the level quest is done, the stage and forge quests are not
+    test_record(*game).forges = 10;
+    test_record(*game).bolts = 0;
+    test_record(*game).gems = 25;    // the crate adds 5 first, then three purchases of "bolts0" use all 30
+    test_record(*game).coins = 250;  // with the sold items, enough for all three factory steps at 100
+    test_record(*game).best = 0;
+    test_record(*game).level = 2;    // the level quest is done, the stage and forge quests are not
     driver._spend();
     EXPECT_EQ(game->gems(), 0);
     EXPECT_EQ(driver._forged, 15);  // the three purchases of 5 bolts each
@@ -73,7 +74,7 @@ TEST_F(DriverTest, RaidAtExactlyNineTenthsOfTheBossPowerIsEntered) {
     docs.balance["unlock"]["raid"] = 1;
     ASSERT_NO_FATAL_FAILURE(start());
     attach();
-    game->g.bolts = 0;
+    test_record(*game).bolts = 0;
     const int64_t boss = db->cp_of(db->enemy_row("raid", 0));
     // Level rows make the player's power exactly 0.9 of the boss's: weights atk 3, hp 1, def 2, agl 2.
     // Find an hp so that cp == 0.9 * boss when the other stats are 0.
@@ -83,7 +84,7 @@ TEST_F(DriverTest, RaidAtExactlyNineTenthsOfTheBossPowerIsEntered) {
     tree.reset();
     ASSERT_NO_FATAL_FAILURE(start());
     attach();
-    game->g.bolts = 0;
+    test_record(*game).bolts = 0;
     ASSERT_EQ(game->cp() * 10, boss * 9);
     driver._spend();
     EXPECT_TRUE(main->raid_request);
@@ -111,10 +112,10 @@ TEST_F(DriverTest, ProgressLineAfterFirstStageOnWorldChangeAndEvery25th) {
     driver.media = true;  // no spending, only counting and printing
     testing::internal::CaptureStdout();
     driver.stage_done(0, true, "win", 1.0);  // first stage: no world printed before
-    game->g.best = 0;
+    test_record(*game).best = 0;
     for (int i = 0; i < 23; ++i) driver.stage_done(0, true, "win", 1.0);  // same world: silent
     driver.stage_done(0, true, "win", 1.0);  // the 25th stage
-    game->g.best = 3;                        // the next unbeaten stage is in world 2
+    test_record(*game).best = 3;                        // the next unbeaten stage is in world 2
     driver.stage_done(0, false, "draw", 1.0);
     std::string out = testing::internal::GetCapturedStdout();
     size_t lines = size_t(std::count(out.begin(), out.end(), '\n'));

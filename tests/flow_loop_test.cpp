@@ -1,6 +1,7 @@
 // The run loop in fast mode and in timed play: waves, health carried between waves, recording of
 // stages and raids, refusals, speed, automatic forging and leaving play mid-fight.
 #include "tests/flow_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -50,7 +51,7 @@ TEST_F(FlowTest, HealthCarriesOverAndCoinsOfWonWavesStayAfterALoss) {
     set_stages({Json::array({w}), Json::array({w, w, w})});
     docs.balance["start"]["coins"] = 0;
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.stage = 1;  // the second stage, so that a loss moves back to the first
+    test_record(*game).stage = 1;  // the second stage, so that a loss moves back to the first
     play_fast();
 
     EXPECT_EQ(game->coins(), 14);  // two waves won
@@ -71,7 +72,7 @@ TEST_F(FlowTest, DrawIsRecordedAsALoss) {
     Json w = wave(Json::array({Json::array({0, 1})}), 2, 5);
     set_stages({Json::array({w}), Json::array({w})});
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.stage = 1;
+    test_record(*game).stage = 1;
     play_fast();
     EXPECT_EQ(game->stage(), 0);
     EXPECT_EQ(json_int_at(game->g.stats, "losses"), 1);
@@ -151,13 +152,13 @@ TEST_F(FlowTest, RaidEntryAndSweepRefusals) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game->g.level = c.level;
-        game->g.raid_best = c.raid_best;
-        game->g.keys = c.keys;
+        test_record(*game).level = c.level;
+        test_record(*game).raid_best = c.raid_best;
+        test_record(*game).keys = c.keys;
         main->raid_request = false;
         EXPECT_EQ(main->enter_raid(), c.enter_ok);
         EXPECT_EQ(game->g.keys, c.keys - (c.enter_ok ? 1 : 0));
-        game->g.keys = c.keys;
+        test_record(*game).keys = c.keys;
         int64_t coins = game->coins();
         RewardMap r = main->sweep_raid();
         EXPECT_EQ(!r.empty(), c.sweep_ok);
@@ -168,7 +169,7 @@ TEST_F(FlowTest, RaidEntryAndSweepRefusals) {
 
 TEST_F(FlowTest, StoredSpeedZeroRunsAtMultiplierOne) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.speed = 0;
+    test_record(*game).speed = 0;
     frames(1);
     EXPECT_DOUBLE_EQ(main->arena->speed_mult, 1.0);
     main->set_speed(3);
@@ -179,10 +180,10 @@ TEST_F(FlowTest, StoredSpeedZeroRunsAtMultiplierOne) {
 
 TEST_F(FlowTest, AutomaticForgingUsesHammersThenSwitchesItselfOff) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.forge_lv = 3;  // auto forging unlocks at 3, and 2 hammers from 3
-    game->g.forges = 10;   // past the scripted forges
-    game->g.bolts = 3;
-    game->g.auto_forge = true;
+    test_record(*game).forge_lv = 3;  // auto forging unlocks at 3, and 2 hammers from 3
+    test_record(*game).forges = 10;   // past the scripted forges
+    test_record(*game).bolts = 3;
+    test_record(*game).auto_forge = true;
     main->state = Main::State::PLAY;  // play without the loop: only the per-frame work runs
     ASSERT_EQ(game->hammers(), 2);
 
@@ -201,10 +202,10 @@ TEST_F(FlowTest, AutomaticForgingUsesHammersThenSwitchesItselfOff) {
 
 TEST_F(FlowTest, AutomaticForgingWaitsInMenuPopupPauseAndUnderTheDriver) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.forge_lv = 3;
-    game->g.forges = 10;
-    game->g.bolts = 50;
-    game->g.auto_forge = true;
+    test_record(*game).forge_lv = 3;
+    test_record(*game).forges = 10;
+    test_record(*game).bolts = 50;
+    test_record(*game).auto_forge = true;
     struct Case {
         const char* name;
         std::function<void()> arrange, undo;

@@ -1,6 +1,7 @@
 // Start-up and the command line: precedence of the developer modes, the fast-mode rule, the
 // driver's options, and the income popup rule on entering play.
 #include "tests/flow_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -81,18 +82,18 @@ TEST_F(FlowTest, CaptureSizeChoosesTheCamera) {
 
 TEST_F(FlowTest, IncomePopupOpensOnEnteringPlayOnlyWithEnoughIncomeAndNoDriver) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.passive_t = clock - 599.0;  // the popup needs 600 s
+    test_record(*game).passive_t = clock - 599.0;  // the popup needs 600 s
     main->start_play();
     EXPECT_FALSE(main->ui->modal_open());
     main->to_menu();
-    game->g.passive_t = clock - 600.0;
+    test_record(*game).passive_t = clock - 600.0;
     main->start_play();
     EXPECT_EQ(main->ui->modal_name(), "income");
 }
 
 TEST_F(FlowTest, FactoryUpgradeThatRanOutCompletesOnTheFirstFrameWithAToast) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.forge_end = clock - 5.0;
+    test_record(*game).forge_end = clock - 5.0;
     frames(1);
     EXPECT_EQ(game->forge_lv(), 2);
     ASSERT_FALSE(main->ui->toasts().empty());

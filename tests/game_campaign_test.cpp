@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -31,8 +32,8 @@ TEST_F(GameTest, StageResultsMoveThePlayerAlongTheCampaign) {
         {4, 3, false, 2, 4, "a loss or draw moves one back"},
     };
     for (const StageCase& c : cases) {
-        game->g.best = c.best_before;
-        game->g.stats = Json{{"wins", 0}, {"losses", 0}, {"sold", 0}, {"kills", 0}};
+        test_record(*game).best = c.best_before;
+        test_record(*game).stats = Json{{"wins", 0}, {"losses", 0}, {"sold", 0}, {"kills", 0}};
         log.clear();
         if (c.won) game->stage_won(c.played);
         else game->stage_lost(c.played);
@@ -83,9 +84,9 @@ TEST_F(GameTest, QuestDoneFollowsItsType) {
     for (const QuestCase& c : cases) {
         docs.ranks["ranks"][0]["quests"] = Json::array({quest(c.t, c.v, Json{{"coins", 1}})});
         ASSERT_NO_FATAL_FAILURE(start());
-        game->g.level = c.level;
-        game->g.best = c.best;
-        game->g.forge_lv = c.forge_lv;
+        test_record(*game).level = c.level;
+        test_record(*game).best = c.best;
+        test_record(*game).forge_lv = c.forge_lv;
         std::vector<QuestStatus> list = game->quests();
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].done, c.done) << c.what;
@@ -101,8 +102,8 @@ TEST_F(GameTest, ClaimingTakesTheRewardOnceAndOnlyWhenDone) {
     // Rank 0: level 2 (10 coins), stage 1-2 (1 gem and 50 exp), factory level 2 (no reward).
     EXPECT_FALSE(game->claim_quest(0));
     EXPECT_EQ(game->claimable_quests(), 0);
-    game->g.level = 2;
-    game->g.best = 1;
+    test_record(*game).level = 2;
+    test_record(*game).best = 1;
     EXPECT_EQ(game->claimable_quests(), 2);
     for (int64_t bad : {int64_t(-1), int64_t(3), int64_t(99)}) EXPECT_FALSE(game->claim_quest(bad)) << bad;
 
@@ -120,7 +121,7 @@ TEST_F(GameTest, ClaimingTakesTheRewardOnceAndOnlyWhenDone) {
     EXPECT_EQ(game->gems(), 51);
     EXPECT_TRUE(log.events.empty());
 
-    game->g.forge_lv = 2;
+    test_record(*game).forge_lv = 2;
     log.clear();
     ASSERT_TRUE(game->claim_quest(2));  // an empty reward is recorded without a notification
     EXPECT_EQ(game->g.claimed, (std::vector<int64_t>{1, 2}));
@@ -128,9 +129,9 @@ TEST_F(GameTest, ClaimingTakesTheRewardOnceAndOnlyWhenDone) {
 }
 
 TEST_F(GameTest, PromotionNeedsEveryQuestClaimedAndStopsAtTheLastRank) {
-    game->g.level = 3;
-    game->g.best = 1;
-    game->g.forge_lv = 2;
+    test_record(*game).level = 3;
+    test_record(*game).best = 1;
+    test_record(*game).forge_lv = 2;
     ASSERT_TRUE(game->claim_quest(0));
     ASSERT_TRUE(game->claim_quest(2));
     EXPECT_FALSE(game->can_promote());
@@ -163,15 +164,15 @@ TEST_F(GameTest, PromotionNeedsEveryQuestClaimedAndStopsAtTheLastRank) {
 TEST_F(GameTest, AQuestOfUnknownTypeKeepsTheRankForever) {
     docs.ranks["ranks"][0]["quests"] = Json::array({quest("raid", 1, Json{{"coins", 1}})});
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.level = 6;
-    game->g.best = 6;
-    game->g.forge_lv = 5;
+    test_record(*game).level = 6;
+    test_record(*game).best = 6;
+    test_record(*game).forge_lv = 5;
     EXPECT_FALSE(game->claim_quest(0));
     EXPECT_FALSE(game->can_promote());
 }
 
 TEST_F(GameTest, ClaimedIndicesMatchByValue) {
-    game->g.claimed = {2, 0, 1};  // stored in any order, each read as an integer
+    test_record(*game).claimed = {2, 0, 1};  // stored in any order, each read as an integer
     for (const QuestStatus& q : game->quests()) EXPECT_TRUE(q.claimed);
     EXPECT_TRUE(game->can_promote());
 }

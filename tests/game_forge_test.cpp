@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -13,8 +14,8 @@ class GameForgeTest : public GameTest {
 protected:
     // Opens the factory upgrade (stage 1-3 won) and leaves enough coins for several steps.
     void open_factory() {
-        game->g.best = 2;
-        game->g.coins = 10000;
+        test_record(*game).best = 2;
+        test_record(*game).coins = 10000;
     }
     // Pays the three steps of level 2, which starts its 600-second timer.
     void start_level_two_timer() {
@@ -59,9 +60,9 @@ TEST_F(GameForgeTest, ForgePassesTheCountBeforeThisForgeAndTheFlag) {
     };
     const Case cases[] = {{0, false}, {1, false}, {2, false}, {5, false}, {2, true}, {0, true}};
     for (const Case& c : cases) {
-        game->g.forges = c.forges;
-        game->g.first_after_up = c.flag;
-        game->g.bolts = 1;
+        test_record(*game).forges = c.forges;
+        test_record(*game).first_after_up = c.flag;
+        test_record(*game).bolts = 1;
         Rng copy = game->rng;
         GearItem expected = db->gen_gear(copy, game->forge_lv(), game->level(), c.forges, c.flag);
         auto got = game->forge_one();
@@ -74,8 +75,8 @@ TEST_F(GameForgeTest, ForgePassesTheCountBeforeThisForgeAndTheFlag) {
 }
 
 TEST_F(GameForgeTest, ForgeWithoutBoltChangesNothing) {
-    game->g.bolts = 0;
-    game->g.first_after_up = true;
+    test_record(*game).bolts = 0;
+    test_record(*game).first_after_up = true;
     Rng untouched = game->rng;
     EXPECT_FALSE(game->can_forge());
     EXPECT_FALSE(game->forge_one().has_value());
@@ -87,8 +88,8 @@ TEST_F(GameForgeTest, ForgeWithoutBoltChangesNothing) {
 }
 
 TEST_F(GameForgeTest, ForgeExperienceCanLevelUpAfterTheBoltIsSpent) {
-    game->g.exp = 95;
-    game->g.forges = 10;
+    test_record(*game).exp = 95;
+    test_record(*game).forges = 10;
     ASSERT_TRUE(game->forge_one());
     EXPECT_EQ(game->level(), 2);
     EXPECT_EQ(log.events, (std::vector<std::string>{"changed", "leveled:2", "changed"}));
@@ -102,9 +103,9 @@ TEST_F(GameForgeTest, BonusForgeDrawsThreeFactoryLevelsHigherCappedAtTheTop) {
     };
     const Case cases[] = {{1, 4, 1}, {4, 5, 2}, {5, 5, 2}};
     for (const Case& c : cases) {
-        game->g.forge_lv = c.forge_lv;
-        game->g.forges = 0;  // a bonus forge is never scripted, even at count 0
-        game->g.first_after_up = true;
+        test_record(*game).forge_lv = c.forge_lv;
+        test_record(*game).forges = 0;  // a bonus forge is never scripted, even at count 0
+        test_record(*game).first_after_up = true;
         const int64_t bolts = game->bolts();
         const int64_t exp = game->xp();
         Rng copy = game->rng;
@@ -142,7 +143,7 @@ TEST_F(GameForgeTest, EquipSellsOnlyTheItemItReplaces) {
 }
 
 TEST_F(GameForgeTest, SellPaysAndCountsEvenWithoutAStoredCounter) {
-    game->g.stats = Json{{"wins", 2}};
+    test_record(*game).stats = Json{{"wins", 2}};
     game->sell(item(0, 1, 25));
     EXPECT_EQ(game->coins(), 525);
     EXPECT_EQ(game->g.stats, (Json{{"wins", 2}, {"sold", 1}}));
@@ -160,23 +161,23 @@ TEST_F(GameForgeTest, UnlockTestsFollowBestStageAndFactoryLevel) {
     for (const Case& c : cases) {
         docs.balance["unlock"]["forge_upgrade"] = c.label;
         ASSERT_NO_FATAL_FAILURE(start());
-        game->g.best = c.best;
+        test_record(*game).best = c.best;
         EXPECT_EQ(game->forge_unlocked(), c.open) << c.label << " at best " << c.best;
     }
-    game->g.forge_lv = 2;
+    test_record(*game).forge_lv = 2;
     EXPECT_FALSE(game->auto_unlocked());
     EXPECT_EQ(game->hammers(), 1);
-    game->g.forge_lv = 3;
+    test_record(*game).forge_lv = 3;
     EXPECT_TRUE(game->auto_unlocked());
     EXPECT_EQ(game->hammers(), 2);
     EXPECT_FALSE(game->forge_maxed());
-    game->g.forge_lv = 5;
+    test_record(*game).forge_lv = 5;
     EXPECT_TRUE(game->forge_maxed());
 }
 
 TEST_F(GameForgeTest, NextLevelRowIsClampedAtTheTop) {
     EXPECT_EQ(json_int_at(game->forge_next(), "cost"), 100);
-    game->g.forge_lv = 5;
+    test_record(*game).forge_lv = 5;
     EXPECT_EQ(game->forge_next(), docs.forge["levels"][4]);
 }
 
@@ -215,25 +216,25 @@ TEST_F(GameForgeTest, PaymentIsRefusedWhenLockedShortOrMaxed) {
     };
     const Case cases[] = {{-1, 10000, 1, "locked"}, {2, 99, 1, "coins short"}, {6, 10000, 5, "maxed"}};
     for (const Case& c : cases) {
-        game->g.best = c.best;
-        game->g.coins = c.coins;
-        game->g.forge_lv = c.forge_lv;
+        test_record(*game).best = c.best;
+        test_record(*game).coins = c.coins;
+        test_record(*game).forge_lv = c.forge_lv;
         log.clear();
         EXPECT_FALSE(game->forge_pay()) << c.what;
         EXPECT_EQ(game->coins(), c.coins) << c.what;
         EXPECT_EQ(game->g.forge_paid, 0) << c.what;
         EXPECT_TRUE(log.events.empty()) << c.what;
     }
-    game->g.best = 2;
-    game->g.forge_lv = 1;
-    game->g.coins = 100;
+    test_record(*game).best = 2;
+    test_record(*game).forge_lv = 1;
+    test_record(*game).coins = 100;
     EXPECT_TRUE(game->forge_pay());  // exactly the cost
     EXPECT_EQ(game->coins(), 0);
 }
 
 TEST_F(GameForgeTest, ZeroSecondLevelCompletesInsideTheLastPayment) {
     open_factory();
-    game->g.forge_lv = 2;  // level 3 costs one step of 200 and has no timer
+    test_record(*game).forge_lv = 2;  // level 3 costs one step of 200 and has no timer
     log.clear();
     ASSERT_TRUE(game->forge_pay());
     EXPECT_EQ(game->forge_lv(), 3);
@@ -244,7 +245,7 @@ TEST_F(GameForgeTest, ZeroSecondLevelCompletesInsideTheLastPayment) {
 TEST_F(GameForgeTest, ZeroSecondLevelCompletesEvenOnAClockAtZero) {
     clock = 0.0;
     open_factory();
-    game->g.forge_lv = 2;
+    test_record(*game).forge_lv = 2;
     ASSERT_TRUE(game->forge_pay());
     EXPECT_EQ(game->forge_lv(), 3);
 }
@@ -256,7 +257,7 @@ TEST_F(GameForgeTest, FirstAfterUpIsSetOnlyByReachingLevelTwo) {
     ASSERT_EQ(game->forge_lv(), 2);
     EXPECT_TRUE(game->g.first_after_up);
 
-    game->g.forges = 7;
+    test_record(*game).forges = 7;
     auto special = game->forge_one();
     ASSERT_TRUE(special);
     EXPECT_EQ(*special, scripted(docs.forge["ftue"][2], db->sell_price(2)));
@@ -287,7 +288,7 @@ TEST_F(GameForgeTest, SkipShortensARunningTimerOnly) {
 TEST_F(GameForgeTest, TurboUsesOnlyWhatTheTimerNeeds) {
     ASSERT_NO_FATAL_FAILURE(start_level_two_timer());
     clock += 539.0;  // 61 seconds left
-    game->g.turbo = 5;
+    test_record(*game).turbo = 5;
     EXPECT_EQ(game->turbo_needed(), 2);
     EXPECT_TRUE(game->forge_use_turbo(5));
     EXPECT_EQ(game->turbo(), 3);
@@ -299,7 +300,7 @@ TEST_F(GameForgeTest, TurboUsesOnlyWhatTheTimerNeeds) {
 
 TEST_F(GameForgeTest, TurboIsRefusedWhenFewerAreOwnedThanAsked) {
     ASSERT_NO_FATAL_FAILURE(start_level_two_timer());  // 600 s: 10 turbo items would finish it
-    game->g.turbo = 5;
+    test_record(*game).turbo = 5;
     log.clear();
     EXPECT_FALSE(game->forge_use_turbo(8));
     EXPECT_EQ(game->turbo(), 5);
@@ -312,8 +313,8 @@ TEST_F(GameForgeTest, TurboIsRefusedWhenFewerAreOwnedThanAsked) {
 }
 
 TEST_F(GameForgeTest, AChangeBatchTellsOnceAndLevelsStillComeFirst) {
-    game->g.exp = 95;
-    game->g.bolts = 5;
+    test_record(*game).exp = 95;
+    test_record(*game).bolts = 5;
     {
         ChangeBatch outer(*game);
         for (int i = 0; i < 3; ++i) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "tests/game_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -204,7 +205,7 @@ TEST_F(GameSaveTest, QuietWritesChangeTheRecordWithoutNotifying) {
 // Kills go into a counter map even when the stored counters were not a map.
 TEST_F(GameTest, KillsStartACounterMapWhereNoneIs) {
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.stats = Json::array({1});
+    test_record(*game).stats = Json::array({1});
     game->add_kills(2);
     EXPECT_EQ(game->g.stats, (Json{{"kills", 2}}));
 }
@@ -250,12 +251,12 @@ TEST_F(GameSaveTest, RecordSurvivesWriteAndLoadUnchanged) {
     Save = save.get();
     save->data["g"] = Json{{"zz_future", Json::array({1, "two"})}, {"coins", 1.0}};
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.claimed = {1, 0};
-    game->g.equip[3] = item(3, 9, 44, {{"dodge", 0.0125}, {"stun_res", 0.02}});
-    game->g.shop_n = Json{{"bolts0", 2}};
-    game->g.shop_day = "2025-01-10";
-    game->g.passive_t = clock - 33.25;
-    game->g.auto_forge = true;
+    test_record(*game).claimed = {1, 0};
+    test_record(*game).equip[3] = item(3, 9, 44, {{"dodge", 0.0125}, {"stun_res", 0.02}});
+    test_record(*game).shop_n = Json{{"bolts0", 2}};
+    test_record(*game).shop_day = "2025-01-10";
+    test_record(*game).passive_t = clock - 33.25;
+    test_record(*game).auto_forge = true;
     game->add("coins", 5);  // a change marks the save; the record is stored right before the write
     ASSERT_TRUE(save->is_dirty());
     ASSERT_TRUE(save->flush()) << save->last_error();
@@ -295,7 +296,7 @@ TEST_F(GameSaveTest, DestroyedGameLeavesNoWriteHookButItsLastChangeIsWritten) {
     use_save("hook");
     ASSERT_NO_FATAL_FAILURE(start());
     game->add("coins", 7);  // marked, not yet written: the quit's final flush comes after the game ends
-    game->g.level = 4;      // changed without a mark, as a frame may leave it
+    test_record(*game).level = 4;      // changed without a mark, as a frame may leave it
     game.reset();
     EXPECT_FALSE(static_cast<bool>(save->before_write));
     ASSERT_TRUE(save->flush()) << save->last_error();
@@ -316,7 +317,7 @@ TEST_F(GameTest, SpendTakesOnlyWhatTheBalanceCovers) {
     const SpendCase cases[] = {{100, 40, true, 60}, {100, 100, true, 0}, {100, 101, false, 100},
                                {0, 1, false, 0},    {0, 0, true, 0}};
     for (const SpendCase& c : cases) {
-        game->g.gems = c.balance;
+        test_record(*game).gems = c.balance;
         log.clear();
         EXPECT_EQ(game->spend("gems", c.ask), c.ok) << c.balance << " - " << c.ask;
         EXPECT_EQ(game->gems(), c.after);
@@ -374,9 +375,9 @@ TEST(GameReward, ReadsAndWritesInKeyOrder) {
 }
 
 TEST_F(GameTest, TotalStatsAddLevelRowAndEveryEquippedItem) {
-    game->g.level = 2;
-    game->g.equip[0] = item(0, 10, 1, {{"crit", 0.1}});
-    game->g.equip[5] = item(5, 20, 1, {{"crit", 0.15}, {"leech_res", 0.05}});
+    test_record(*game).level = 2;
+    test_record(*game).equip[0] = item(0, 10, 1, {{"crit", 0.1}});
+    test_record(*game).equip[5] = item(5, 20, 1, {{"crit", 0.15}, {"leech_res", 0.05}});
     StatBlock b = game->stats();
     EXPECT_EQ(b.hp, 120 + 10 + 10);
     EXPECT_EQ(b.atk, 12 + 10 + 20);
@@ -392,7 +393,7 @@ TEST_F(GameTest, PowerDeltaComparesTheItemsOwnPowers) {
     GearItem cannon = item(0, 10, 1, {{"crit", 0.05}});
     EXPECT_EQ(game->cp_delta(cannon), db->gear_cp(&cannon));  // empty slot counts 0
     GearItem old = item(0, 4, 1);
-    game->g.equip[0] = old;
+    test_record(*game).equip[0] = old;
     EXPECT_EQ(game->cp_delta(cannon), db->gear_cp(&cannon) - db->gear_cp(&old));
     EXPECT_LT(game->cp_delta(old), 1);
 }
@@ -415,7 +416,7 @@ TEST_F(GameTest, ExperienceAtTheCapKeepsGrowingAndPromotionConvertsIt) {
     EXPECT_DOUBLE_EQ(game->exp_frac(), 1.0);
     EXPECT_EQ(log.events, (std::vector<std::string>{"changed"}));
 
-    game->g.claimed = {0, 1, 2};
+    test_record(*game).claimed = {0, 1, 2};
     log.clear();
     ASSERT_TRUE(game->promote());  // cap 5: 300 for level 4, 400 for level 5, 350 stay
     EXPECT_EQ(game->level(), 5);
@@ -424,22 +425,22 @@ TEST_F(GameTest, ExperienceAtTheCapKeepsGrowingAndPromotionConvertsIt) {
 }
 
 TEST_F(GameTest, LevelCapIsAlsoLimitedByTheLevelTable) {
-    game->g.rank = 2;  // cap 99, six level rows
+    test_record(*game).rank = 2;  // cap 99, six level rows
     EXPECT_EQ(game->level_cap(), 6);
     game->add_exp(100000);
     EXPECT_EQ(game->level(), 6);
-    game->g.rank = 40;  // clamped to the last rank
+    test_record(*game).rank = 40;  // clamped to the last rank
     EXPECT_EQ(game->level_cap(), 6);
 }
 
 TEST_F(GameTest, ExpFractionIsClampedProgress) {
-    game->g.exp = 50;
+    test_record(*game).exp = 50;
     EXPECT_DOUBLE_EQ(game->exp_frac(), 0.5);
-    game->g.exp = -10;
+    test_record(*game).exp = -10;
     EXPECT_DOUBLE_EQ(game->exp_frac(), 0.0);
     docs.levels["rows"][0][0] = 0;  // a need of 0 divides by 1
     ASSERT_NO_FATAL_FAILURE(start());
-    game->g.exp = 0;
+    test_record(*game).exp = 0;
     EXPECT_DOUBLE_EQ(game->exp_frac(), 0.0);
 }
 
@@ -462,10 +463,10 @@ TEST_F(GameTest, PassiveIncomeUnlocksOnTheLevelGainThatReachesItsLevel) {
         {3, 1, 0.0, 300, unlocked_at, "the next level gained unlocks it"},
     };
     for (const UnlockCase& c : cases) {
-        game->g.level = c.level;
-        game->g.rank = c.rank;
-        game->g.exp = 0;
-        game->g.passive_t = c.passive_t;
+        test_record(*game).level = c.level;
+        test_record(*game).rank = c.rank;
+        test_record(*game).exp = 0;
+        test_record(*game).passive_t = c.passive_t;
         game->add_exp(c.exp);
         EXPECT_DOUBLE_EQ(game->g.passive_t, c.expected_passive_t) << c.what;
     }
@@ -482,24 +483,24 @@ TEST_F(GameTest, NowAddsTheOffsetToTheClock) {
 TEST_F(GameTest, ExtremeStoredValuesSaturateInsteadOfWrapping) {
     constexpr int64_t MAX = std::numeric_limits<int64_t>::max();
     constexpr int64_t MIN = std::numeric_limits<int64_t>::min();
-    game->g.coins = MAX - 5;
+    test_record(*game).coins = MAX - 5;
     game->add("coins", 100);
     EXPECT_EQ(game->coins(), MAX);  // was shown as "-9223372T"
     game->add_rewards(RewardMap{{"coins", MAX}}, 3);
     EXPECT_EQ(game->coins(), MAX);
-    game->g.gems = MIN + 1;
+    test_record(*game).gems = MIN + 1;
     game->add("gems", -10);
     EXPECT_EQ(game->gems(), MIN);
-    game->g.bolts = MAX;
+    test_record(*game).bolts = MAX;
     EXPECT_TRUE(game->spend("bolts", -1));  // a negative price pays out, and stops at the end
     EXPECT_EQ(game->bolts(), MAX);
     game->add("my_new_currency", MAX);
     game->add("my_new_currency", MAX);
     EXPECT_EQ(game->g.extra["my_new_currency"], MAX);
-    game->g.exp = MAX;
+    test_record(*game).exp = MAX;
     game->add_exp(MAX);  // the level loop still ends at the cap
     EXPECT_EQ(game->g.exp > 0, true);
-    for (int64_t s = 0; s < 8; ++s) game->g.equip[size_t(s)] = item(s, MAX, MAX);
+    for (int64_t s = 0; s < 8; ++s) test_record(*game).equip[size_t(s)] = item(s, MAX, MAX);
     EXPECT_EQ(game->stats().atk, MAX);
     EXPECT_EQ(game->cp(), MAX);
     game->sell(item(0, 1, MAX));

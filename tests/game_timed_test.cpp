@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/game_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -55,7 +56,7 @@ TEST_F(GameTimedTest, PassiveRewardCountsWholeIntervalsUpToTheCap) {
         {-100.0, 0, 0, 0.0, "a clock set back gives nothing"},
     };
     for (const PassiveCase& c : cases) {
-        game->g.passive_t = clock - c.accrued;
+        test_record(*game).passive_t = clock - c.accrued;
         EXPECT_DOUBLE_EQ(game->passive_seconds(), c.seconds) << c.what;
         EXPECT_EQ(game->passive_reward(), (RewardMap{{"coins", c.coins}, {"bolts", c.bolts}})) << c.what;
     }
@@ -72,7 +73,7 @@ TEST_F(GameTimedTest, LockedIncomeAccruesAndPaysNothing) {
 }
 
 TEST_F(GameTimedTest, ClaimRestartsAccrualAndMultipliesBothCurrencies) {
-    game->g.passive_t = clock - 850.0;  // 14 coin intervals, one bolt interval
+    test_record(*game).passive_t = clock - 850.0;  // 14 coin intervals, one bolt interval
     RewardMap got = game->passive_claim(2);
     EXPECT_EQ(got, (RewardMap{{"coins", 70}, {"bolts", 9}}));
     EXPECT_EQ(game->coins(), 500 + 140);
@@ -87,8 +88,8 @@ TEST_F(GameTimedTest, ClaimRestartsAccrualAndMultipliesBothCurrencies) {
 
 TEST_F(GameTimedTest, KeysRegenerateWholeIntervalsAndCarryTheRest) {
     ASSERT_NO_FATAL_FAILURE(use_clean_save("regen"));
-    game->g.keys = 2;
-    game->g.key_t = clock - 700.0;
+    test_record(*game).keys = 2;
+    test_record(*game).key_t = clock - 700.0;
     EXPECT_EQ(game->keys(), 4);
     EXPECT_DOUBLE_EQ(game->g.key_t, clock - 100.0);
     EXPECT_DOUBLE_EQ(game->key_time_left(), 200.0);
@@ -98,8 +99,8 @@ TEST_F(GameTimedTest, KeysRegenerateWholeIntervalsAndCarryTheRest) {
 
 TEST_F(GameTimedTest, KeysStopAtTheCapAndHoldTheClock) {
     ASSERT_NO_FATAL_FAILURE(use_clean_save("cap"));
-    game->g.keys = 2;
-    game->g.key_t = clock - 3000.0;  // ten intervals for three missing keys
+    test_record(*game).keys = 2;
+    test_record(*game).key_t = clock - 3000.0;  // ten intervals for three missing keys
     EXPECT_EQ(game->keys(), 5);
     EXPECT_DOUBLE_EQ(game->g.key_t, clock);
 
@@ -122,7 +123,7 @@ TEST_F(GameTimedTest, KeysStopAtTheCapAndHoldTheClock) {
 }
 
 TEST_F(GameTimedTest, RewardedKeysAboveTheCapHaltRegeneration) {
-    game->g.keys = 5;
+    test_record(*game).keys = 5;
     game->add("keys", 3);
     clock += 10000.0;
     EXPECT_EQ(game->keys(), 8);
@@ -133,9 +134,9 @@ TEST_F(GameTimedTest, RewardedKeysAboveTheCapHaltRegeneration) {
 }
 
 TEST_F(GameTimedTest, RaidOpensAtItsLevel) {
-    game->g.level = 3;
+    test_record(*game).level = 3;
     EXPECT_FALSE(game->raid_unlocked());
-    game->g.level = 4;
+    test_record(*game).level = 4;
     EXPECT_TRUE(game->raid_unlocked());
     EXPECT_STREQ(Progression::RAID_UNLOCK_KEY, "raid");
 }
@@ -165,9 +166,9 @@ TEST_F(GameTimedTest, CrateIsClaimedOncePerLocalDate) {
 }
 
 TEST_F(GameTimedTest, OffsetMovesKeysAndIncomeButNotTheDate) {
-    game->g.keys = 1;
-    game->g.key_t = clock;
-    game->g.passive_t = clock;
+    test_record(*game).keys = 1;
+    test_record(*game).key_t = clock;
+    test_record(*game).passive_t = clock;
     game->time_offset = 600.0;
     EXPECT_EQ(game->keys(), 3);
     EXPECT_DOUBLE_EQ(game->passive_seconds(), 600.0);
@@ -212,19 +213,19 @@ TEST_F(GameTimedTest, ShopSellsTheDailyLimitThenResetsOnANewDate) {
 }
 
 TEST_F(GameTimedTest, ShopRefusesWhenGemsAreShort) {
-    game->g.gems = 9;
+    test_record(*game).gems = 9;
     const Json bolts = shop_item("bolts0");
     EXPECT_FALSE(game->shop_buy(bolts));
     EXPECT_EQ(game->gems(), 9);
     EXPECT_EQ(game->bolts(), 20);
     EXPECT_EQ(game->shop_left(bolts), 3);
-    game->g.gems = 10;  // exactly the price
+    test_record(*game).gems = 10;  // exactly the price
     EXPECT_TRUE(game->shop_buy(bolts));
     EXPECT_EQ(game->gems(), 0);
 
     // Unlimited items are bought until the gems run out.
     const Json coins = shop_item("coins_any");
-    game->g.gems = 3;
+    test_record(*game).gems = 3;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(game->shop_buy(coins)) << i;
     EXPECT_FALSE(game->shop_buy(coins));
     EXPECT_EQ(game->coins(), 503);

@@ -3,6 +3,7 @@
 // and fast play that shows nothing.
 #include "addons/vemo_core/fmt.h"
 #include "tests/ui_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -66,7 +67,7 @@ TEST_F(UiBannerTest, EachResultShowsItsHeadSubLineAndReward) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        game->g.stage = 3;  // where a loss has put the player
+        test_record(*game).stage = 3;  // where a loss has put the player
         const int64_t coins = c.reward.empty() ? 0 : c.reward.front().second;
         if (c.raid)
             run(ui->raid_result(4, c.won, c.reward));
@@ -114,13 +115,13 @@ TEST_F(UiBannerTest, HoldFollowsTheSpeedAndStandsStillWhilePaused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         main->arena->speed_mult = double(c.speed);
-        game->g.speed = c.speed;
+        test_record(*game).speed = c.speed;
         run(ui->stage_result(1, true, "win", 10));
         const double took = seconds_until_done();
         EXPECT_NEAR(took, c.hold + ZulUI::BANNER_FADE_SEC, 3.0 / 60.0);
     }
     // Paused for a second in the middle of the hold: the banner lasts a second longer.
-    game->g.speed = 1;
+    test_record(*game).speed = 1;
     main->arena->speed_mult = 1.0;
     run(ui->stage_result(1, false, "lose", 0));
     frames(30);

@@ -9,6 +9,7 @@
 #include "addons/vemo_core/game_fx.h"
 #include "engine/text/text3d.h"
 #include "tests/ui_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -47,14 +48,14 @@ protected:
 
     // Every slot holds an item of this power, selling for 100 + slot.
     void equip_all(int64_t power) {
-        for (int64_t s = 0; s < 8; ++s) game->g.equip[size_t(s)] = made_item(s, power, 100 + s);
+        for (int64_t s = 0; s < 8; ++s) test_record(*game).equip[size_t(s)] = made_item(s, power, 100 + s);
         game->changed.emit();
         frames(1);
     }
 
     // Gives the player bolts as a reward would (the record's change reaches the HUD).
     void set_bolts(int64_t n) {
-        game->g.bolts = n;
+        test_record(*game).bolts = n;
         game->changed.emit();
         frames(1);
     }
@@ -161,7 +162,7 @@ TEST_F(UiForgeTest, ConfirmationOutlivesAClosedPopupButNotAnEquip) {
 
 TEST_F(UiForgeTest, PowerLineButtonsAndPulseFollowTheChange) {
     const GearItem cur = made_item(2, 50, 30);
-    game->g.equip[2] = cur;
+    test_record(*game).equip[2] = cur;
     const struct {
         const char* what;
         int64_t power;
@@ -251,7 +252,7 @@ TEST_F(UiForgeTest, EveryOtherWayOutDiscardsTheItem) {
 }
 
 TEST_F(UiForgeTest, ComparingAgainstAnEmptySlot) {
-    game->g.equip.fill(std::nullopt);
+    test_record(*game).equip.fill(std::nullopt);
     const GearItem x = made_item(5, 7, 12);
     ui->show_compare(x);
     frames(30);
@@ -287,8 +288,8 @@ TEST_F(UiForgeTest, NoBoltsShowsOnlyTheRefusal) {
 }
 
 TEST_F(UiForgeTest, ATileOpensItsSlotsGearPopup) {
-    game->g.equip.fill(std::nullopt);
-    game->g.equip[1] = made_item(1, 9, 5);
+    test_record(*game).equip.fill(std::nullopt);
+    test_record(*game).equip[1] = made_item(1, 9, 5);
     game->changed.emit();
     frames(1);
     const struct {

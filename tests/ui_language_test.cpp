@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/ui_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -79,7 +80,7 @@ protected:
             ASSERT_TRUE(ui_press(*canvas, "close"));
             frames(1);
         }
-        game->g.bolts = 2;
+        test_record(*game).bolts = 2;
         game->changed.emit();
         frames(1);
         ASSERT_TRUE(ui_press(*canvas, "forge"));
@@ -111,17 +112,17 @@ protected:
 TEST_F(UiLanguageTest, NoScreenShowsARawKeyInVietnamese) {
     ASSERT_NO_FATAL_FAILURE(visit_everything("fresh"));
     // Far into the game: everything unlocked, every slot filled with items of high rarities.
-    game->g.level = 60;
-    game->g.rank = std::max<int64_t>(0, DB->rank_count() - 1);
-    game->g.forge_lv = 5;
-    game->g.best = 40;
-    game->g.stage = 40;
-    game->g.coins = 5'000'000;
-    game->g.gems = 900;
+    test_record(*game).level = 60;
+    test_record(*game).rank = std::max<int64_t>(0, DB->rank_count() - 1);
+    test_record(*game).forge_lv = 5;
+    test_record(*game).best = 40;
+    test_record(*game).stage = 40;
+    test_record(*game).coins = 5'000'000;
+    test_record(*game).gems = 900;
     Rng rng;
     rng.seed(3);
     for (int64_t s = 0; s < 8; ++s)
-        game->g.equip[size_t(s)] = DB->make_gear(rng, std::min<int64_t>(s * 2, DB->rarity_count() - 1), s, 60);
+        test_record(*game).equip[size_t(s)] = DB->make_gear(rng, std::min<int64_t>(s * 2, DB->rarity_count() - 1), s, 60);
     game->changed.emit();
     ASSERT_NO_FATAL_FAILURE(visit_everything("advanced"));
     for (const std::string& f : found) ADD_FAILURE() << "raw key shown: " << f;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/ui_popup_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -45,8 +46,8 @@ TEST_F(ProgressionPopupsTest, LockedFactoryShowsOnlyItsLevelAndTheLockLine) {
 
 TEST_F(ProgressionPopupsTest, OddsCardComparesTheNextLevelTierByTier) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.best = 2;
-    Game->g.forge_lv = 2;  // all rusty now; all iron at level 3
+    test_record(*Game).best = 2;
+    test_record(*Game).forge_lv = 2;  // all rusty now; all iron at level 3
     ui->show_factory();
     EXPECT_EQ(label("title")->text(), tr("FACTORY") + "  " + trf("LV_SHORT", 2));
     EXPECT_EQ(label("odds_levels")->text(), trf("LV_SHORT", 2) + "  →  " + trf("LV_SHORT", 3));
@@ -66,7 +67,7 @@ TEST_F(ProgressionPopupsTest, OddsCardComparesTheNextLevelTierByTier) {
     ui->close_modal();
 
     // Equal odds at both levels stay white.
-    Game->g.forge_lv = 1;
+    test_record(*Game).forge_lv = 1;
     ui->show_factory();
     Label* next = in_popup("odds_rusty")->find_as<Label>("next");
     EXPECT_EQ(next->text(), "100%");
@@ -75,8 +76,8 @@ TEST_F(ProgressionPopupsTest, OddsCardComparesTheNextLevelTierByTier) {
 
 TEST_F(ProgressionPopupsTest, PayingTheStepsThenTheTimerWithTurboAndTheAdvertisement) {
     ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"forge_skip": {"cooldown_sec": 240}}})"));
-    Game->g.best = 2;
-    Game->g.coins = 500;
+    test_record(*Game).best = 2;
+    test_record(*Game).coins = 500;
     ui->show_factory();
     ASSERT_NE(button("pay"), nullptr);
     EXPECT_EQ(label("factory_info")->text(), trf("UPGRADE_INFO", 3, Fmt::clock(600)));
@@ -114,7 +115,7 @@ TEST_F(ProgressionPopupsTest, PayingTheStepsThenTheTimerWithTurboAndTheAdvertise
 
     // 170 s left needs 3 turbo items of 60 s; the button offers 3 of the 5 owned.
     clock += 130.0;
-    Game->g.turbo = 5;
+    test_record(*Game).turbo = 5;
     beat();
     ASSERT_TRUE(visible(button("turbo")));
     EXPECT_EQ(button("turbo")->text(), trf("USE_TURBO", 3));
@@ -130,15 +131,15 @@ TEST_F(ProgressionPopupsTest, PayingTheStepsThenTheTimerWithTurboAndTheAdvertise
 
 TEST_F(ProgressionPopupsTest, RefusedPaymentSpendsNothingAndSaysSo) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.best = 2;
-    Game->g.coins = 99;
+    test_record(*Game).best = 2;
+    test_record(*Game).coins = 99;
     ui->show_factory();
     EXPECT_TRUE(button("pay")->disabled()) << "coins below one step's cost";
-    Game->g.coins = 150;
+    test_record(*Game).coins = 150;
     beat();
     ASSERT_FALSE(button("pay")->disabled());
     // The coins go between two beats: the press that the button still offers is refused.
-    Game->g.coins = 20;
+    test_record(*Game).coins = 20;
     button("pay")->press();
     EXPECT_EQ(Game->coins(), 20);
     EXPECT_EQ(Game->g.forge_paid, 0);
@@ -147,9 +148,9 @@ TEST_F(ProgressionPopupsTest, RefusedPaymentSpendsNothingAndSaysSo) {
 
 TEST_F(ProgressionPopupsTest, LastFactoryLevelShowsOnlyTheCurrentOdds) {
     ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"forge_skip": {"cooldown_sec": 60}}})"));
-    Game->g.best = 5;
-    Game->g.forge_lv = 5;
-    Game->g.coins = 100000;
+    test_record(*Game).best = 5;
+    test_record(*Game).forge_lv = 5;
+    test_record(*Game).coins = 100000;
     ui->show_factory();
     EXPECT_EQ(label("odds_levels")->text(), trf("LV_SHORT", 5));
     Control* steel = in_popup("odds_steel");
@@ -165,7 +166,7 @@ TEST_F(ProgressionPopupsTest, LastFactoryLevelShowsOnlyTheCurrentOdds) {
 
 TEST_F(ProgressionPopupsTest, QuestCardsClaimAndPromotionUpToTheLastRank) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.level = 2;  // the level quest is done; the stage and factory quests are not
+    test_record(*Game).level = 2;  // the level quest is done; the stage and factory quests are not
     ui->show_rank();
     EXPECT_EQ(label("title")->text(), "Private");
     EXPECT_EQ(label("rank_cap")->text(), trf("RANK_CAP", 2, 3));
@@ -191,8 +192,8 @@ TEST_F(ProgressionPopupsTest, QuestCardsClaimAndPromotionUpToTheLastRank) {
     EXPECT_EQ(claim(0), nullptr);
     EXPECT_NE(in_popup("quest0")->find("claimed"), nullptr) << "a star instead of the button";
 
-    Game->g.best = 1;
-    Game->g.forge_lv = 2;
+    test_record(*Game).best = 1;
+    test_record(*Game).forge_lv = 2;
     ui->show_rank();
     ASSERT_TRUE(click(claim(1)));
     ASSERT_TRUE(click(claim(2)));
@@ -223,8 +224,8 @@ TEST_F(ProgressionPopupsTest, LockedRaidShowsOnlyTheLockLine) {
 
 TEST_F(ProgressionPopupsTest, EnterThenSweepWithTheKeyLineAndTheBossCard) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.level = 4;
-    Game->g.keys = 5;
+    test_record(*Game).level = 4;
+    test_record(*Game).keys = 5;
     ui->show_raid();
     EXPECT_EQ(label("keys")->text(), "5 / 5") << "at the cap: no time to the next key";
     EXPECT_EQ(label("boss_head")->text(), trf("FLOOR", 1) + "  ·  " + tr("BOSS"));
@@ -248,7 +249,7 @@ TEST_F(ProgressionPopupsTest, EnterThenSweepWithTheKeyLineAndTheBossCard) {
 
     // Every floor cleared: no boss, no entry, a sweep of the last floor.
     main->raid_request = false;
-    Game->g.raid_best = 1;
+    test_record(*Game).raid_best = 1;
     ui->show_raid();
     EXPECT_NE(label("raid_done"), nullptr);
     EXPECT_EQ(in_popup("boss"), nullptr);
@@ -262,8 +263,8 @@ TEST_F(ProgressionPopupsTest, EnterThenSweepWithTheKeyLineAndTheBossCard) {
     EXPECT_EQ(ui->toasts().back(), tr("SWEPT"));
     EXPECT_NE(button("sweep"), before) << "opened again";
 
-    Game->g.keys = 0;
-    Game->g.key_t = clock;
+    test_record(*Game).keys = 0;
+    test_record(*Game).key_t = clock;
     beat();
     EXPECT_TRUE(button("sweep")->disabled());
     EXPECT_TRUE(button("enter")->disabled());
@@ -283,7 +284,7 @@ TEST_F(ProgressionPopupsTest, BelowTheUnlockLevelOnlyTheGemListIsReplaced) {
 
 TEST_F(ProgressionPopupsTest, CrateAndGemShopWithTheirDailyLimits) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.level = 2;
+    test_record(*Game).level = 2;
     ui->show_shop();
     EXPECT_EQ(button("crate_claim")->text(), tr("CLAIM"));
     EXPECT_TRUE(has_text(in_popup("crate"), tr("DAILY_CRATE")));
@@ -310,7 +311,7 @@ TEST_F(ProgressionPopupsTest, CrateAndGemShopWithTheirDailyLimits) {
     EXPECT_EQ(Game->bolts(), bolts + 5);
     EXPECT_EQ(left(0)->text(), trf("LEFT_TODAY", 2)) << "opened again";
 
-    Game->g.gems = 4;
+    test_record(*Game).gems = 4;
     ASSERT_TRUE(click(buy(0)));
     EXPECT_EQ(Game->gems(), 4);
     EXPECT_EQ(Game->bolts(), bolts + 5);
@@ -361,20 +362,20 @@ TEST_F(ProgressionPopupsTest, RedDotsPromiseOnlyWhatThePopupsOffer) {
     };
     const std::vector<Case> cases = {
         {"fresh", [] {}},
-        {"factory payable", [&] { Game->g.best = 2; Game->g.coins = 100; }},
-        {"factory short", [&] { Game->g.best = 2; Game->g.coins = 99; }},
-        {"factory upgrading", [&] { Game->g.best = 2; Game->g.forge_end = clock + 100; Game->g.coins = 9999; }},
-        {"factory maxed", [&] { Game->g.best = 5; Game->g.forge_lv = 5; Game->g.coins = 9999; }},
-        {"quest done", [&] { Game->g.level = 2; }},
-        {"quest claimed", [&] { Game->g.level = 2; Game->g.claimed = {0}; }},
-        {"promotion", [&] { Game->g.rank = 1; }},
-        {"last rank", [&] { Game->g.rank = 2; }},
-        {"raid with keys", [&] { Game->g.level = 4; }},
-        {"raid requested, nothing cleared", [&] { Game->g.level = 4; main->raid_request = true; }},
-        {"raid requested, one cleared", [&] { Game->g.level = 4; main->raid_request = true; Game->g.raid_best = 1; }},
-        {"raid no keys", [&] { Game->g.level = 4; Game->g.keys = 0; Game->g.key_t = clock; }},
-        {"raid locked", [&] { Game->g.level = 3; }},
-        {"crate claimed", [&] { Game->g.crate_day = today; }},
+        {"factory payable", [&] { test_record(*Game).best = 2; test_record(*Game).coins = 100; }},
+        {"factory short", [&] { test_record(*Game).best = 2; test_record(*Game).coins = 99; }},
+        {"factory upgrading", [&] { test_record(*Game).best = 2; test_record(*Game).forge_end = clock + 100; test_record(*Game).coins = 9999; }},
+        {"factory maxed", [&] { test_record(*Game).best = 5; test_record(*Game).forge_lv = 5; test_record(*Game).coins = 9999; }},
+        {"quest done", [&] { test_record(*Game).level = 2; }},
+        {"quest claimed", [&] { test_record(*Game).level = 2; test_record(*Game).claimed = {0}; }},
+        {"promotion", [&] { test_record(*Game).rank = 1; }},
+        {"last rank", [&] { test_record(*Game).rank = 2; }},
+        {"raid with keys", [&] { test_record(*Game).level = 4; }},
+        {"raid requested, nothing cleared", [&] { test_record(*Game).level = 4; main->raid_request = true; }},
+        {"raid requested, one cleared", [&] { test_record(*Game).level = 4; main->raid_request = true; test_record(*Game).raid_best = 1; }},
+        {"raid no keys", [&] { test_record(*Game).level = 4; test_record(*Game).keys = 0; test_record(*Game).key_t = clock; }},
+        {"raid locked", [&] { test_record(*Game).level = 3; }},
+        {"crate claimed", [&] { test_record(*Game).crate_day = today; }},
     };
     auto live = [&](std::initializer_list<const char*> names) {
         bool any = false;
@@ -387,9 +388,9 @@ TEST_F(ProgressionPopupsTest, RedDotsPromiseOnlyWhatThePopupsOffer) {
         return any;
     };
     for (const Case& k : cases) {
-        Game->g = PlayerState{};
-        Game->g.keys = 3;
-        Game->g.key_t = clock;
+        test_record(*Game) = PlayerState{};
+        test_record(*Game).keys = 3;
+        test_record(*Game).key_t = clock;
         main->raid_request = false;
         k.set();
         ui->refresh();
@@ -431,17 +432,17 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
     };
     const std::vector<State> states = {
         {"factory locked", [] {}, [](ZulUI& u) { u.show_factory(); }},
-        {"factory paying", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.coins = 99999; }, [](ZulUI& u) { u.show_factory(); }},
-        {"factory timer", [&] { Game->g.best = 40; Game->g.forge_lv = 3; Game->g.forge_end = clock + 40000;
-                                Game->g.turbo = 99; }, [](ZulUI& u) { u.show_factory(); }},
-        {"factory last", [&] { Game->g.best = 40; Game->g.forge_lv = DB->forge_max(); }, [](ZulUI& u) { u.show_factory(); }},
-        {"rank", [&] { Game->g.rank = 2; Game->g.level = 18; Game->g.claimed = {0}; }, [](ZulUI& u) { u.show_rank(); }},
+        {"factory paying", [&] { test_record(*Game).best = 40; test_record(*Game).forge_lv = 3; test_record(*Game).coins = 99999; }, [](ZulUI& u) { u.show_factory(); }},
+        {"factory timer", [&] { test_record(*Game).best = 40; test_record(*Game).forge_lv = 3; test_record(*Game).forge_end = clock + 40000;
+                                test_record(*Game).turbo = 99; }, [](ZulUI& u) { u.show_factory(); }},
+        {"factory last", [&] { test_record(*Game).best = 40; test_record(*Game).forge_lv = DB->forge_max(); }, [](ZulUI& u) { u.show_factory(); }},
+        {"rank", [&] { test_record(*Game).rank = 2; test_record(*Game).level = 18; test_record(*Game).claimed = {0}; }, [](ZulUI& u) { u.show_rank(); }},
         {"raid locked", [] {}, [](ZulUI& u) { u.show_raid(); }},
-        {"raid", [&] { Game->g.level = 20; Game->g.raid_best = 1; Game->g.keys = 1; }, [](ZulUI& u) { u.show_raid(); }},
-        {"raid done", [&] { Game->g.level = 20; Game->g.raid_best = int64_t(DB->raid_floors().size()); },
+        {"raid", [&] { test_record(*Game).level = 20; test_record(*Game).raid_best = 1; test_record(*Game).keys = 1; }, [](ZulUI& u) { u.show_raid(); }},
+        {"raid done", [&] { test_record(*Game).level = 20; test_record(*Game).raid_best = int64_t(DB->raid_floors().size()); },
          [](ZulUI& u) { u.show_raid(); }},
         {"shop locked", [] {}, [](ZulUI& u) { u.show_shop(); }},
-        {"shop", [&] { Game->g.level = 20; Game->g.crate_day = today; }, [](ZulUI& u) { u.show_shop(); }},
+        {"shop", [&] { test_record(*Game).level = 20; test_record(*Game).crate_day = today; }, [](ZulUI& u) { u.show_shop(); }},
     };
     struct Viewport {
         int w, h;
@@ -454,7 +455,7 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
         frames(2);
         ASSERT_EQ(canvas->canvas_size().x > canvas->canvas_size().y, v.w > v.h);
         for (const State& s : states) {
-            Game->g = PlayerState{};
+            test_record(*Game) = PlayerState{};
             s.set();
             // The waiting advertisements have the longest button texts.
             if (std::string(s.what) == "shop" && Ads->seconds_until("free_bolts") == 0) {

@@ -4,6 +4,7 @@
 #include "addons/vemo_core/fmt.h"
 #include "engine/core/json_read.h"
 #include "tests/ui_fixture.h"
+#include "tests/record_fixture.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -64,7 +65,7 @@ TEST_F(UiScreensTest, FastPlayWritesTheLinesOnTheBeat) {
 
 TEST_F(UiScreensTest, ForgeButtonFollowsTheBoltsInTheNextFrame) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    Game->g.bolts = 0;
+    test_record(*Game).bolts = 0;
     ui->show_hud();
     EXPECT_TRUE(ui->hud().forge->disabled());
     frames(2);
@@ -83,7 +84,7 @@ TEST_F(UiScreensTest, SpeedButtonCycles) {
         int64_t after;
     };
     for (Case c : {Case{1, 2}, Case{2, 3}, Case{3, 1}}) {
-        Game->g.speed = c.before;
+        test_record(*Game).speed = c.before;
         ui->hud().speed->press();
         EXPECT_EQ(Game->g.speed, c.after) << c.before;
         EXPECT_EQ(ui->hud().speed->text(), "x" + std::to_string(c.after));
@@ -100,7 +101,7 @@ TEST_F(UiScreensTest, LockedAutoButtonOnlyToasts) {
     ASSERT_FALSE(ui->toasts().empty());
     EXPECT_EQ(ui->toasts().back(), trf("AUTO_LOCKED", json_int_at(json_at(DB->bal, "unlock"), "auto_forge", 0)));
 
-    Game->g.forge_lv = 10;  // past every unlock
+    test_record(*Game).forge_lv = 10;  // past every unlock
     ASSERT_TRUE(Game->auto_unlocked());
     ui->hud().auto_btn->press();
     EXPECT_TRUE(Game->g.auto_forge);
@@ -111,8 +112,8 @@ TEST_F(UiScreensTest, LockedAutoButtonOnlyToasts) {
 TEST_F(UiScreensTest, ExperienceBarIsFullAtTheCap) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     ui->show_hud();
-    Game->g.level = Game->level_cap();
-    Game->g.exp = 0;
+    test_record(*Game).level = Game->level_cap();
+    test_record(*Game).exp = 0;
     ui->refresh();
     EXPECT_DOUBLE_EQ(ui->hud().xp->ratio(), 1.0);
     EXPECT_EQ(ui->hud().rank->text(),
@@ -568,7 +569,7 @@ TEST_F(UiScreensTest, MapWithNothingWonOpensOnlyTheFirstWorld) {
 
 TEST_F(UiScreensTest, IncomePopupRefreshesOnTheBeatAndCollects) {
     ASSERT_NO_FATAL_FAILURE(start_ui(R"({"placements": {"double_coins": {"cooldown_sec": 60}}})"));
-    Game->g.passive_t = clock;  // unlocked, accruing from now
+    test_record(*Game).passive_t = clock;  // unlocked, accruing from now
     ASSERT_TRUE(Game->passive_unlocked());
     main->start_play();
     ui->show_income();
