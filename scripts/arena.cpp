@@ -308,8 +308,14 @@ void Arena::shake(double strength) {
 }
 
 Color Arena::enemy_hull() const {
+    // Parsed once: fast play asks for it every wave.
+    static const std::array<Color, 7> hulls = [] {
+        std::array<Color, 7> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = Color::from_hex(ENEMY_HULLS[i]);
+        return out;
+    }();
     int64_t b = std::clamp<int64_t>(biome, 1, 7);
-    return Color::from_hex(ENEMY_HULLS[b - 1]);
+    return hulls[size_t(b - 1)];
 }
 
 void Arena::spawn_player(const GearTiers& tiers) {
@@ -346,7 +352,12 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
     } else {
         clear_enemies();
     }
-    std::string theme = DB ? DB->world_theme(world) : "";
+    static const std::string no_theme;
+    const std::string& theme = DB ? DB->world_theme(world) : no_theme;
+    // Every enemy faces the player. Fast play reuses its look-only tanks, which keep their
+    // rotation from the last wave, so it is not worked out again then.
+    const glm::vec3 facing = glm::radians(glm::vec3(0.0f, 180.0f, 0.0f));
+    static const glm::quat facing_quat = quat_from_euler_yxz(glm::radians(glm::vec3(0.0f, 180.0f, 0.0f)));
     Color hull = enemy_hull();
     for (size_t i = 0; i < defs.size(); ++i) {
         TankModel* tank = i < reusable.size() ? reusable[i] : make_child<TankModel>();
@@ -368,7 +379,7 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
             tank->build(look);
         }
         tank->scale = glm::vec3(float((boss ? 1.22 : 1.0) * scale_mult));
-        tank->set_rotation_degrees({0.0f, 180.0f, 0.0f});
+        if (!(fast && tank->rotation() == facing && tank->quaternion() == facing_quat)) tank->set_rotation(facing);
         glm::vec3 slot = scale_mult > 1.2 ? glm::vec3(3.2f, 0.0f, 0.3f) : ENEMY_SLOTS[i % 3];
         tank->slot = slot;
         tank->position = (from_right && !fast) ? slot + glm::vec3(14.0f, 0.0f, 0.0f) : slot;

@@ -443,6 +443,12 @@ void GameData::_cache_hot_values() {
     if (bases.is_array())
         for (const Json& row : bases) _level_base.push_back({num(row, 0), num(row, 1)});
     _exp_per_forge = json_int_at(bal, "exp_per_forge");
+    _world_themes.clear();
+    if (campaign.is_array())
+        for (const Json& row : campaign) _world_themes.push_back(json_text_at(row, "theme"));
+    _rank_caps.clear();
+    if (ranks.is_array())
+        for (const Json& row : ranks) _rank_caps.push_back(json_int_at(row, "cap"));
     _lvl_dev_min = json_int_at(bal, "lvl_dev_min");
     _lvl_dev_max = json_int_at(bal, "lvl_dev_max");
     _ftue_n.clear();
@@ -533,7 +539,10 @@ std::string GameData::world_name(int64_t world) const { return name_in_language(
 
 int64_t GameData::world_biome(int64_t world) const { return json_int_at(clamped(campaign, world), "biome", 1); }
 
-std::string GameData::world_theme(int64_t world) const { return json_text_at(clamped(campaign, world), "theme"); }
+const std::string& GameData::world_theme(int64_t world) const {
+    static const std::string none;
+    return _world_themes.empty() ? none : _world_themes[clamp_index(world, _world_themes.size())];
+}
 
 int64_t GameData::world_count() const { return int64_t(campaign.size()); }
 
@@ -592,6 +601,10 @@ const Json& GameData::forge_odds(int64_t level) const { return json_at(forge_lev
 
 const Json& GameData::rank(int64_t r) const { return clamped(ranks, r); }
 
+int64_t GameData::rank_cap(int64_t r) const {
+    return _rank_caps.empty() ? 0 : _rank_caps[clamp_index(r, _rank_caps.size())];
+}
+
 int64_t GameData::rank_count() const { return int64_t(ranks.size()); }
 
 std::string GameData::rank_name(int64_t r) const { return name_in_language(rank(r)); }
@@ -605,11 +618,10 @@ const Json& GameData::raid_floors() const {
 
 GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level, int64_t forge_count,
                             bool first_after_up) const {
-    const Json& ftue = json_at(forge, "ftue");
     for (size_t i = 0; i < _ftue_n.size(); ++i) {
         const int64_t n = _ftue_n[i];
         if ((n == forge_count && forge_count < 5) || (n == -1 && first_after_up)) {
-            const Json& row = ftue[i];
+            const Json& row = json_at(forge, "ftue")[i];
             GearItem g;
             g.r = json_int_at(row, "rarity");
             g.s = json_int_at(row, "slot");

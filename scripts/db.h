@@ -52,7 +52,7 @@ public:
     const Json& waves_of(int64_t stage) const;
     std::string world_name(int64_t world) const;
     int64_t world_biome(int64_t world) const;
-    std::string world_theme(int64_t world) const;
+    const std::string& world_theme(int64_t world) const;  // read at load; "" when none
     int64_t world_count() const;
     // A new block from a row of "campaign" or "raid" (not clamped; the row must exist).
     StatBlock enemy_row(const std::string& kind, int64_t row) const;
@@ -88,6 +88,9 @@ public:
     int64_t crit_mult() const { return _crit_mult; }
     // The balance value "exp_per_forge" as an integer (0 when missing): experience per forged item.
     int64_t exp_per_forge() const { return _exp_per_forge; }
+    // The "cap" of rank(r) as an integer (0 when missing or when there is no rank), read at load:
+    // every forge's experience asks for it.
+    int64_t rank_cap(int64_t r) const;
 
 private:
     bool _fail(const std::string& file, const std::string& what);
@@ -118,6 +121,8 @@ private:
     // Per gear level (row i: level i + 1), the two base amounts; missing numbers as 0.
     std::vector<std::array<double, 2>> _level_base;
     int64_t _exp_per_forge = 0;
+    std::vector<int64_t> _rank_caps;  // per rank row, its "cap"
+    std::vector<std::string> _world_themes;  // per world, its "theme" text
 
     bool _ok = false;
     std::string _error;

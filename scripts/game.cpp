@@ -31,7 +31,7 @@ using FieldMember = std::variant<int64_t PlayerState::*, double PlayerState::*, 
                                  std::vector<int64_t> PlayerState::*, EquipSlots PlayerState::*>;
 
 struct PlayerField {
-    const char* name;  // the stored key
+    std::string_view name;  // the stored key (a literal, so name.data() ends in a zero)
     FieldMember member;
     FieldDefault def;
 };
@@ -225,7 +225,7 @@ void Progression::reload() {
         std::visit(
             [&](auto member) {
                 auto& field = _g.*member;
-                if (read_value(stored(m, f.name), field)) return;
+                if (read_value(stored(m, f.name.data()), field)) return;
                 using T = std::decay_t<decltype(field)>;
                 field = fresh.*member;
                 if constexpr (std::is_same_v<T, int64_t>) {
@@ -315,7 +315,7 @@ void Progression::set_auto(bool on) { _g.auto_forge = on; }
 void Progression::replace_record(PlayerState record) { _g = std::move(record); }
 
 int64_t Progression::level_cap() const {
-    int64_t cap = json_int_at(DB->rank(_g.rank), "cap");
+    int64_t cap = DB->rank_cap(_g.rank);
     return std::min(cap, DB->max_level());
 }
 
@@ -426,7 +426,10 @@ int64_t Progression::hammers() const { return DB->hammers_at(_g.forge_lv); }
 bool Progression::can_forge() const { return _g.bolts >= 1; }
 
 std::optional<GearItem> Progression::forge_one() {
-    if (!spend("bolts", 1)) return std::nullopt;
+    // spend("bolts", 1) without looking the field up by name: this runs for every forge.
+    if (_g.bolts < 1) return std::nullopt;
+    _g.bolts = sat_sub(_g.bolts, 1);
+    touch();
     GearItem item = DB->gen_gear(rng, _g.forge_lv, _g.level, _g.forges, _g.first_after_up);
     _g.first_after_up = false;
     _g.forges = sat_add(_g.forges, 1);

@@ -49,6 +49,14 @@ TEST_F(SmallData, StageLookupsClampTheirIndex) {
     EXPECT_EQ(d.world_biome(7), 3);
     EXPECT_EQ(d.world_theme(1), "crit");
     EXPECT_EQ(d.world_theme(99), "stun");
+    EXPECT_EQ(d.world_theme(-3), d.world_theme(0));
+}
+
+// The rank caps are read at load; a rank outside the list reads the nearest row, like rank().
+TEST_F(SmallData, RankCapIsTheClampedRowsCap) {
+    for (int64_t r : {-4, 0, 1, 2, 9}) EXPECT_EQ(d.rank_cap(r), json_int_at(d.rank(r), "cap")) << r;
+    EXPECT_EQ(d.rank_cap(0), 5);
+    EXPECT_EQ(d.rank_cap(7), 10);
 }
 
 TEST_F(SmallData, StageFromLabelFailsInTwoDifferentWays) {
