@@ -183,14 +183,16 @@ inline BattleEvent& append(std::vector<BattleEvent>& events) {
 
 // One fight's working state in plain locals: raw views of the simulator's buffers and a copy of
 // the generator, so that the compiler keeps the generator and the views in registers instead of
-// reloading them after every store to a unit or an event.
+// reloading them after every store to a unit or an event. RECORD: whether events are appended;
+// without, each event goes to a local record that nothing reads, and the compiler drops it.
+template <bool RECORD>
 struct FightLoop {
     Unit* units;
     size_t n;
     const uint32_t* order;
     const BattleSim::PairChances* pairs;
     BattleSim::Action* queue;
-    std::vector<BattleEvent>* events;  // null: nothing is recorded
+    std::vector<BattleEvent>* events;  // used only when RECORD
     Rng rng;
     int64_t alive0;
     int64_t alive1;
@@ -211,13 +213,14 @@ struct FightLoop {
     void round();
 };
 
-inline void FightLoop::resolve(BattleSim::Action act) {
+template <bool RECORD>
+inline void FightLoop<RECORD>::resolve(BattleSim::Action act) {
     Unit& a = units[act.attacker];
     if (!a.alive()) return;
     if (a.stunned_this) {
         a.stunned_this = false;
         BattleEvent unrecorded;
-        BattleEvent& ev = events ? append(*events) : unrecorded;
+        BattleEvent& ev = RECORD ? append(*events) : unrecorded;
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
         return;
@@ -236,7 +239,7 @@ inline void FightLoop::resolve(BattleSim::Action act) {
     // recorded): an event built aside and copied in would be read back at once, in wide loads
     // from its narrow flag stores, which stalls the processor.
     BattleEvent unrecorded;
-    BattleEvent& ev = events ? append(*events) : unrecorded;
+    BattleEvent& ev = RECORD ? append(*events) : unrecorded;
     ev.t = BattleEvent::Type::ATK;
     ev.a = a.id;
     ev.d = d.id;
@@ -304,7 +307,8 @@ inline void FightLoop::resolve(BattleSim::Action act) {
     queued += combo & d_alive;
 }
 
-inline void FightLoop::round() {
+template <bool RECORD>
+inline void FightLoop<RECORD>::round() {
     for (size_t i = 0; i < n; ++i) {
         units[i].acted = false;
         units[i].combo_prev = 0.0;
@@ -336,13 +340,10 @@ inline void FightLoop::round() {
     }
 }
 
-}  // namespace
-
-void BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
-    FightLoop f{units.data(), units.size(), _order.data(),  _pairs.data(), _queue.data(),
-                record_events ? &events : nullptr, rng, _alive0, _alive1};
+template <bool RECORD>
+void play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res) {
     for (int64_t r = 1; r <= max_rounds; ++r) {
-        if (f.events) {
+        if (RECORD) {
             BattleEvent& ev = append(*f.events);
             ev.t = BattleEvent::Type::ROUND;
             ev.n = r;
@@ -359,7 +360,22 @@ void BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
             break;
         }
     }
-    rng = f.rng;
+}
+
+}  // namespace
+
+void BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+    if (record_events) {
+        FightLoop<true> f{units.data(), units.size(), _order.data(), _pairs.data(), _queue.data(),
+                          &events,      rng,          _alive0,       _alive1};
+        play_rounds(f, max_rounds, res);
+        rng = f.rng;
+    } else {
+        FightLoop<false> f{units.data(), units.size(), _order.data(), _pairs.data(), _queue.data(),
+                           nullptr,      rng,          _alive0,       _alive1};
+        play_rounds(f, max_rounds, res);
+        rng = f.rng;
+    }
 }
 
 }  // namespace zul
