@@ -277,6 +277,48 @@ TEST(RenderTexture, NoiseIsExactlyThePlainSumOfOctaves) {
     }
 }
 
+TEST(RenderImage, HalfSizeAveragesEachTwoByTwoBlockRounded) {
+    // Pixels given as grey levels (r = g = b = alpha) row by row.
+    struct Case {
+        int w, h;
+        std::vector<int> in;
+        int ow, oh;
+        std::vector<int> out;
+    };
+    const Case cases[] = {
+        {4, 2, {0, 4, 10, 11, 8, 12, 10, 11}, 2, 1, {6, 11}},   // (0+4+8+12)/4, (10+11+10+11+2)/4 rounded
+        {2, 2, {0, 0, 0, 1}, 1, 1, {0}},                       // 1/4 rounds down
+        {2, 2, {0, 0, 1, 1}, 1, 1, {1}},                       // 2/4 rounds up
+        {3, 1, {10, 20, 200}, 1, 1, {15}},                     // odd width: the last column is left out
+        {1, 3, {9, 30, 90}, 1, 1, {20}},                       // one column: the column is its own pair
+        {1, 1, {77}, 1, 1, {77}},                              // 1 x 1 stays 1 x 1
+        {2, 2, {255, 255, 255, 255}, 1, 1, {255}},             // no overflow
+    };
+    for (const Case& c : cases) {
+        Image img = make_image(c.w, c.h);
+        for (int i = 0; i < c.w * c.h; ++i) {
+            const uint8_t v = uint8_t(c.in[size_t(i)]);
+            img.set(i % c.w, i / c.w, {v, v, v, v});
+        }
+        const Image half = half_size(img);
+        ASSERT_EQ(half.width, c.ow) << c.w << "x" << c.h;
+        ASSERT_EQ(half.height, c.oh) << c.w << "x" << c.h;
+        for (int i = 0; i < c.ow * c.oh; ++i) {
+            const Image::Rgba p = half.at(i % c.ow, i / c.ow);
+            EXPECT_EQ(int(p.r), c.out[size_t(i)]) << c.w << "x" << c.h << " pixel " << i;
+            EXPECT_EQ(int(p.a), c.out[size_t(i)]) << c.w << "x" << c.h << " pixel " << i;
+        }
+    }
+    EXPECT_TRUE(half_size(Image{}).empty());
+    // Channels stay apart.
+    Image rgba = make_image(2, 2, {10, 20, 30, 40});
+    const Image::Rgba p = half_size(rgba).at(0, 0);
+    EXPECT_EQ(p.r, 10);
+    EXPECT_EQ(p.g, 20);
+    EXPECT_EQ(p.b, 30);
+    EXPECT_EQ(p.a, 40);
+}
+
 TEST(RenderImage, PngAndJpegRoundTripTopRowFirst) {
     Image img = make_image(8, 4, {0, 0, 255, 255});
     for (int x = 0; x < 8; ++x) img.set(x, 0, {255, 0, 0, 128});  // the top row is red, half transparent

@@ -38,6 +38,27 @@ void Image::set(int x, int y, Rgba c) {
     p[3] = c.a;
 }
 
+Image half_size(const Image& img) {
+    Image out;
+    if (img.empty()) return out;
+    out.width = std::max(1, img.width / 2);
+    out.height = std::max(1, img.height / 2);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 4);
+    const size_t stride = static_cast<size_t>(img.width) * 4;
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* r0 = img.pixels.data() + static_cast<size_t>(std::min(2 * y, img.height - 1)) * stride;
+        const uint8_t* r1 = img.pixels.data() + static_cast<size_t>(std::min(2 * y + 1, img.height - 1)) * stride;
+        uint8_t* o = out.pixels.data() + static_cast<size_t>(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) {
+            const size_t a = static_cast<size_t>(std::min(2 * x, img.width - 1)) * 4;
+            const size_t b = static_cast<size_t>(std::min(2 * x + 1, img.width - 1)) * 4;
+            for (int c = 0; c < 4; ++c)
+                o[x * 4 + c] = static_cast<uint8_t>((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+        }
+    }
+    return out;
+}
+
 Image make_image(int width, int height, Image::Rgba fill) {
     Image img;
     if (width <= 0 || height <= 0) return img;

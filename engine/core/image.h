@@ -51,6 +51,11 @@ private:
 
 // A blank image of that size filled with one colour.
 Image make_image(int width, int height, Image::Rgba fill = {});
+// The next smaller mip level: half the width and height (at least 1 each), every pixel the
+// rounded mean of the 2 x 2 pixels it covers (of the last row or column where a size is odd).
+// Mip chains are made with this on the processor: the software GL driver's own mipmap
+// generation costs a shader build on its first use, a large part of the first frame.
+Image half_size(const Image& img);
 // Loads a PNG (or any format stb_image reads) from a file path as RGBA8; empty on failure.
 Image load_image(const std::string& path);
 // Decodes an image held in memory; empty on failure.

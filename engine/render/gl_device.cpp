@@ -74,6 +74,17 @@ unsigned gl_surface_vao(Surface& s) {
     return s.gpu.vao;
 }
 
+void gl_upload_mip_chain(const Image& img, int max_level) {
+    Image level;
+    const Image* src = &img;
+    for (int l = 1; l <= max_level && (src->width > 1 || src->height > 1); ++l) {
+        level = half_size(*src);
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.pixels.data());
+        src = &level;
+    }
+}
+
 unsigned gl_texture_id(Texture& t) {
     uint64_t ctx = gl_context_id();
     if (ctx == 0 || t.image().empty()) return 0;
@@ -88,7 +99,7 @@ unsigned gl_texture_id(Texture& t) {
     // Image rows are top row first; GL's t = 0 is the first row uploaded, so v = 0 is the top
     // of the picture, as model UVs expect.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
-    if (t.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    if (t.mipmaps) gl_upload_mip_chain(img);
     GLint wrap = t.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);

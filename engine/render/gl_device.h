@@ -19,6 +19,9 @@ namespace zul {
 unsigned gl_surface_vao(Surface& s);
 // Uploads or refreshes a texture and returns its GL name; 0 without a context.
 unsigned gl_texture_id(Texture& t);
+// Uploads the mip levels 1..max_level of an RGBA8 image (made with half_size, down to 1 x 1 at
+// most) to the bound 2D texture, whose level 0 holds the image.
+void gl_upload_mip_chain(const Image& img, int max_level = 1000);
 void gl_release_surface(Surface::Gpu& g);
 void gl_release_texture(Texture::Gpu& g);
 

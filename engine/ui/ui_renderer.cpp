@@ -230,14 +230,15 @@ bool UiRenderer::_init() {
     GlyphAtlas::shared().mark_clean();
     _atlas_generation = GlyphAtlas::shared().generation();
 
-    // The image atlas starts transparent; images are copied in as they are first drawn.
+    // The image atlas starts transparent, every mip level; images are copied in (with their
+    // smaller levels) as they are first drawn.
     const std::vector<uint8_t> clear(size_t(IMAGE_ATLAS_SIZE) * IMAGE_ATLAS_SIZE * 4, 0);
     glGenTextures(1, &_image_atlas);
     glBindTexture(GL_TEXTURE_2D, _image_atlas);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, IMAGE_ATLAS_SIZE, IMAGE_ATLAS_SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 clear.data());
+    for (int l = 0; l <= IMAGE_ATLAS_LEVELS; ++l)
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, IMAGE_ATLAS_SIZE >> l, IMAGE_ATLAS_SIZE >> l, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, clear.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, IMAGE_ATLAS_LEVELS);
-    glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -261,7 +262,16 @@ uint32_t UiRenderer::_image_texture(const std::shared_ptr<const Image>& img) {
     glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are made here, not by the driver (whose first mipmap generation builds
+    // a shader: a large part of the first frame in the software driver).
+    Image level;
+    const Image* src = img.get();
+    for (int l = 1; src->width > 1 || src->height > 1; ++l) {
+        level = half_size(*src);
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.pixels.data());
+        src = &level;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -278,8 +288,12 @@ const UiRenderer::AtlasSlot* UiRenderer::_atlas_slot(const std::shared_ptr<const
         _slots.erase(it);  // another image now lives at that address
     }
     if (img->width > IMAGE_ATLAS_MAX || img->height > IMAGE_ATLAS_MAX) return nullptr;
-    const int pw = img->width + 2 * IMAGE_PAD;
-    const int ph = img->height + 2 * IMAGE_PAD;
+    // Each place starts and ends on a multiple of 2^levels texels, so that every smaller mip
+    // level of a place is made from that place alone; the extra texels on the right and at the
+    // bottom repeat the edge like the padding.
+    constexpr int ALIGN = 1 << IMAGE_ATLAS_LEVELS;
+    const int pw = (img->width + 2 * IMAGE_PAD + ALIGN - 1) / ALIGN * ALIGN;
+    const int ph = (img->height + 2 * IMAGE_PAD + ALIGN - 1) / ALIGN * ALIGN;
     auto fits = [&] {
         if (_shelf_x + pw > IMAGE_ATLAS_SIZE) {  // the next shelf
             _shelf_y += _shelf_h;
@@ -298,21 +312,25 @@ const UiRenderer::AtlasSlot* UiRenderer::_atlas_slot(const std::shared_ptr<const
     }
     // The image with its edge pixels repeated into the padding, so that filtering and the
     // smaller mip levels never mix in a neighbour.
-    std::vector<uint8_t> padded(size_t(pw) * size_t(ph) * 4);
+    Image padded = make_image(pw, ph);
     for (int y = 0; y < ph; ++y) {
         const int sy = std::clamp(y - IMAGE_PAD, 0, img->height - 1);
         for (int x = 0; x < pw; ++x) {
             const int sx = std::clamp(x - IMAGE_PAD, 0, img->width - 1);
-            std::memcpy(&padded[(size_t(y) * size_t(pw) + size_t(x)) * 4],
+            std::memcpy(&padded.pixels[(size_t(y) * size_t(pw) + size_t(x)) * 4],
                         &img->pixels[(size_t(sy) * size_t(img->width) + size_t(sx)) * 4], 4);
         }
     }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _image_atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, _shelf_x, _shelf_y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, _shelf_x, _shelf_y, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, padded.pixels.data());
+    for (int l = 1; l <= IMAGE_ATLAS_LEVELS; ++l) {
+        padded = half_size(padded);
+        glTexSubImage2D(GL_TEXTURE_2D, l, _shelf_x >> l, _shelf_y >> l, padded.width, padded.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, padded.pixels.data());
+    }
     glActiveTexture(GL_TEXTURE0);
-    _atlas_mips_stale = true;
     AtlasSlot slot;
     slot.image = img;
     slot.x = _shelf_x + IMAGE_PAD;
@@ -328,10 +346,6 @@ void UiRenderer::_flush() {
     if (_verts.empty()) return;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, _batch_img);
-    if (_atlas_mips_stale && _batch_img == _image_atlas) {
-        glGenerateMipmap(GL_TEXTURE_2D);
-        _atlas_mips_stale = false;
-    }
     glActiveTexture(GL_TEXTURE0);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_verts.size() * sizeof(Vertex)), _verts.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(_verts.size()));

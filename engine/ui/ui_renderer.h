@@ -91,7 +91,6 @@ private:
     bool _batch_has_image = false;  // the batch holds an image quad
     std::unordered_map<const Image*, AtlasSlot> _slots;
     int _shelf_x = 0, _shelf_y = 0, _shelf_h = 0;  // the packer: rows of images, left to right
-    bool _atlas_mips_stale = false;
     int _draw_calls = 0;
     struct CachedImage {
         std::weak_ptr<const Image> image;

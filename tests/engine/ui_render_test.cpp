@@ -323,6 +323,51 @@ TEST_F(UiRender, BoxesTextAndImagesInterleavedAreOneDrawAndEachImageShowsItsOwnP
     EXPECT_TRUE(is(at(read(), 850, 200), 255, 255, 0));
 }
 
+TEST_F(UiRender, ImagesDrawnSmallShowTheirOwnColoursFromTheSmallerMipLevels) {
+    // Solid images of odd sizes side by side in the atlas, then drawn at a quarter and an eighth
+    // of their size (the atlas's smaller levels) and one too large for the atlas drawn small
+    // (its own texture's smaller levels): each shows its own colour, up to its edges.
+    const Image::Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, yellow{255, 255, 0, 255};
+    struct Case {
+        std::shared_ptr<const Image> img;
+        Px want;
+    };
+    const std::vector<Case> cases = {{two_tone(37, 23, red, red), {255, 0, 0}},
+                                     {two_tone(50, 50, green, green), {0, 255, 0}},
+                                     {two_tone(41, 61, blue, blue), {0, 0, 255}},
+                                     {two_tone(UiRenderer::IMAGE_ATLAS_MAX + 88, 96, yellow, yellow), {255, 255, 0}}};
+    DrawList list;
+    for (size_t i = 0; i < cases.size(); ++i) list.cmds.push_back(image_cmd(cases[i].img, {float(i) * 200, 0, 150, 150}));
+    UiRenderer r;
+    ASSERT_TRUE(r.render(list, W, H, 1.0f));
+    for (const float scale : {0.25f, 0.125f}) {
+        DrawList small;
+        float y = 400;
+        for (const Case& c : cases) {
+            const float w = std::max(8.0f, std::round(float(c.img->width) * scale));
+            const float h = std::max(8.0f, std::round(float(c.img->height) * scale));
+            small.cmds.push_back(image_cmd(c.img, {300, y, w, h}));
+            y += h + 40;
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(r.render(small, W, H, 1.0f));
+        const auto f = read();
+        y = 400;
+        for (const Case& c : cases) {
+            const int w = int(std::max(8.0f, std::round(float(c.img->width) * scale)));
+            const int h = int(std::max(8.0f, std::round(float(c.img->height) * scale)));
+            for (const auto& [px, py] : {std::pair{300 + w / 2, int(y) + h / 2}, std::pair{301, int(y) + 1},
+                                         std::pair{300 + w - 2, int(y) + h - 2}}) {
+                const Px p = at(f, px, py);
+                EXPECT_TRUE(std::abs(p.r - c.want.r) < 12 && std::abs(p.g - c.want.g) < 12 && std::abs(p.b - c.want.b) < 12)
+                    << c.img->width << "x" << c.img->height << " at scale " << scale << ", pixel " << px << "," << py
+                    << ": " << p.r << " " << p.g << " " << p.b;
+            }
+            y += float(h) + 40;
+        }
+    }
+}
+
 TEST_F(UiRender, ImagesTooLargeForTheAtlasAndClipsStillDrawRight) {
     const Image::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
     auto big = two_tone(UiRenderer::IMAGE_ATLAS_MAX + 100, 64, red, blue);
