@@ -158,8 +158,19 @@ int64_t row_int(const Json& row, size_t i) {
 // Adds one to a lifetime counter; a missing counter counts 0 and is created.
 void bump_counter(Json& counters, const char* key) {
     if (!counters.is_object()) counters = Json::object();
-    Json& c = counters[key];
-    c = json_int(c) + 1;
+    // Looked up in place, without making a key string, and a stored whole number is increased
+    // where it is: fast play sells many items a second.
+    for (auto& [name, value] : counters.get_ref<Json::object_t&>()) {
+        if (name != key) continue;
+        if (value.is_number_integer() && !value.is_number_unsigned()) {
+            Json::number_integer_t& n = value.get_ref<Json::number_integer_t&>();
+            n = sat_add(n, 1);
+        } else {
+            value = sat_add(json_int(value), 1);
+        }
+        return;
+    }
+    counters[key] = 1;
 }
 
 const Json& unlock_map() { return json_at(DB->bal, "unlock"); }

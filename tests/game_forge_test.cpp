@@ -2,6 +2,8 @@
 // turbo items and skips, and the order of forge_upgraded against the change notification.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/game_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -140,6 +142,29 @@ TEST_F(GameForgeTest, EquipSellsOnlyTheItemItReplaces) {
     GearItem nowhere = item(8, 1, 1);  // no such slot: refused
     game->equip(nowhere);
     EXPECT_EQ(game->coins(), 540);
+}
+
+// A stored counter of another number type or a text is read by the tolerant rule and stored back
+// as a whole number; one at the top of the range stays there.
+TEST_F(GameForgeTest, SellCountsOnFromWhateverTheCounterHolds) {
+    struct Case {
+        Json stored;
+        Json want;
+    };
+    const Case cases[] = {
+        {Json(4), Json(5)},
+        {Json(7u), Json(8)},
+        {Json(2.9), Json(3)},
+        {Json("x"), Json(1)},
+        {Json(nullptr), Json(1)},
+        {Json(std::numeric_limits<int64_t>::max()), Json(std::numeric_limits<int64_t>::max())},
+    };
+    for (const Case& c : cases) {
+        test_record(*game).stats = Json{{"wins", 2}, {"sold", c.stored}, {"kills", 1}};
+        game->sell(item(0, 1, 25));
+        EXPECT_EQ(game->g.stats, (Json{{"wins", 2}, {"sold", c.want}, {"kills", 1}})) << c.stored.dump();
+        EXPECT_TRUE(game->g.stats["sold"].is_number_integer()) << c.stored.dump();
+    }
 }
 
 TEST_F(GameForgeTest, SellPaysAndCountsEvenWithoutAStoredCounter) {
