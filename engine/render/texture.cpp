@@ -60,24 +60,45 @@ struct GradientTable {
     }
 };
 
-// Gradient noise on a lattice that repeats every `period` cells, value roughly in [-1, 1].
-float periodic_gradient_noise(double x, double y, const GradientTable& g) {
-    const int period = g.period;
-    int x0 = static_cast<int>(std::floor(x));
-    int y0 = static_cast<int>(std::floor(y));
-    double fx = x - x0, fy = y - y0;
-    auto grad = [&](int ix, int iy, double dx, double dy) {
-        int px = ((ix % period) + period) % period;
-        int py = ((iy % period) + period) % period;
-        const double* cs = &g.cos_sin[(static_cast<size_t>(py) * period + px) * 2];
+// Where one texel coordinate falls on an octave's lattice: the two lattice lines around it
+// (wrapped to the period), its fraction past the first and that fraction's fade. The same for
+// x and y, so one table per octave serves both axes.
+struct LatticeStep {
+    size_t i0 = 0, i1 = 0;
+    double f = 0.0, fade = 0.0;
+};
+
+std::vector<LatticeStep> lattice_steps(int size, int period) {
+    std::vector<LatticeStep> out(static_cast<size_t>(size));
+    const double cells = static_cast<double>(period) / size;  // cells per texel of this octave
+    auto wrap = [period](int i) { return static_cast<size_t>(((i % period) + period) % period); };
+    for (int c = 0; c < size; ++c) {
+        const double x = c * cells;
+        const int x0 = static_cast<int>(std::floor(x));
+        LatticeStep& st = out[static_cast<size_t>(c)];
+        st.i0 = wrap(x0);
+        st.i1 = wrap(x0 + 1);
+        st.f = x - x0;
+        const double t = st.f;
+        st.fade = t * t * t * (t * (t * 6 - 15) + 10);
+    }
+    return out;
+}
+
+// Gradient noise on a lattice that repeats every `period` cells, value roughly in [-1, 1], at
+// the texel whose column and row fall at sx and sy.
+float periodic_gradient_noise(const LatticeStep& sx, const LatticeStep& sy, const GradientTable& g) {
+    const size_t period = static_cast<size_t>(g.period);
+    auto grad = [&](size_t px, size_t py, double dx, double dy) {
+        const double* cs = &g.cos_sin[(py * period + px) * 2];
         return cs[0] * dx + cs[1] * dy;
     };
-    auto fade = [](double t) { return t * t * t * (t * (t * 6 - 15) + 10); };
-    double n00 = grad(x0, y0, fx, fy);
-    double n10 = grad(x0 + 1, y0, fx - 1, fy);
-    double n01 = grad(x0, y0 + 1, fx, fy - 1);
-    double n11 = grad(x0 + 1, y0 + 1, fx - 1, fy - 1);
-    double u = fade(fx), v = fade(fy);
+    const double fx = sx.f, fy = sy.f;
+    double n00 = grad(sx.i0, sy.i0, fx, fy);
+    double n10 = grad(sx.i1, sy.i0, fx - 1, fy);
+    double n01 = grad(sx.i0, sy.i1, fx, fy - 1);
+    double n11 = grad(sx.i1, sy.i1, fx - 1, fy - 1);
+    double u = sx.fade, v = sy.fade;
     double nx0 = n00 + (n10 - n00) * u;
     double nx1 = n01 + (n11 - n01) * u;
     return static_cast<float>((nx0 + (nx1 - nx0) * v) * 1.41421356);
@@ -90,18 +111,19 @@ NoiseTexture::NoiseTexture(int size, int octaves, double frequency, uint32_t see
     int period = std::max(1, static_cast<int>(std::lround(_size * frequency)));
     _noise.assign(static_cast<size_t>(_size) * _size, 0.0f);
     std::vector<GradientTable> tables;
-    for (int o = 0, p = period; o < octaves; ++o, p *= 2) tables.emplace_back(p, seed + static_cast<uint32_t>(o) * 101u);
+    std::vector<std::vector<LatticeStep>> steps;
+    for (int o = 0, p = period; o < octaves; ++o, p *= 2) {
+        tables.emplace_back(p, seed + static_cast<uint32_t>(o) * 101u);
+        steps.push_back(lattice_steps(_size, p));
+    }
     float lo = 1e9f, hi = -1e9f;
     for (int y = 0; y < _size; ++y) {
         for (int x = 0; x < _size; ++x) {
             double sum = 0.0, amp = 1.0, norm = 0.0;
-            int p = period;
-            for (int o = 0; o < octaves; ++o) {
-                double cells = static_cast<double>(p) / _size;  // cells per texel of this octave
-                sum += amp * periodic_gradient_noise(x * cells, y * cells, tables[static_cast<size_t>(o)]);
+            for (size_t o = 0; o < tables.size(); ++o) {
+                sum += amp * periodic_gradient_noise(steps[o][static_cast<size_t>(x)], steps[o][static_cast<size_t>(y)], tables[o]);
                 norm += amp;
                 amp *= 0.5;
-                p *= 2;
             }
             float v = static_cast<float>(sum / norm);
             _noise[static_cast<size_t>(y) * _size + x] = v;
