@@ -185,7 +185,9 @@ TEST_F(WindowInput, KeysAndWindowEventsAreNamed) {
     for (const EventCase& c : events) {
         InputEvent ev;
         EXPECT_EQ(sdl_input_event(c.e, window, ev), c.used) << c.e.type << "/" << int(c.e.window.event);
-        if (c.used) EXPECT_EQ(ev.kind, c.kind) << c.e.type << "/" << int(c.e.window.event);
+        if (c.used) {
+            EXPECT_EQ(ev.kind, c.kind) << c.e.type << "/" << int(c.e.window.event);
+        }
     }
     InputEvent typed;
     ASSERT_TRUE(sdl_input_event(text, window, typed));
