@@ -297,7 +297,9 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
     if (!alive(id)) co_return std::nullopt;
 
     std::vector<Unit> side{BattleSim::make_unit(0, 0, stats, hp)};
-    BattleSim sim;
+    // One simulator for every fight, so that its buffers are reused instead of made anew for
+    // each wave; simulate() starts each fight afresh, and nothing of it is read after it returns.
+    BattleSim& sim = _sim;
     // Fast play shows nothing of the fight: the outcome and the units' health are all it needs.
     sim.record_events = !(fast && arena->fast);
     // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.

@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "scripts/battery_saver.h"
+#include "scripts/battle_sim.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
 #include "scripts/tank_model.h"
@@ -92,6 +93,7 @@ public:
     bool _log_run_now();
 
 private:
+    BattleSim _sim;  // decides every fight of the run (see _fight)
     void _startup();
     bool _handle_command_line();
     void _on_background();
