@@ -35,7 +35,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: web-deps web serve-web test-web crashtest fuzz fuzz-deps deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
+.PHONY: bake web-deps web serve-web test-web crashtest fuzz fuzz-deps deps assets-deps balance-deps configure build play test bench assets balance clean content icons contact
 
 deps:
 	$(call install_missing,$(DEPS))
@@ -59,6 +59,10 @@ configure: $(BUILD_DIR)/build.ninja
 
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Bakes the model templates and font atlases into $(BUILD_DIR)/baked (part of every build too).
+bake: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zul_baked
 
 play: build
 	./$(BUILD_DIR)/zultanks $(ARGS)

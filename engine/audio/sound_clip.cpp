@@ -29,16 +29,6 @@ std::shared_ptr<const SoundClip> decode_ogg(const std::string& bytes) {
     return clip;
 }
 
-bool read_file_bytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (!in && !in.eof()) return false;
-    out = buf.str();
-    return true;
-}
-
 std::shared_ptr<const SoundClip> load_ogg_file(const std::string& path) {
     std::string bytes;
     if (!read_file_bytes(path, bytes)) return nullptr;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/res.h"  // read_file_bytes
+
 namespace zul {
 
 struct SoundClip {
@@ -22,8 +24,6 @@ struct SoundClip {
 std::shared_ptr<const SoundClip> decode_ogg(const std::string& bytes);
 // Reads and decodes an Ogg Vorbis file by its full path; null when unreadable.
 std::shared_ptr<const SoundClip> load_ogg_file(const std::string& path);
-// Reads a whole file by its full path; false when it cannot be read.
-bool read_file_bytes(const std::string& path, std::string& out);
 // A cheap test of the first page without decoding: an Ogg page ("OggS", version 0) whose first
 // packet is a Vorbis identification header (type 1, "vorbis"). Decoding may still fail later on
 // a damaged body.

@@ -137,6 +137,35 @@ void append_bytes(void* context, void* data, int size) {
 
 }  // namespace
 
+std::string encode_png(const Image& img) {
+    std::string out;
+    if (img.empty()) return out;
+    if (stbi_write_png_to_func(append_bytes, &out, img.width, img.height, 4, img.pixels.data(), img.width * 4) == 0)
+        out.clear();
+    return out;
+}
+
+std::string encode_png_gray(const uint8_t* pixels, int width, int height) {
+    std::string out;
+    if (!pixels || width <= 0 || height <= 0) return out;
+    if (stbi_write_png_to_func(append_bytes, &out, width, height, 1, pixels, width) == 0) out.clear();
+    return out;
+}
+
+bool decode_image_gray(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels) {
+    width = height = 0;
+    pixels.clear();
+    if (!data || size == 0 || size > size_t(INT32_MAX)) return false;
+    int w = 0, h = 0, n = 0;
+    uint8_t* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 1);
+    if (!px) return false;
+    width = w;
+    height = h;
+    pixels.assign(px, px + static_cast<size_t>(w) * h);
+    stbi_image_free(px);
+    return true;
+}
+
 bool write_png(const Image& img, const std::string& path) {
     if (img.empty()) return false;
     std::string bytes;

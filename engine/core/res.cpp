@@ -19,6 +19,18 @@ std::string& root_slot() {
     }();
     return root;
 }
+
+std::string& baked_slot() {
+    static std::string root = [] {
+        if (const char* env = std::getenv("ZUL_BAKED"); env && *env) return std::string(env);
+#ifdef ZUL_DEFAULT_BAKED
+        return std::string(ZUL_DEFAULT_BAKED);
+#else
+        return std::string("baked");
+#endif
+    }();
+    return root;
+}
 }  // namespace
 
 void set_res_root(const std::string& dir) { root_slot() = dir; }
@@ -41,6 +53,39 @@ bool res_read_text(const std::string& rel, std::string& out) {
     std::stringstream ss;
     ss << in.rdbuf();
     out = ss.str();
+    return true;
+}
+
+void set_baked_root(const std::string& dir) { baked_slot() = dir; }
+
+const std::string& baked_root() { return baked_slot(); }
+
+std::string baked_path(const std::string& rel_or_full, const std::string& suffix) {
+    namespace fs = std::filesystem;
+    std::string rel = rel_or_full;
+    if (!rel.empty() && rel[0] == '/') {
+        std::error_code ec;
+        const fs::path root = fs::absolute(fs::path(res_root()), ec).lexically_normal();
+        if (ec) return {};
+        const fs::path full = fs::path(rel).lexically_normal();
+        const fs::path r = full.lexically_relative(root);
+        if (r.empty() || *r.begin() == "..") return {};
+        rel = r.string();
+    } else {
+        const fs::path r = fs::path(rel).lexically_normal();
+        if (r.empty() || *r.begin() == "..") return {};
+        rel = r.string();
+    }
+    return (fs::path(baked_root()) / rel).string() + suffix;
+}
+
+bool read_file_bytes(const std::string& full_path, std::string& out) {
+    std::ifstream in(full_path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (!in && !in.eof()) return false;
+    out = buf.str();
     return true;
 }
 

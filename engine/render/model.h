@@ -1,7 +1,8 @@
-// Model scenes imported from glTF and FBX files through assimp into a reusable template (each
-// path is imported once: a resource cache), and instanced as a node subtree that keeps the
-// file's node names, transforms, meshes and named materials, with an AnimationPlayer holding
-// the file's clips (in file order) when it has any.
+// Model scenes from glTF and FBX files as a reusable template (each path is loaded once: a
+// resource cache), read from the template baked at build time (model_file.h) or, in the native
+// build, imported through assimp when the file has no up-to-date baked template. Instanced as a
+// node subtree that keeps the file's node names, transforms, meshes and named materials, with an
+// AnimationPlayer holding the file's clips (in file order) when it has any.
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -35,8 +36,8 @@ struct ModelTemplate {
 
 using ModelPtr = std::shared_ptr<const ModelTemplate>;
 
-// Imports a model (a resource path or an absolute path) once and returns the shared template;
-// nullptr when the file is missing or cannot be read. `error` receives assimp's message.
+// Loads a model (a resource path or an absolute path) once and returns the shared template;
+// nullptr when the file is missing or cannot be read. `error` receives the reason.
 ModelPtr load_model(const std::string& path, std::string* error = nullptr);
 // Forgets every cached model (tests).
 void clear_model_cache();

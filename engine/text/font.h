@@ -1,14 +1,18 @@
-// A variable font loaded once from a file: HarfBuzz shapes text (kerning, marks, ligatures)
-// and FreeType renders signed-distance glyph images, both at a chosen `wght` axis value.
-// Measuring and shaping need no GL, so layout works in headless runs. Faces for each weight
-// are made on first use and kept.
+// A variable font for drawing text, read from its baked form (font_file.h): glyph advances,
+// pair kerning and signed-distance glyph images at the baked `wght` values, made from the font
+// file at build time. Shaping maps each character to its glyph and applies the pair kerning; no
+// font library runs at run time, so the desktop and browser builds lay text out the same way.
+// A weight that was not baked uses the nearest baked one. Measuring and shaping need no GL, so
+// layout works in headless runs.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/text/font_file.h"
 
 namespace zul {
 
@@ -41,50 +45,50 @@ public:
     static constexpr float SDF_STEP = 128.0f / float(SDF_SPREAD);
     static constexpr float DEFAULT_WEIGHT = 700.0f;
 
-    ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Loads a font file by its full path; null when it cannot be read or parsed.
-    static std::shared_ptr<Font> load(const std::string& full_path);
+    // Loads a font by the full path of its font file: its baked form under the baked root when
+    // that is there and made from this file; else (native build) the file is baked now. A full
+    // path to a baked file itself loads that. Null when neither can be read.
+    static std::shared_ptr<Font> load(const std::string& full_path, std::string* error = nullptr);
     // The font of a resource path, loaded once and shared; null when unreadable.
     static std::shared_ptr<Font> shared(const std::string& res_rel_path);
+    // A font made from baked data; null when it has no weight.
+    static std::shared_ptr<Font> from_baked(BakedFont baked);
 
     // Vertical metrics in em units.
-    float ascent() const { return _ascent; }
-    float descent() const { return _descent; }  // positive below the baseline
-    float line_height() const { return _line_height; }
-    bool has_weight_axis() const { return _wght_axis >= 0; }
-    float min_weight() const { return _wght_min; }
-    float max_weight() const { return _wght_max; }
+    float ascent() const { return _baked.ascent; }
+    float descent() const { return _baked.descent; }  // positive below the baseline
+    float line_height() const { return _baked.line_height; }
+    bool has_weight_axis() const { return _baked.has_weight_axis; }
+    float min_weight() const { return _baked.min_weight; }
+    float max_weight() const { return _baked.max_weight; }
+    // The baked weights, lightest first.
+    std::vector<float> weights() const;
+    // The weight whose metrics and images a requested weight uses.
+    float baked_weight(float weight) const;
 
     // Shapes one line of UTF-8 text (no line breaks) at the weight.
-    void shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& out);
-    // Renders a glyph's distance image at the weight; false for glyphs without an outline
-    // (spaces), which need no image.
-    bool render_sdf(uint32_t glyph, float weight, GlyphSdf& out);
-    // The glyph for a code point (0 when the font has none).
-    uint32_t glyph_index(uint32_t codepoint);
+    void shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& out) const;
+    // A glyph's distance image at the weight; false for glyphs without an outline (spaces),
+    // which need no image, and for glyphs that were not baked.
+    bool render_sdf(uint32_t glyph, float weight, GlyphSdf& out) const;
+    // The glyph for a code point (0 when the font has none or it was not baked).
+    uint32_t glyph_index(uint32_t codepoint) const;
     // A number unique to this font among all fonts loaded in the process.
     uint32_t id() const { return _id; }
+    const BakedFont& baked() const { return _baked; }
 
 private:
     Font() = default;
-    struct Instance;
-    Instance* _instance(float weight);
+    const BakedWeight& _weight(float weight) const;
+    const BakedGlyph* _glyph(const BakedWeight& w, uint32_t glyph) const;
 
-    std::string _bytes;
-    void* _ft_library = nullptr;  // FT_Library
-    void* _hb_face = nullptr;     // hb_face_t*
-    std::map<int, std::unique_ptr<Instance>> _instances;  // by weight
+    BakedFont _baked;
+    std::unordered_map<uint32_t, uint32_t> _cmap;  // code point -> glyph
+    std::vector<std::unordered_map<uint64_t, float>> _kerning;  // per weight: (first << 32 | second) -> em
     uint32_t _id = 0;
-    int _upem = 1000;
-    int _wght_axis = -1;
-    float _wght_min = 400.0f;
-    float _wght_max = 400.0f;
-    float _ascent = 0.8f;
-    float _descent = 0.2f;
-    float _line_height = 1.2f;
 };
 
 }  // namespace zul

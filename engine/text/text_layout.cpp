@@ -60,13 +60,21 @@ void wrap_paragraph(std::string_view para, const std::vector<ShapedGlyph>& g, fl
 
 }  // namespace
 
-TextLayout layout_text(Font& font, std::string_view text, const TextParams& p) {
+TextLayout layout_text(const Font& font, std::string_view text, const TextParams& p) {
+    const LineShaper shape = [&font](std::string_view line, float weight, std::vector<ShapedGlyph>& out) {
+        font.shape(line, weight, out);
+    };
+    return layout_text_with(shape, font.ascent(), font.line_height(), text, p);
+}
+
+TextLayout layout_text_with(const LineShaper& shape, float font_ascent, float font_line_height, std::string_view text,
+                            const TextParams& p) {
     TextLayout out;
     out.size = p.size;
     out.weight = p.weight;
     if (text.empty() || p.size <= 0.0f) return out;
-    const float line_h = font.line_height() * p.size * p.line_spacing;
-    const float ascent = font.ascent() * p.size;
+    const float line_h = font_line_height * p.size * p.line_spacing;
+    const float ascent = font_ascent * p.size;
 
     struct Pending {
         std::vector<ShapedGlyph> glyphs;
@@ -80,7 +88,7 @@ TextLayout layout_text(Font& font, std::string_view text, const TextParams& p) {
         std::string_view para = text.substr(pos, nl - pos);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         Pending pend;
-        font.shape(para, p.weight, pend.glyphs);
+        shape(para, p.weight, pend.glyphs);
         wrap_paragraph(para, pend.glyphs, p.size, p.wrap_width, pend.lines);
         if (pend.lines.empty()) pend.lines.push_back({0, 0, 0.0f});  // an empty line still takes room
         for (const LineRun& l : pend.lines) out.width = std::max(out.width, l.width);

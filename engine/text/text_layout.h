@@ -3,6 +3,7 @@
 // positions in pixels with the origin at the top left of the text block; no GL involved.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,12 @@ struct TextLayout {
 };
 
 // Lays out UTF-8 text; an empty text gives no lines and zero size.
-TextLayout layout_text(Font& font, std::string_view text, const TextParams& params);
+TextLayout layout_text(const Font& font, std::string_view text, const TextParams& params);
+
+// The same layout from any shaper of single lines (the font's vertical metrics in em): lets the
+// baked font's layout be checked against the font file's own shaping.
+using LineShaper = std::function<void(std::string_view line, float weight, std::vector<ShapedGlyph>& out)>;
+TextLayout layout_text_with(const LineShaper& shape, float ascent, float line_height, std::string_view text,
+                            const TextParams& params);
 
 }  // namespace zul

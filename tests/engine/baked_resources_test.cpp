@@ -1,0 +1,519 @@
+// Baked resources: the model templates and fonts under the build's baked/ folder load without
+// any import library and give exactly what importing the source files gives (node trees,
+// transforms, vertices, materials, clips; glyph advances, kerning, line breaks and distance
+// images in both languages), the loaders refuse cut-short or corrupt files, and a baked file
+// made from another version of its source is not used.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/hash.h"
+#include "engine/core/json_read.h"
+#include "engine/core/res.h"
+#include "engine/render/model.h"
+#include "engine/render/model_bake.h"
+#include "engine/render/model_file.h"
+#include "engine/text/font.h"
+#include "engine/text/font_bake.h"
+#include "engine/text/font_file.h"
+#include "engine/text/text_layout.h"
+
+using namespace zul;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const FONT = "assets/fonts/InterVariable.ttf";
+
+std::vector<std::string> model_files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(ZUL_SOURCE_DIR) / "assets/models")) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".gltf" || ext == ".fbx") out.push_back(fs::relative(e.path(), ZUL_SOURCE_DIR).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string read_all(const std::string& path) {
+    std::string s;
+    read_file_bytes(path, s);
+    return s;
+}
+
+void write_all(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A baked file of the build: the one the game reads.
+std::string build_baked(const std::string& rel, const char* suffix) {
+    set_res_root(ZUL_SOURCE_DIR);
+    return baked_path(rel, suffix);
+}
+
+void expect_same_material(const Material& a, const Material& b, const std::string& where) {
+    SCOPED_TRACE(where + " material " + a.name);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.shading, b.shading);
+    EXPECT_EQ(a.albedo.r, b.albedo.r);
+    EXPECT_EQ(a.albedo.g, b.albedo.g);
+    EXPECT_EQ(a.albedo.b, b.albedo.b);
+    EXPECT_EQ(a.albedo.a, b.albedo.a);
+    EXPECT_EQ(a.roughness, b.roughness);
+    EXPECT_EQ(a.metalness, b.metalness);
+    EXPECT_EQ(a.emission_enabled, b.emission_enabled);
+    EXPECT_EQ(a.emission.r, b.emission.r);
+    EXPECT_EQ(a.emission.g, b.emission.g);
+    EXPECT_EQ(a.emission.b, b.emission.b);
+    EXPECT_EQ(a.transparent, b.transparent);
+    EXPECT_EQ(bool(a.albedo_texture), bool(b.albedo_texture));
+    if (a.albedo_texture && b.albedo_texture) {
+        EXPECT_EQ(a.albedo_texture->image().pixels, b.albedo_texture->image().pixels);
+    }
+}
+
+// Everything a model template carries, compared exactly (the baked file keeps every bit).
+void expect_same_template(const ModelTemplate& a, const ModelTemplate& b, const std::string& file) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.roots, b.roots);
+    ASSERT_EQ(a.materials.size(), b.materials.size());
+    for (size_t i = 0; i < a.materials.size(); ++i) expect_same_material(*a.materials[i], *b.materials[i], file);
+    ASSERT_EQ(a.nodes.size(), b.nodes.size());
+    auto mat_index = [](const ModelTemplate& t, const MaterialPtr& m) {
+        for (size_t i = 0; i < t.materials.size(); ++i)
+            if (t.materials[i] == m) return int(i);
+        return -1;
+    };
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        const ModelNode& x = a.nodes[i];
+        const ModelNode& y = b.nodes[i];
+        SCOPED_TRACE("node " + x.name);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.children, y.children);
+        EXPECT_EQ(x.position, y.position);
+        EXPECT_EQ(x.rotation, y.rotation);
+        EXPECT_EQ(x.scale, y.scale);
+        ASSERT_EQ(bool(x.mesh), bool(y.mesh));
+        if (!x.mesh) continue;
+        EXPECT_EQ(x.mesh->name, y.mesh->name);
+        ASSERT_EQ(x.mesh->surfaces.size(), y.mesh->surfaces.size());
+        for (size_t s = 0; s < x.mesh->surfaces.size(); ++s) {
+            const Surface& p = x.mesh->surfaces[s];
+            const Surface& q = y.mesh->surfaces[s];
+            ASSERT_EQ(p.vertices.size(), q.vertices.size());
+            for (size_t v = 0; v < p.vertices.size(); ++v) {
+                EXPECT_EQ(p.vertices[v].pos, q.vertices[v].pos);
+                EXPECT_EQ(p.vertices[v].normal, q.vertices[v].normal);
+                EXPECT_EQ(p.vertices[v].uv, q.vertices[v].uv);
+            }
+            EXPECT_EQ(p.indices, q.indices);
+            EXPECT_EQ(mat_index(a, p.material), mat_index(b, q.material));
+            EXPECT_EQ(p.aabb.position, q.aabb.position);
+            EXPECT_EQ(p.aabb.size, q.aabb.size);
+        }
+    }
+    ASSERT_EQ(a.clips.size(), b.clips.size());
+    for (size_t c = 0; c < a.clips.size(); ++c) {
+        const AnimationClip& x = *a.clips[c];
+        const AnimationClip& y = *b.clips[c];
+        SCOPED_TRACE("clip " + x.name);
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.length, y.length);
+        ASSERT_EQ(x.tracks.size(), y.tracks.size());
+        for (size_t t = 0; t < x.tracks.size(); ++t) {
+            EXPECT_EQ(x.tracks[t].node, y.tracks[t].node);
+            ASSERT_EQ(x.tracks[t].position.size(), y.tracks[t].position.size());
+            ASSERT_EQ(x.tracks[t].rotation.size(), y.tracks[t].rotation.size());
+            ASSERT_EQ(x.tracks[t].scale.size(), y.tracks[t].scale.size());
+            for (size_t k = 0; k < x.tracks[t].position.size(); ++k) {
+                EXPECT_EQ(x.tracks[t].position[k].time, y.tracks[t].position[k].time);
+                EXPECT_EQ(x.tracks[t].position[k].value, y.tracks[t].position[k].value);
+            }
+            for (size_t k = 0; k < x.tracks[t].rotation.size(); ++k) {
+                EXPECT_EQ(x.tracks[t].rotation[k].time, y.tracks[t].rotation[k].time);
+                EXPECT_EQ(x.tracks[t].rotation[k].value, y.tracks[t].rotation[k].value);
+            }
+            for (size_t k = 0; k < x.tracks[t].scale.size(); ++k) {
+                EXPECT_EQ(x.tracks[t].scale[k].time, y.tracks[t].scale[k].time);
+                EXPECT_EQ(x.tracks[t].scale[k].value, y.tracks[t].scale[k].value);
+            }
+        }
+    }
+}
+
+std::string temp_dir(const char* tag) {
+    const fs::path p = fs::temp_directory_path() / (std::string("zul_baked_") + tag + "_" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+// Restores the resource and baked roots a test moved.
+struct RootsGuard {
+    std::string res = res_root();
+    std::string baked = baked_root();
+    ~RootsGuard() {
+        set_res_root(res);
+        set_baked_root(baked);
+        clear_model_cache();
+    }
+};
+
+}  // namespace
+
+TEST(BakedModels, EveryModelsBakedTemplateEqualsItsImport) {
+    const std::vector<std::string> files = model_files();
+    ASSERT_GT(files.size(), 40u);
+    for (const std::string& rel : files) {
+        const std::string full = res_path(rel);
+        const std::string bytes = read_all(build_baked(rel, MODEL_TEMPLATE_SUFFIX));
+        ASSERT_FALSE(bytes.empty()) << "no baked template for " << rel;
+        std::string err;
+        BakedSource made_from;
+        ModelPtr baked = decode_model_template(bytes, full, &err, &made_from);
+        ASSERT_TRUE(baked) << err;
+        ModelPtr imported = import_model_file(full, &err);
+        ASSERT_TRUE(imported) << err;
+        std::string source;
+        ASSERT_TRUE(model_source_bytes(full, source));
+        EXPECT_EQ(made_from.size, source.size()) << rel;
+        EXPECT_EQ(made_from.hash, hash_text(source)) << rel;
+        expect_same_template(*imported, *baked, rel);
+    }
+}
+
+TEST(BakedModels, GltfSourceIncludesItsBufferFile) {
+    // Changing only a glTF model's .bin must make its baked template out of date.
+    const std::string full = res_path("assets/models/q_icons/Key.gltf");
+    std::string with_bin;
+    ASSERT_TRUE(model_source_bytes(full, with_bin));
+    EXPECT_EQ(with_bin.size(), read_all(full).size() + read_all(res_path("assets/models/q_icons/Key.bin")).size());
+}
+
+TEST(BakedModels, CutShortOrCorruptTemplatesAreRefused) {
+    const std::string rel = "assets/models/q_tanks/Tank2.fbx";
+    const std::string good = read_all(build_baked(rel, MODEL_TEMPLATE_SUFFIX));
+    ASSERT_FALSE(good.empty());
+    ASSERT_TRUE(decode_model_template(good, rel));
+    // Every cut of the file is refused, without reading past its end (the sanitizer build checks).
+    for (size_t n = 0; n < good.size(); n += std::max<size_t>(1, good.size() / 997)) {
+        std::string err;
+        EXPECT_EQ(decode_model_template(std::string_view(good).substr(0, n), rel, &err), nullptr) << n;
+        EXPECT_FALSE(err.empty()) << n;
+    }
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"magic", 0, "XMDL"},
+        {"version", 4, std::string("\x63\x00\x00\x00", 4)},
+        {"material count", size_t(4 + 4 + 16 + 4 + uint8_t(good[24])), std::string("\xff\xff\xff\x7f", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string bad = good;
+        bad.replace(c.offset, c.bytes.size(), c.bytes);
+        std::string err;
+        EXPECT_EQ(decode_model_template(bad, rel, &err), nullptr) << c.what;
+        EXPECT_FALSE(err.empty()) << c.what;
+    }
+    EXPECT_EQ(decode_model_template(good + "x", rel), nullptr);  // trailing bytes
+}
+
+TEST(BakedModels, TreeIndicesAndVertexIndicesAreChecked) {
+    // A template whose node would be its own child, or whose triangle names a vertex it does
+    // not have, would loop or read outside the vertices when drawn: both are refused.
+    ModelTemplate t;
+    t.name = "Bad";
+    auto mesh = std::make_shared<Mesh>();
+    mesh->add_surface(std::vector<Vertex>(3), {0, 1, 2});
+    t.nodes.push_back(ModelNode{"A", {}, {1, 0, 0, 0}, {1, 1, 1}, mesh, {}});
+    t.nodes.push_back(ModelNode{"B", {}, {1, 0, 0, 0}, {1, 1, 1}, nullptr, {}});
+    t.roots = {0};
+    t.nodes[0].children = {1};
+    ASSERT_TRUE(decode_model_template(encode_model_template(t, {}), "ok"));
+
+    ModelTemplate loop = t;
+    loop.nodes[1].children = {0};
+    EXPECT_FALSE(decode_model_template(encode_model_template(loop, {}), "loop"));
+    ModelTemplate two_parents = t;
+    two_parents.roots = {0, 1};
+    EXPECT_FALSE(decode_model_template(encode_model_template(two_parents, {}), "two parents"));
+    ModelTemplate bad_index = t;
+    auto bad_mesh = std::make_shared<Mesh>();
+    bad_mesh->add_surface(std::vector<Vertex>(3), {0, 1, 3});
+    bad_index.nodes[0].mesh = bad_mesh;
+    EXPECT_FALSE(decode_model_template(encode_model_template(bad_index, {}), "bad index"));
+}
+
+TEST(BakedModels, LoaderUsesAnUpToDateTemplateAndImportsAChangedFile) {
+    RootsGuard guard;
+    const std::string res = temp_dir("model_res");
+    const std::string baked = temp_dir("model_out");
+    for (const char* f : {"Key.gltf", "Key.bin"})
+        fs::copy_file(fs::path(ZUL_SOURCE_DIR) / "assets/models/q_icons" / f, fs::path(res) / f);
+    set_res_root(res);
+    set_baked_root(baked);
+    const std::string full = res_path("Key.gltf");
+    ModelPtr imported = import_model_file(full);
+    ASSERT_TRUE(imported);
+    // A baked template with a name of its own shows which one the loader took.
+    ModelTemplate marked = *imported;
+    marked.name = "FromBakedFile";
+    std::string source;
+    ASSERT_TRUE(model_source_bytes(full, source));
+    write_all(baked_path("Key.gltf", MODEL_TEMPLATE_SUFFIX), encode_model_template(marked, baked_source_of(source)));
+    clear_model_cache();
+    ModelPtr m = load_model("Key.gltf");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->name, "FromBakedFile");
+    EXPECT_EQ(m->path, full);
+
+    // The buffer file changes (same size): the template is out of date and the file is imported.
+    std::string bin = read_all(res + "/Key.bin");
+    bin[bin.size() / 2] = char(bin[bin.size() / 2] ^ 0x10);
+    write_all(res + "/Key.bin", bin);
+    clear_model_cache();
+    m = load_model("Key.gltf");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->name, "Key");
+
+    // A corrupt baked file never stops the native game: it imports the file.
+    write_all(baked_path("Key.gltf", MODEL_TEMPLATE_SUFFIX), "ZMDL garbage");
+    clear_model_cache();
+    m = load_model("Key.gltf");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->name, "Key");
+    fs::remove_all(res);
+    fs::remove_all(baked);
+}
+
+TEST(BakedPaths, MapResourcesUnderTheBakedRootOnly) {
+    RootsGuard guard;
+    set_res_root("/games/zul");
+    set_baked_root("/games/zul/build/baked");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"assets/models/a.fbx", "/games/zul/build/baked/assets/models/a.fbx.zmdl"},
+        {"/games/zul/assets/models/a.fbx", "/games/zul/build/baked/assets/models/a.fbx.zmdl"},
+        {"/games/zul/./assets/../assets/b.gltf", "/games/zul/build/baked/assets/b.gltf.zmdl"},
+        {"/tmp/elsewhere/a.fbx", ""},
+        {"/games/zulu/a.fbx", ""},
+        {"../outside.fbx", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(baked_path(c.in, ".zmdl"), c.out) << c.in;
+    set_res_root("/games/zul/");
+    EXPECT_EQ(baked_path("/games/zul/a.fbx", ".zmdl"), "/games/zul/build/baked/a.fbx.zmdl");
+}
+
+namespace {
+
+struct FontPair {
+    std::shared_ptr<Font> baked;
+    std::unique_ptr<FontSource> source;
+};
+
+FontPair font_pair() {
+    FontPair p;
+    BakedFont b;
+    std::string err;
+    const std::string bytes = read_all(build_baked(FONT, FONT_BAKED_SUFFIX));
+    EXPECT_TRUE(decode_baked_font(bytes, b, &err)) << err;
+    p.baked = Font::from_baked(std::move(b));
+    p.source = FontSource::load(res_path(FONT));
+    return p;
+}
+
+// Every text of both language files, with its format markers as they are.
+std::vector<std::string> lang_texts() {
+    std::vector<std::string> out;
+    for (const char* f : {"lang/en.json", "lang/vi.json"}) {
+        Json doc;
+        EXPECT_TRUE(json_read_file(res_path(f), doc)) << f;
+        for (const auto& [key, value] : doc.items())
+            if (value.is_string()) out.push_back(value.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(BakedFonts, ShapingMatchesTheFontFileForEveryLanguageText) {
+    FontPair f = font_pair();
+    ASSERT_TRUE(f.baked && f.source);
+    std::vector<std::string> texts = lang_texts();
+    ASSERT_GT(texts.size(), 200u);
+    texts.insert(texts.end(), {"AV Ta To Wa yo LT", "ĐƯỜNG ỐNG Tiếng Việt ữ ợ ỹ", "1,250,000 ×3 → ∞", "a\tb  c"});
+    std::vector<ShapedGlyph> a, b;
+    int kerned = 0;
+    for (float weight : {700.0f, 800.0f, 900.0f, 400.0f}) {
+        for (const std::string& text : texts) {
+            f.baked->shape(text, weight, a);
+            f.source->shape(text, weight, b);
+            ASSERT_EQ(a.size(), b.size()) << text << " @" << weight;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].glyph, b[i].glyph) << text << " @" << weight << " glyph " << i << " ["
+                                                  << text.substr(b[i].cluster > 2 ? b[i].cluster - 2 : 0, 6) << "]";
+                EXPECT_EQ(a[i].cluster, b[i].cluster) << text << " @" << weight << " glyph " << i;
+                EXPECT_NEAR(a[i].advance, b[i].advance, 1e-6f) << text << " @" << weight << " glyph " << i;
+                EXPECT_NEAR(a[i].x_offset, b[i].x_offset, 1e-6f) << text;
+                EXPECT_NEAR(a[i].y_offset, b[i].y_offset, 1e-6f) << text;
+                if (i + 1 < a.size() && std::abs(b[i].advance - f.source->advance(b[i].glyph, weight)) > 1e-6f) ++kerned;
+            }
+        }
+    }
+    EXPECT_GT(kerned, 100);  // the table has kerned pairs in it, not only plain advances
+}
+
+TEST(BakedFonts, LayoutMatchesTheFontFileInBothLanguages) {
+    FontPair f = font_pair();
+    ASSERT_TRUE(f.baked && f.source);
+    const LineShaper source_shape = [&](std::string_view line, float weight, std::vector<ShapedGlyph>& out) {
+        f.source->shape(line, weight, out);
+    };
+    EXPECT_EQ(f.baked->ascent(), f.source->ascent());
+    EXPECT_EQ(f.baked->line_height(), f.source->line_height());
+    struct Case {
+        float size;
+        float weight;
+        float wrap;
+        HAlign align;
+    };
+    const Case cases[] = {{34, 700, 0, HAlign::LEFT},   {34, 700, 420, HAlign::CENTER}, {48, 800, 300, HAlign::LEFT},
+                          {129, 800, 0, HAlign::CENTER}, {60, 900, 600, HAlign::RIGHT}, {28, 700, 160, HAlign::LEFT}};
+    for (const std::string& text : lang_texts()) {
+        for (const Case& c : cases) {
+            TextParams p;
+            p.size = c.size;
+            p.weight = c.weight;
+            p.wrap_width = c.wrap;
+            p.align = c.align;
+            const TextLayout x = layout_text(*f.baked, text, p);
+            const TextLayout y = layout_text_with(source_shape, f.source->ascent(), f.source->line_height(), text, p);
+            ASSERT_EQ(x.line_count(), y.line_count()) << text << " wrap " << c.wrap;
+            ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << text;
+            for (int l = 0; l < x.line_count(); ++l)
+                EXPECT_NEAR(x.line_widths[size_t(l)], y.line_widths[size_t(l)], 0.01f) << text;
+            for (size_t i = 0; i < x.glyphs.size(); ++i) {
+                EXPECT_EQ(x.glyphs[i].glyph, y.glyphs[i].glyph) << text;
+                EXPECT_NEAR(x.glyphs[i].x, y.glyphs[i].x, 0.01f) << text << " glyph " << i;
+                EXPECT_EQ(x.glyphs[i].y, y.glyphs[i].y) << text << " glyph " << i;
+            }
+            EXPECT_NEAR(x.width, y.width, 0.01f) << text;
+            EXPECT_EQ(x.height, y.height) << text;
+        }
+    }
+}
+
+TEST(BakedFonts, DistanceImagesMatchTheFontFile) {
+    FontPair f = font_pair();
+    ASSERT_TRUE(f.baked && f.source);
+    GlyphSdf a, b;
+    for (const BakedWeight& w : f.baked->baked().weights) {
+        int drawn = 0;
+        for (const BakedGlyph& g : w.glyphs) {
+            const bool ha = f.baked->render_sdf(g.glyph, w.weight, a);
+            const bool hb = f.source->render_sdf(g.glyph, w.weight, b);
+            ASSERT_EQ(ha, hb) << "glyph " << g.glyph << " @" << w.weight;
+            if (!ha) continue;
+            ++drawn;
+            EXPECT_EQ(a.width, b.width);
+            EXPECT_EQ(a.height, b.height);
+            EXPECT_EQ(a.left, b.left);
+            EXPECT_EQ(a.top, b.top);
+            EXPECT_EQ(a.pixels, b.pixels) << "glyph " << g.glyph << " @" << w.weight;
+        }
+        EXPECT_GT(drawn, 200) << w.weight;
+    }
+}
+
+TEST(BakedFonts, GameWeightsAreBakedAndOthersUseTheNearest) {
+    FontPair f = font_pair();
+    ASSERT_TRUE(f.baked);
+    for (float w : {700.0f, 800.0f, 900.0f}) EXPECT_EQ(f.baked->baked_weight(w), w);
+    struct Case {
+        float asked;
+        float used;
+    };
+    const Case cases[] = {{300, 400}, {740, 700}, {760, 800}, {2000, 900}, {-5, 400}, {NAN, 700}};
+    for (const Case& c : cases) EXPECT_EQ(f.baked->baked_weight(c.asked), c.used) << c.asked;
+}
+
+TEST(BakedFonts, EveryLanguageCharacterIsBaked) {
+    FontPair f = font_pair();
+    ASSERT_TRUE(f.baked);
+    for (const std::string& text : lang_texts())
+        for (uint32_t cp : drawable_codepoints(text)) EXPECT_NE(f.baked->glyph_index(cp), 0u) << "U+" << std::hex << cp;
+    // And the whole Vietnamese alphabet, for texts that come from outside.
+    for (uint32_t cp : base_codepoints()) EXPECT_NE(f.baked->glyph_index(cp), 0u) << "U+" << std::hex << cp;
+}
+
+TEST(BakedFonts, CutShortOrCorruptFontsAreRefused) {
+    const std::string good = read_all(build_baked(FONT, FONT_BAKED_SUFFIX));
+    BakedFont out;
+    ASSERT_TRUE(decode_baked_font(good, out));
+    // Cuts near the front (the tables) and through the atlases; each cut decodes the images before it.
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < 2000 && n < good.size(); n += 37) cuts.push_back(n);
+    for (size_t n = 2000; n < good.size(); n += good.size() / 40) cuts.push_back(n);
+    cuts.push_back(good.size() - 1);
+    for (size_t n : cuts) {
+        std::string err;
+        EXPECT_FALSE(decode_baked_font(std::string_view(good).substr(0, n), out, &err)) << n;
+        EXPECT_FALSE(err.empty());
+        EXPECT_TRUE(out.weights.empty());
+    }
+    // A glyph rectangle outside its atlas would read outside the image.
+    BakedFont bad;
+    ASSERT_TRUE(decode_baked_font(good, bad));
+    bad.weights[0].glyphs.back().x = bad.weights[0].atlas_width;
+    bad.weights[0].glyphs.back().has_image = true;
+    bad.weights[0].glyphs.back().width = 4;
+    bad.weights[0].glyphs.back().height = 4;
+    std::string err;
+    EXPECT_FALSE(decode_baked_font(encode_baked_font(bad), out, &err));
+    EXPECT_NE(err.find("outside"), std::string::npos) << err;
+}
+
+TEST(BakedFonts, LoaderUsesAnUpToDateBakeAndRebakesAChangedFont) {
+    RootsGuard guard;
+    BakedFont b;
+    ASSERT_TRUE(decode_baked_font(read_all(build_baked(FONT, FONT_BAKED_SUFFIX)), b));
+    const std::string res = temp_dir("font_res");
+    const std::string baked = temp_dir("font_out");
+    fs::copy_file(res_path(FONT), fs::path(res) / "Font.ttf");
+    set_res_root(res);
+    set_baked_root(baked);
+    b.ascent = 0.625f;  // a mark of the baked file
+    write_all(baked_path("Font.ttf", FONT_BAKED_SUFFIX), encode_baked_font(b));
+    std::shared_ptr<Font> f = Font::load(res_path("Font.ttf"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ascent(), 0.625f);
+    // Loading the baked file by its own path works too (the browser's packed data).
+    f = Font::load(baked_path("Font.ttf", FONT_BAKED_SUFFIX));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ascent(), 0.625f);
+
+    // Another font file under the same name: the baked file is not used, the file is baked now.
+    b.source_hash ^= 1;
+    write_all(baked_path("Font.ttf", FONT_BAKED_SUFFIX), encode_baked_font(b));
+    f = Font::load(res_path("Font.ttf"));
+    ASSERT_TRUE(f);
+    EXPECT_NE(f->ascent(), 0.625f);
+    EXPECT_NE(f->glyph_index(U'ế'), 0u);
+    EXPECT_FALSE(Font::load(res + "/missing.ttf"));
+    fs::remove_all(res);
+    fs::remove_all(baked);
+}
