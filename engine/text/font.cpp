@@ -150,9 +150,9 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
 
 bool Font::render_sdf(uint32_t glyph, float weight, GlyphSdf& out) const {
     out = GlyphSdf();
-    const BakedWeight& w = _weight(weight);
+    BakedWeight& w = const_cast<BakedWeight&>(_weight(weight));
     const BakedGlyph* g = _glyph(w, glyph);
-    if (g == nullptr || !g->has_image) return false;
+    if (g == nullptr || !g->has_image || !decode_baked_atlas(w)) return false;
     out.width = g->width;
     out.height = g->height;
     out.left = g->left;

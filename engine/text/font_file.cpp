@@ -1,6 +1,7 @@
 #include "engine/text/font_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/bin_io.h"
 #include "engine/core/image.h"
@@ -8,8 +9,34 @@
 namespace zul {
 
 namespace {
+
 constexpr char MAGIC[4] = {'Z', 'F', 'N', 'T'};
+
+// Whether PNG bytes start with the signature and a header of this size (at most 16384 square).
+bool png_size(std::string_view png, uint32_t width, uint32_t height) {
+    static const unsigned char SIG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 33 || std::memcmp(png.data(), SIG, 8) != 0 || png.substr(12, 4) != "IHDR") return false;
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    return be32(16) == width && be32(20) == height && width > 0 && height > 0 && width <= 16384 && height <= 16384;
+}
+
 }  // namespace
+
+bool decode_baked_atlas(BakedWeight& bw) {
+    if (!bw.atlas.empty()) return true;
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!decode_image_gray(reinterpret_cast<const uint8_t*>(bw.atlas_png.data()), bw.atlas_png.size(), w, h, px) ||
+        w != bw.atlas_width || h != bw.atlas_height)
+        return false;
+    bw.atlas = std::move(px);
+    bw.atlas_png.clear();
+    bw.atlas_png.shrink_to_fit();
+    return true;
+}
 
 std::string encode_baked_font(const BakedFont& f) {
     ByteWriter w;
@@ -35,7 +62,7 @@ std::string encode_baked_font(const BakedFont& f) {
         w.f32(bw.weight);
         w.u32(uint32_t(bw.atlas_width));
         w.u32(uint32_t(bw.atlas_height));
-        w.str(encode_png_gray(bw.atlas.data(), bw.atlas_width, bw.atlas_height));
+        w.str(bw.atlas.empty() ? bw.atlas_png : encode_png_gray(bw.atlas.data(), bw.atlas_width, bw.atlas_height));
         w.u32(uint32_t(bw.glyphs.size()));
         for (const BakedGlyph& g : bw.glyphs) {
             w.u32(g.glyph);
@@ -94,12 +121,12 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
         bw.weight = r.f32();
         const uint32_t aw = r.u32();
         const uint32_t ah = r.u32();
-        const std::string png = r.str();
+        bw.atlas_png = r.str();
         if (!r.ok()) return fail("a weight's atlas is cut short");
-        int w = 0, h = 0;
-        if (!decode_image_gray(reinterpret_cast<const uint8_t*>(png.data()), png.size(), w, h, bw.atlas) ||
-            uint32_t(w) != aw || uint32_t(h) != ah)
-            return fail("a weight's atlas image cannot be decoded");
+        // The image is decoded when first needed; its header must already give the size.
+        if (png_size(bw.atlas_png, aw, ah) == false) return fail("a weight's atlas is not a PNG of its size");
+        const int w = int(aw);
+        const int h = int(ah);
         bw.atlas_width = w;
         bw.atlas_height = h;
         bw.glyphs.resize(r.count(21));

@@ -51,7 +51,11 @@ struct BakedWeight {
     float weight = 0.0f;
     int atlas_width = 0;
     int atlas_height = 0;
-    std::vector<uint8_t> atlas;     // one byte per pixel, top row first
+    // One byte per pixel, top row first. A decoded font keeps the atlas as its PNG bytes and
+    // leaves this empty until the first glyph image is asked for (decode_baked_atlas): layout
+    // needs only the tables, so a headless run never decodes an image.
+    std::vector<uint8_t> atlas;
+    std::string atlas_png;
     std::vector<BakedGlyph> glyphs; // sorted by glyph
     std::vector<BakedKern> kerning; // sorted by (first, second)
 };
@@ -72,6 +76,9 @@ struct BakedFont {
 };
 
 std::string encode_baked_font(const BakedFont& font);
+// Decodes a weight's atlas from its PNG bytes when that was not done yet; false when the image
+// cannot be decoded or its size is not the one the tables were checked against.
+bool decode_baked_atlas(BakedWeight& weight);
 // False (with the reason in `error`) when the bytes are not a baked font of this version, or are
 // cut short or inconsistent (a glyph outside its atlas, unsorted tables).
 bool decode_baked_font(std::string_view bytes, BakedFont& out, std::string* error = nullptr);
