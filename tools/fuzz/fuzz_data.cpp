@@ -48,8 +48,8 @@ void exercise(const GameData& db) {
                     enemies.push_back(
                         BattleSim::make_unit(int64_t(enemies.size()) + 1, 1, db.enemy_row("campaign", json_int(pair[0]))));
             BattleSim sim;
-            sim.crit_mult = db.crit_mult();
-            const BattleResult r = sim.simulate(player, enemies, json_int_at(waves[w], "r"), 1);
+            const BattleRules rules{json_int_at(waves[w], "r"), db.crit_mult()};
+            const BattleResult r = sim.simulate(player, enemies, rules, 1);
             fuzz::require(r.rounds <= MAX_FIGHT_ROUNDS, "a fight keeps to its round limit");
         }
     }
