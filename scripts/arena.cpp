@@ -172,7 +172,7 @@ void Arena::_rebuild_props() {
     const BiomeDef& d = biome_def(biome);
     Rng rng(uint64_t(biome) * 7919u);
     auto index = [&rng](size_t n) { return size_t(rng.randu32() % uint32_t(n)); };
-    auto put = [this](Node3D* p, float x, float y, float z) {
+    auto put = [](Node3D* p, float x, float y, float z) {
         if (p) p->position = {x, y, z};
     };
     // Near props keep off the stage strip (the road where the tanks stand and drive, and the

@@ -157,7 +157,9 @@ TEST(IconBakerTint, GivesEachSurfaceItsOwnCopyAndLeavesTheSharedModelAlone) {
     EXPECT_GT(tinted, 0);
     // The template's own materials (shared by every instance of the file) keep their colours.
     for (size_t i = 0; i < model->materials.size(); ++i)
-        if (model->materials[i]) EXPECT_EQ(model->materials[i]->albedo.to_hex_rgba(), template_colours[i]) << i;
+        if (model->materials[i]) {
+            EXPECT_EQ(model->materials[i]->albedo.to_hex_rgba(), template_colours[i]) << i;
+        }
 }
 
 TEST(IconBakerFraming, CameraStandsInFrontOfTheBoxAtTheDistanceThatFitsIt) {

@@ -30,13 +30,6 @@ void sync_dir(const std::string& dir) {
     ::close(fd);
 }
 
-std::string parent_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Copies a file through a temporary name so that the target is replaced whole or not at all.
 bool copy_file_atomic(const std::string& from, const std::string& to) {
     std::string bytes;

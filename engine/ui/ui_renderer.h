@@ -85,7 +85,6 @@ private:
     int _loc_tex = -1;
     int _loc_img = -1;
     uint32_t _atlas_generation = 0;
-    bool _atlas_fresh = true;
     std::vector<Vertex> _verts;
     uint32_t _batch_img = 0;       // the image texture of the batch (normally the image atlas)
     bool _batch_has_image = false;  // the batch holds an image quad
