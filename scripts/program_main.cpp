@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     // What the command line asks for; anything the game does not understand is named on the
     // console and otherwise ignored.
     const CommandLine cl = CommandLine::from_args(args);
-    std::vector<CliSpec> known = engine_options();
+    std::vector<KnownOption> known = engine_options();
     known.insert(known.end(), game_options().begin(), game_options().end());
     for (const std::string& problem : cl.problems(known)) print_error(problem + " (ignored)");
     const ChosenStart start = choose_start_mode(cl);

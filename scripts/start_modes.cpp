@@ -140,12 +140,12 @@ ChosenStart choose_start_mode(const CommandLine& cl) {
     return best;
 }
 
-const std::vector<CliSpec>& game_options() {
-    static const std::vector<CliSpec> options = [] {
-        std::vector<CliSpec> list;
+const std::vector<KnownOption>& game_options() {
+    static const std::vector<KnownOption> options = [] {
+        std::vector<KnownOption> list;
         for (const StartMode& m : start_modes())
             if (m.option[0] != '\0') list.push_back({m.option, m.form});
-        const std::vector<CliSpec> others = {
+        const std::vector<KnownOption> others = {
             {"seed", CliForm::VALUE},        {"capture-size", CliForm::VALUE}, {"stats", CliForm::FLAG},
             {"frame-report", CliForm::FLAG}, {"shots", CliForm::VALUE},        {"shot-times", CliForm::VALUE},
             {"shot-ext", CliForm::VALUE},    {"shot-prefix", CliForm::VALUE},  {"nohud", CliForm::FLAG},

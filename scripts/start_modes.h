@@ -45,6 +45,6 @@ struct ChosenStart {
 ChosenStart choose_start_mode(const CommandLine& cl);
 
 // Every option the game itself reads (the modes' and the others), with how each is written.
-const std::vector<CliSpec>& game_options();
+const std::vector<KnownOption>& game_options();
 
 }  // namespace zul

@@ -88,8 +88,8 @@ TEST(StartModes, EveryDocumentedOptionIsKnown) {
     }
     ASSERT_GE(documented.size(), 10u);  // the tables were found
     std::set<std::string> known;
-    for (const CliSpec& s : engine_options()) known.insert(std::string(s.key));
-    for (const CliSpec& s : game_options()) known.insert(std::string(s.key));
+    for (const KnownOption& s : engine_options()) known.insert(std::string(s.key));
+    for (const KnownOption& s : game_options()) known.insert(std::string(s.key));
     for (const std::string& key : documented) EXPECT_TRUE(known.count(key)) << "--" << key;
 }
 

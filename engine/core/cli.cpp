@@ -188,21 +188,21 @@ bool CommandLine::read_size(std::string_view key, int& w, int& h, std::string& e
     return true;
 }
 
-std::vector<std::string> CommandLine::problems(const std::vector<CliSpec>& known) const {
+std::vector<std::string> CommandLine::problems(const std::vector<KnownOption>& known) const {
     std::vector<std::string> out;
     for (const CliOption& o : _options) {
         if (o.key.empty()) {
             out.push_back("unexpected argument '" + o.text + "'");
             continue;
         }
-        const CliSpec* spec = nullptr;
-        for (const CliSpec& s : known)
-            if (s.key == o.key) spec = &s;
-        if (!spec)
+        const KnownOption* match = nullptr;
+        for (const KnownOption& s : known)
+            if (s.key == o.key) match = &s;
+        if (!match)
             out.push_back("unknown option " + dashed(o.key));
-        else if (spec->form == CliForm::FLAG && o.has_value)
+        else if (match->form == CliForm::FLAG && o.has_value)
             out.push_back("option " + dashed(o.key) + " takes no value, got '" + o.text + "'");
-        else if (spec->form == CliForm::VALUE && !o.has_value)
+        else if (match->form == CliForm::VALUE && !o.has_value)
             out.push_back("option " + dashed(o.key) + " needs a value, as " + dashed(o.key) + "=...");
     }
     return out;

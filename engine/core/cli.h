@@ -26,7 +26,7 @@ struct CliOption {
 
 // How a known option is written, for the report of what the program did not understand.
 enum class CliForm { FLAG, VALUE, FLAG_OR_VALUE };
-struct CliSpec {
+struct KnownOption {
     std::string_view key;
     CliForm form = CliForm::VALUE;
 };
@@ -67,7 +67,7 @@ public:
 
     // One line per word the program does not understand: an unknown option, a flag given a
     // value, an option given without its value, a stray word. Empty when all is understood.
-    std::vector<std::string> problems(const std::vector<CliSpec>& known) const;
+    std::vector<std::string> problems(const std::vector<KnownOption>& known) const;
 
 private:
     void _add(const std::string& word);

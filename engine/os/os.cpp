@@ -45,8 +45,8 @@ LaunchOptions launch_options_from(const CommandLine& cl) {
     return opt;
 }
 
-const std::vector<CliSpec>& engine_options() {
-    static const std::vector<CliSpec> options = {{"headless", CliForm::FLAG}, {"res", CliForm::VALUE}};
+const std::vector<KnownOption>& engine_options() {
+    static const std::vector<KnownOption> options = {{"headless", CliForm::FLAG}, {"res", CliForm::VALUE}};
     return options;
 }
 

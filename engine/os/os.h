@@ -26,7 +26,7 @@ LaunchOptions launch_options_from(const CommandLine& cl);
 std::vector<std::pair<std::string, std::string>> page_option_pairs(const std::string& json_text);
 // The engine's options as above, for reports of what a program does not understand (a
 // misspelt engine option reaches the program's own arguments).
-const std::vector<CliSpec>& engine_options();
+const std::vector<KnownOption>& engine_options();
 
 // The user arguments of this run (set once at start-up by the program entry).
 const std::vector<std::string>& user_args();

@@ -144,7 +144,7 @@ TEST(CommandLine, SizesAreTwoPositiveWholeNumbers) {
 }
 
 TEST(CommandLine, ProblemsNameEveryWordNotUnderstoodInOrder) {
-    const std::vector<CliSpec> known = {{"seed"}, {"nohud", CliForm::FLAG}, {"autotest", CliForm::FLAG_OR_VALUE}};
+    const std::vector<KnownOption> known = {{"seed"}, {"nohud", CliForm::FLAG}, {"autotest", CliForm::FLAG_OR_VALUE}};
     const CommandLine cl = CommandLine::from_args(
         {"--seed=1", "--autotest", "--autotest=5", "--nohud", "--bogus", "word", "--nohud=yes", "--seed"});
     EXPECT_EQ(cl.problems(known), (std::vector<std::string>{
