@@ -369,12 +369,13 @@ bool GameData::load() {
         std::string err;
         if (!json_parse(text, docs[i], &err)) return _fail(rel, "malformed JSON: " + err);
     }
-    return load_from(docs[0], docs[1], docs[2], docs[3], docs[4], docs[5], docs[6]);
+    // The parsed documents are handed over whole: copying them cost as much as a tenth of a start.
+    return load_from(std::move(docs[0]), std::move(docs[1]), std::move(docs[2]), std::move(docs[3]),
+                     std::move(docs[4]), std::move(docs[5]), std::move(docs[6]));
 }
 
-bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, const Json& forge_doc,
-                         const Json& levels_doc, const Json& ranks_doc, const Json& raid_doc,
-                         const Json& balance_doc) {
+bool GameData::load_from(Json campaign_doc, Json enemies_doc, Json forge_doc, Json levels_doc, Json ranks_doc,
+                         Json raid_doc, Json balance_doc) {
     _ok = false;
     _error.clear();
     Checker c;
@@ -387,13 +388,14 @@ bool GameData::load_from(const Json& campaign_doc, const Json& enemies_doc, cons
     if (!check_raid(raid_doc, enemies_doc, c)) return _fail("data/raid.json", c.problem);
     if (!check_balance(balance_doc, c)) return _fail("data/balance.json", c.problem);
 
-    campaign = campaign_doc["worlds"];
-    enemies = enemies_doc;
-    forge = forge_doc;
-    levels = levels_doc["rows"];
-    ranks = ranks_doc["ranks"];
-    raid = raid_doc;
-    bal = balance_doc;
+    // The checks passed, so every key taken here exists.
+    campaign = std::move(campaign_doc["worlds"]);
+    enemies = std::move(enemies_doc);
+    forge = std::move(forge_doc);
+    levels = std::move(levels_doc["rows"]);
+    ranks = std::move(ranks_doc["ranks"]);
+    raid = std::move(raid_doc);
+    bal = std::move(balance_doc);
 
     _stage_index.clear();
     for (size_t w = 0; w < campaign.size(); ++w) {

@@ -26,9 +26,9 @@ public:
     // Loads from the resource root. On a missing or malformed file or a missing required key,
     // ok() is false and error() is one line naming the file (and the key where known).
     bool load();
-    // Loads from documents already in memory (tests); same checks as load().
-    bool load_from(const Json& campaign, const Json& enemies, const Json& forge, const Json& levels,
-                   const Json& ranks, const Json& raid, const Json& balance);
+    // Loads from documents already in memory (tests); same checks as load(). The documents are
+    // taken over, not copied: pass them with std::move when they are not needed afterwards.
+    bool load_from(Json campaign, Json enemies, Json forge, Json levels, Json ranks, Json raid, Json balance);
     bool ok() const { return _ok; }
     const std::string& error() const { return _error; }
 

@@ -274,6 +274,12 @@ TEST(DbLoading, MissingOrMalformedFileOnDisk) {
     GameData good;
     EXPECT_TRUE(good.load()) << good.error();
     EXPECT_EQ(good.stage_count, 30);
+    // Every table holds exactly what its file says (the parsed documents are moved in whole).
+    const std::pair<const Json*, const Json*> tables[] = {
+        {&good.campaign, &docs.campaign["worlds"]}, {&good.enemies, &docs.enemies}, {&good.forge, &docs.forge},
+        {&good.levels, &docs.levels["rows"]},       {&good.ranks, &docs.ranks["ranks"]}, {&good.raid, &docs.raid},
+        {&good.bal, &docs.balance}};
+    for (size_t i = 0; i < std::size(tables); ++i) EXPECT_EQ(*tables[i].first, *tables[i].second) << "table " << i;
 
     std::ofstream(dir / "data" / "forge.json") << "{\"rarities\": [1, 2,";
     GameData broken;
