@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 #include "addons/vemo_core/lang.h"
 #include "engine/core/sat_math.h"
@@ -54,6 +55,37 @@ std::string name_in_language(const Json& row) {
     return json_text_at(names, "en");
 }
 
+// Where a value sits in its file ("worlds[1].stages[2][0]"): a chain of steps kept on the stack
+// and put into words only when a check refuses. Writing that text for every value checked cost
+// more than a tenth of loading the data.
+class Where {
+public:
+    Where() = default;                                            // the document itself
+    Where(const char* key) : _key(key) {}                         // a key of the document
+    Where(const Where& up, std::string_view key) : _up(&up), _key(key) {}  // a key of up's map
+    Where(const Where& up, size_t index) : _up(&up), _index(index) {}      // an entry of up's list
+    // Steps point at their parents: a copy could outlive the parent it points at.
+    Where(const Where&) = delete;
+    Where& operator=(const Where&) = delete;
+
+    bool is_document() const { return _up == nullptr && _key.empty(); }
+    std::string text() const {
+        std::string out = _up ? _up->text() : std::string();
+        if (_index != NO_INDEX) return out + "[" + std::to_string(_index) + "]";
+        if (!_key.empty()) {
+            if (!out.empty()) out += '.';
+            out += _key;
+        }
+        return out;
+    }
+
+private:
+    static constexpr size_t NO_INDEX = size_t(-1);
+    const Where* _up = nullptr;
+    std::string_view _key;
+    size_t _index = NO_INDEX;
+};
+
 // Structural checks of one data file. Each check records the first problem as one line of text
 // ("missing key 'odds' in levels[3]") and returns false.
 class Checker {
@@ -64,7 +96,7 @@ public:
         if (problem.empty()) problem = what;
         return false;
     }
-    static std::string where(const std::string& ctx) { return ctx.empty() ? "" : " in " + ctx; }
+    static std::string where(const Where& ctx) { return ctx.is_document() ? "" : " in " + ctx.text(); }
     // A name taken from the file, quoted in a refusal: control characters become '?' and a long
     // name is cut, so the refusal stays one short line whatever the file holds.
     static std::string quoted(const std::string& name) {
@@ -76,39 +108,53 @@ public:
         return out + "'";
     }
 
-    bool has(const Json& obj, const char* key, const std::string& ctx) {
-        if (!obj.is_object()) return fail((ctx.empty() ? std::string("the document") : ctx) + " is not a map");
-        if (!obj.contains(key)) return fail(std::string("missing key '") + key + "'" + where(ctx));
+    // The value of a key of a map (one lookup); null after a refusal.
+    const Json* member(const Json& obj, const char* key, const Where& ctx) {
+        if (!obj.is_object()) {
+            fail((ctx.is_document() ? std::string("the document") : ctx.text()) + " is not a map");
+            return nullptr;
+        }
+        auto it = obj.find(key);
+        if (it == obj.end()) {
+            fail(std::string("missing key '") + key + "'" + where(ctx));
+            return nullptr;
+        }
+        return &*it;
+    }
+    bool has(const Json& obj, const char* key, const Where& ctx) { return member(obj, key, ctx) != nullptr; }
+    bool number(const Json& obj, const char* key, const Where& ctx) {
+        const Json* v = member(obj, key, ctx);
+        if (!v) return false;
+        if (!v->is_number()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a number");
         return true;
     }
-    bool number(const Json& obj, const char* key, const std::string& ctx) {
-        if (!has(obj, key, ctx)) return false;
-        if (!obj[key].is_number()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a number");
+    bool boolean(const Json& obj, const char* key, const Where& ctx) {
+        const Json* v = member(obj, key, ctx);
+        if (!v) return false;
+        if (!v->is_boolean()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not true or false");
         return true;
     }
-    bool boolean(const Json& obj, const char* key, const std::string& ctx) {
-        if (!has(obj, key, ctx)) return false;
-        if (!obj[key].is_boolean()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not true or false");
+    bool text(const Json& obj, const char* key, const Where& ctx) {
+        const Json* v = member(obj, key, ctx);
+        if (!v) return false;
+        if (!v->is_string()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a text");
         return true;
     }
-    bool text(const Json& obj, const char* key, const std::string& ctx) {
-        if (!has(obj, key, ctx)) return false;
-        if (!obj[key].is_string()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a text");
+    bool list(const Json& obj, const char* key, const Where& ctx, bool non_empty = false) {
+        const Json* v = member(obj, key, ctx);
+        if (!v) return false;
+        if (!v->is_array()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a list");
+        if (non_empty && v->empty()) return fail(std::string("key '") + key + "'" + where(ctx) + " is an empty list");
         return true;
     }
-    bool list(const Json& obj, const char* key, const std::string& ctx, bool non_empty = false) {
-        if (!has(obj, key, ctx)) return false;
-        if (!obj[key].is_array()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a list");
-        if (non_empty && obj[key].empty()) return fail(std::string("key '") + key + "'" + where(ctx) + " is an empty list");
-        return true;
-    }
-    bool map(const Json& obj, const char* key, const std::string& ctx) {
-        if (!has(obj, key, ctx)) return false;
-        if (!obj[key].is_object()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a map");
+    bool map(const Json& obj, const char* key, const Where& ctx) {
+        const Json* v = member(obj, key, ctx);
+        if (!v) return false;
+        if (!v->is_object()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a map");
         return true;
     }
     // A number from lo to hi (the bounds that keep a hostile file from hanging the game).
-    bool bounded(const Json& obj, const char* key, const std::string& ctx, int64_t lo, int64_t hi) {
+    bool bounded(const Json& obj, const char* key, const Where& ctx, int64_t lo, int64_t hi) {
         if (!number(obj, key, ctx)) return false;
         const double v = obj[key].get<double>();
         if (!(v >= double(lo) && v <= double(hi)))
@@ -117,32 +163,33 @@ public:
         return true;
     }
     // A list of exactly n numbers.
-    bool numbers(const Json& v, size_t n, const std::string& ctx) {
-        if (!v.is_array() || v.size() != n) return fail(ctx + " is not a list of " + std::to_string(n) + " numbers");
+    bool numbers(const Json& v, size_t n, const Where& ctx) {
+        if (!v.is_array() || v.size() != n) return fail(ctx.text() + " is not a list of " + std::to_string(n) + " numbers");
         for (const Json& x : v) {
-            if (!x.is_number()) return fail(ctx + " is not a list of " + std::to_string(n) + " numbers");
+            if (!x.is_number()) return fail(ctx.text() + " is not a list of " + std::to_string(n) + " numbers");
         }
         return true;
     }
     // A map from language code to text with an "en" entry.
-    bool names(const Json& obj, const std::string& ctx) {
+    bool names(const Json& obj, const Where& ctx) {
         if (!map(obj, "name", ctx)) return false;
         if (!obj["name"].contains("en") || !obj["name"]["en"].is_string()) {
-            return fail("missing key 'en' in " + ctx + ".name");
+            return fail("missing key 'en' in " + ctx.text() + ".name");
         }
         return true;
     }
     // A map from currency key to a number.
-    bool reward(const Json& obj, const char* key, const std::string& ctx) {
+    bool reward(const Json& obj, const char* key, const Where& ctx) {
         if (!map(obj, key, ctx)) return false;
         for (auto it = obj[key].begin(); it != obj[key].end(); ++it) {
-            if (!it.value().is_number()) return fail("reward " + quoted(it.key()) + " in " + ctx + "." + key + " is not a number");
+            if (!it.value().is_number()) {
+                const Where at_key(ctx, key);
+                return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " is not a number");
+            }
         }
         return true;
     }
 };
-
-std::string at(const std::string& base, size_t i) { return base + "[" + std::to_string(i) + "]"; }
 
 // Bounds no real data file comes near; a file beyond them would hang or exhaust the game.
 constexpr size_t MAX_WORLDS = 1000;
@@ -152,8 +199,9 @@ bool check_enemies(const Json& doc, Checker& c) {
     // Campaign enemies are needed; raid bosses are not (a game without raid floors is fine).
     for (const char* kind : {"campaign", "raid"}) {
         if (!c.list(doc, kind, "", std::string_view(kind) == "campaign")) return false;
+        const Where table(kind);
         for (size_t i = 0; i < doc[kind].size(); ++i) {
-            if (!c.numbers(doc[kind][i], 16, at(kind, i))) return false;
+            if (!c.numbers(doc[kind][i], 16, Where(table, i))) return false;
         }
     }
     return true;
@@ -166,40 +214,45 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
     size_t stage_total = 0;
     const Json& worlds = doc["worlds"];
     if (worlds.size() > MAX_WORLDS) return c.fail("more than " + std::to_string(MAX_WORLDS) + " worlds");
+    const Where worlds_at("worlds");
     for (size_t w = 0; w < worlds.size(); ++w) {
-        std::string wc = at("worlds", w);
+        const Where wc(worlds_at, w);
         const Json& world = worlds[w];
         if (!c.names(world, wc) || !c.number(world, "biome", wc) || !c.text(world, "theme", wc) ||
             !c.list(world, "stages", wc)) {
             return false;
         }
-        const std::string theme = world["theme"].get<std::string>();
-        if (!theme.empty() && sub_index(theme) < 0) return c.fail("theme " + Checker::quoted(theme) + " of " + wc + " is not a sub-stat");
+        const std::string& theme = world["theme"].get_ref<const std::string&>();
+        if (!theme.empty() && sub_index(theme) < 0)
+            return c.fail("theme " + Checker::quoted(theme) + " of " + wc.text() + " is not a sub-stat");
         const Json& stages = world["stages"];
         stage_total += stages.size();
         if (stage_total > MAX_STAGES) return c.fail("more than " + std::to_string(MAX_STAGES) + " stages");
+        const Where stages_at(wc, "stages");
         for (size_t s = 0; s < stages.size(); ++s) {
-            std::string sc = wc + "." + at("stages", s);
-            if (!stages[s].is_array() || stages[s].empty()) return c.fail(sc + " is not a list of waves");
+            const Where sc(stages_at, s);
+            if (!stages[s].is_array() || stages[s].empty()) return c.fail(sc.text() + " is not a list of waves");
             any_stage = true;
             for (size_t v = 0; v < stages[s].size(); ++v) {
-                std::string vc = at(sc, v);
+                const Where vc(sc, v);
                 const Json& wave = stages[s][v];
                 if (!c.list(wave, "e", vc, true) || !c.bounded(wave, "r", vc, 0, MAX_FIGHT_ROUNDS) ||
                     !c.number(wave, "sc", vc)) {
                     return false;
                 }
                 double wave_enemies = 0.0;
-                for (size_t p = 0; p < wave["e"].size(); ++p) {
-                    std::string pc = vc + "." + at("e", p);
-                    if (!c.numbers(wave["e"][p], 2, pc)) return false;
-                    wave_enemies += std::max(0.0, wave["e"][p][1].get<double>());
+                const Json& packs = wave["e"];
+                const Where packs_at(vc, "e");
+                for (size_t p = 0; p < packs.size(); ++p) {
+                    const Where pc(packs_at, p);
+                    if (!c.numbers(packs[p], 2, pc)) return false;
+                    wave_enemies += std::max(0.0, packs[p][1].get<double>());
                     if (!(wave_enemies <= double(MAX_SIDE_UNITS)))
-                        return c.fail(vc + " has more than " + std::to_string(MAX_SIDE_UNITS) + " enemies");
-                    int64_t row = json_int(wave["e"][p][0]);
+                        return c.fail(vc.text() + " has more than " + std::to_string(MAX_SIDE_UNITS) + " enemies");
+                    int64_t row = json_int(packs[p][0]);
                     if (row < 0 || uint64_t(row) >= enemy_rows) {
-                        return c.fail(pc + " names enemy row " + std::to_string(row) + " but the enemy table has " +
-                                      std::to_string(enemy_rows));
+                        return c.fail(pc.text() + " names enemy row " + std::to_string(row) +
+                                      " but the enemy table has " + std::to_string(enemy_rows));
                     }
                 }
             }
@@ -215,16 +268,18 @@ bool check_forge(const Json& doc, Checker& c) {
         return false;
     }
     const Json& profiles = doc["profiles"];
+    const Where profiles_at("profiles");
     for (auto it = profiles.begin(); it != profiles.end(); ++it) {
-        std::string pc = "profiles." + it.key();
-        if (!it.value().is_array() || it.value().size() != SLOTS.size()) return c.fail(pc + " is not a list of 8 rows");
+        const Where pc(profiles_at, it.key());
+        if (!it.value().is_array() || it.value().size() != SLOTS.size()) return c.fail(pc.text() + " is not a list of 8 rows");
         for (size_t s = 0; s < SLOTS.size(); ++s) {
-            if (!c.numbers(it.value()[s], 4, at(pc, s))) return false;
+            if (!c.numbers(it.value()[s], 4, Where(pc, s))) return false;
         }
     }
     const Json& rarities = doc["rarities"];
+    const Where rarities_at("rarities");
     for (size_t r = 0; r < rarities.size(); ++r) {
-        std::string rc = at("rarities", r);
+        const Where rc(rarities_at, r);
         const Json& row = rarities[r];
         if (!c.number(row, "tier", rc) || !c.text(row, "key", rc) || !c.number(row, "plus", rc) ||
             !c.text(row, "profile", rc) || !c.number(row, "mult", rc) || !c.number(row, "dev", rc) ||
@@ -233,17 +288,20 @@ bool check_forge(const Json& doc, Checker& c) {
             return false;
         }
         int64_t tier = json_int(row["tier"]);
-        if (tier < 0 || tier >= int64_t(TIER_KEYS.size())) return c.fail("key 'tier' in " + rc + " is not 0 to 9");
-        if (!profiles.contains(row["profile"].get<std::string>())) {
-            return c.fail("profile " + Checker::quoted(row["profile"].get<std::string>()) + " of " + rc + " is not in profiles");
+        if (tier < 0 || tier >= int64_t(TIER_KEYS.size())) return c.fail("key 'tier' in " + rc.text() + " is not 0 to 9");
+        const std::string& profile = row["profile"].get_ref<const std::string&>();
+        if (!profiles.contains(profile)) {
+            return c.fail("profile " + Checker::quoted(profile) + " of " + rc.text() + " is not in profiles");
         }
     }
     const Json& levels = doc["levels"];
+    const Where levels_at("levels");
     for (size_t l = 0; l < levels.size(); ++l) {
-        std::string lc = at("levels", l);
+        const Where lc(levels_at, l);
         if (!c.list(levels[l], "odds", lc, true)) return false;
+        const Where odds_at(lc, "odds");
         for (size_t p = 0; p < levels[l]["odds"].size(); ++p) {
-            if (!c.numbers(levels[l]["odds"][p], 2, lc + "." + at("odds", p))) return false;
+            if (!c.numbers(levels[l]["odds"][p], 2, Where(odds_at, p))) return false;
         }
         // The first level is where the factory starts: it is never bought.
         if (l > 0 && (!c.number(levels[l], "cost", lc) || !c.number(levels[l], "steps", lc) ||
@@ -251,14 +309,15 @@ bool check_forge(const Json& doc, Checker& c) {
             return false;
         }
     }
-    for (size_t h = 0; h < doc["hammers"].size(); ++h) {
-        if (!c.numbers(doc["hammers"][h], 2, at("hammers", h))) return false;
+    for (const char* table : {"hammers", "level_base"}) {
+        const Where table_at(table);
+        for (size_t i = 0; i < doc[table].size(); ++i) {
+            if (!c.numbers(doc[table][i], 2, Where(table_at, i))) return false;
+        }
     }
-    for (size_t i = 0; i < doc["level_base"].size(); ++i) {
-        if (!c.numbers(doc["level_base"][i], 2, at("level_base", i))) return false;
-    }
+    const Where ftue_at("ftue");
     for (size_t f = 0; f < doc["ftue"].size(); ++f) {
-        std::string fc = at("ftue", f);
+        const Where fc(ftue_at, f);
         for (const char* key : {"n", "rarity", "slot", "level", "hp", "atk", "def", "agl"}) {
             if (!c.number(doc["ftue"][f], key, fc)) return false;
         }
@@ -268,24 +327,27 @@ bool check_forge(const Json& doc, Checker& c) {
 
 bool check_levels(const Json& doc, Checker& c) {
     if (!c.list(doc, "rows", "", true)) return false;
+    const Where rows_at("rows");
     for (size_t i = 0; i < doc["rows"].size(); ++i) {
-        if (!c.numbers(doc["rows"][i], 5, at("rows", i))) return false;
+        if (!c.numbers(doc["rows"][i], 5, Where(rows_at, i))) return false;
     }
     return true;
 }
 
 bool check_ranks(const Json& doc, Checker& c) {
     if (!c.list(doc, "ranks", "", true)) return false;
+    const Where ranks_at("ranks");
     for (size_t r = 0; r < doc["ranks"].size(); ++r) {
-        std::string rc = at("ranks", r);
+        const Where rc(ranks_at, r);
         const Json& row = doc["ranks"][r];
         if (!c.names(row, rc) || !c.number(row, "cap", rc) || !c.list(row, "quests", rc) ||
             !c.number(row, "coin_every", rc) || !c.number(row, "coin_amt", rc) || !c.number(row, "bolt_every", rc) ||
             !c.number(row, "bolt_amt", rc)) {
             return false;
         }
+        const Where quests_at(rc, "quests");
         for (size_t q = 0; q < row["quests"].size(); ++q) {
-            std::string qc = rc + "." + at("quests", q);
+            const Where qc(quests_at, q);
             if (!c.text(row["quests"][q], "t", qc) || !c.has(row["quests"][q], "v", qc) ||
                 !c.reward(row["quests"][q], "reward", qc)) {
                 return false;
@@ -298,8 +360,9 @@ bool check_ranks(const Json& doc, Checker& c) {
 bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
     if (!c.list(doc, "floors", "") || !c.number(doc, "key_every_sec", "") || !c.number(doc, "key_cap", "")) return false;
     const size_t boss_rows = enemies["raid"].size();
+    const Where floors_at("floors");
     for (size_t f = 0; f < doc["floors"].size(); ++f) {
-        std::string fc = at("floors", f);
+        const Where fc(floors_at, f);
         const Json& row = doc["floors"][f];
         if (!c.number(row, "e", fc) || !c.bounded(row, "n", fc, 0, MAX_SIDE_UNITS) ||
             !c.bounded(row, "r", fc, 0, MAX_FIGHT_ROUNDS) ||
@@ -308,7 +371,7 @@ bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
         }
         int64_t e = json_int(row["e"]);
         if (e < 0 || uint64_t(e) >= boss_rows) {
-            return c.fail(fc + " names raid enemy row " + std::to_string(e) + " but the raid enemy table has " +
+            return c.fail(fc.text() + " names raid enemy row " + std::to_string(e) + " but the raid enemy table has " +
                           std::to_string(boss_rows));
         }
     }
@@ -337,8 +400,9 @@ bool check_balance(const Json& doc, Checker& c) {
     }
     if (!c.text(doc["unlock"], "forge_upgrade", "unlock")) return false;
     if (!c.reward(doc, "daily_crate", "") || !c.list(doc, "gem_shop", "")) return false;
+    const Where shop_at("gem_shop");
     for (size_t i = 0; i < doc["gem_shop"].size(); ++i) {
-        std::string ic = at("gem_shop", i);
+        const Where ic(shop_at, i);
         const Json& item = doc["gem_shop"][i];
         if (!c.text(item, "id", ic) || !c.number(item, "price", ic) || !c.number(item, "daily", ic) ||
             !c.reward(item, "reward", ic)) {
