@@ -109,33 +109,66 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     units.insert(units.end(), player_side.begin(), player_side.end());
     units.insert(units.end(), enemy_side.begin(), enemy_side.end());
     events.clear();
-    // A typical fight: a round event plus about two attacks per unit and round.
+    // A typical fight: a round event plus about two attacks per unit and round. A list handed
+    // back by reuse_events usually has the room already.
     const size_t expect_rounds = size_t(std::clamp<int64_t>(max_rounds, 0, 64));
-    if (record_events) events.reserve(expect_rounds * (units.size() * 2 + 1) + 1);
+    const size_t expect_events = expect_rounds * (units.size() * 2 + 1) + 1;
+    if (record_events && events.capacity() < expect_events) events.reserve(expect_events);
     _prepare_fight();
 
     BattleResult res;
     res.result = "draw";
     res.rounds = max_rounds;
-    _play_rounds(max_rounds, res);
-    // The caller's units carry the outcome (their health) from here on.
-    std::copy(units.begin(), units.begin() + ptrdiff_t(player_side.size()), player_side.begin());
-    std::copy(units.begin() + ptrdiff_t(player_side.size()), units.end(), enemy_side.begin());
+    const int64_t played = _play_rounds(max_rounds, res);
+    // The caller's units carry the outcome from here on: health, and a stun still pending (a
+    // stun won in the last round after the victim acted counts from the round that would
+    // follow). Without a round played nothing changed.
+    if (played > 0) {
+        for (size_t i = 0; i < units.size(); ++i) {
+            const Fighter& f = _fighters[i];
+            Unit& u = i < player_side.size() ? player_side[i] : enemy_side[i - player_side.size()];
+            u.hp = f.hp;
+            u.acted = (f.flags & FIGHTER_ACTED) != 0;
+            u.combo_prev = f.combo_prev;
+            u.stunned_this = (f.flags & (FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT)) != 0;
+            u.stunned_next = false;
+            units[i] = u;
+        }
+    }
     res.events = std::move(events);
     events.clear();
     return res;
+}
+
+void BattleSim::reuse_events(std::vector<BattleEvent>&& spent) {
+    if (spent.capacity() <= events.capacity()) return;
+    events = std::move(spent);
+    events.clear();
 }
 
 void BattleSim::_prepare_fight() {
     const size_t n = units.size();
     // Room for the longest queue a round can build (see _queue).
     _queue.resize(2 * n + 2);
+    _turns.resize(n);
     _alive0 = 0;
     _alive1 = 0;
-    for (const Unit& u : units) {
-        if (!u.alive()) continue;
-        if (u.team == 0) ++_alive0;
-        if (u.team == 1) ++_alive1;
+    _fighters.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Unit& u = units[i];
+        if (u.alive()) {
+            if (u.team == 0) ++_alive0;
+            if (u.team == 1) ++_alive1;
+        }
+        Fighter& f = _fighters[i];
+        f.hp = u.hp;
+        f.max_hp = u.max_hp;
+        f.id = u.id;
+        f.team = u.team;
+        f.combo_prev = 0.0;
+        f.combo_res = u.s[COMBO_RES];
+        // A fight starts with nobody having acted; a stun the unit brings along is kept.
+        f.flags = uint8_t((u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0));
     }
     // Highest agility first; at equal agility team 0 first; then the earlier unit.
     _order.resize(n);
@@ -157,93 +190,134 @@ void BattleSim::_prepare_fight() {
             p.crit = chance_threshold(a.s[CRIT] - d.s[CRIT_RES]);
             p.stun = chance_threshold(a.s[STUN] - d.s[STUN_RES]);
             p.counter = chance_threshold(d.s[COUNTER_CH] - a.s[COUNTER_RES]);
-            p.dmg = std::max<int64_t>(1, sat_sub(a.atk, d.def));
-            p.crit_dmg = sat_mul(p.dmg, _crit_mult);
+            p.dmg[0] = std::max<int64_t>(1, sat_sub(a.atk, d.def));
+            p.dmg[1] = sat_mul(p.dmg[0], _crit_mult);
             p.leech = std::max(0.0, a.s[LEECH] - d.s[LEECH_RES]);
+            // Without leech the product is 0 and so is the heal.
+            for (int c = 0; c < 2; ++c) p.heal[c] = floor_to_int(double(p.dmg[c]) * p.leech);
             p.combo_first = combo_chance(a.s[COMBO_CH], d.s[COMBO_RES], 0.0);
-            p.combo_res = d.s[COMBO_RES];
         }
     }
 }
 
-int64_t BattleSim::_first_foe(int64_t team) const {
-    for (size_t t = 0; t < units.size(); ++t) {
-        if (units[t].team != team && units[t].alive()) return int64_t(t);
-    }
-    return -1;
-}
-
 namespace {
 
-// A cleared record at the end of the list, to be filled in place (see FightLoop::resolve).
-inline BattleEvent& append(std::vector<BattleEvent>& events) {
-    events.push_back(BattleEvent{});
-    return events.back();
-}
-
-// One fight's working state in plain locals: raw views of the simulator's buffers and a copy of
-// the generator, so that the compiler keeps the generator and the views in registers instead of
-// reloading them after every store to a unit or an event. RECORD: whether events are appended;
-// without, each event goes to a local record that nothing reads, and the compiler drops it.
+// One fight's working state in plain locals: raw views of the simulator's buffers, a cursor into
+// the event list and a copy of the generator, so that the compiler keeps them in registers
+// instead of reloading them after every store to a unit or an event. RECORD: whether events are
+// recorded; without, each event goes to a local record that nothing reads, and the compiler
+// drops it.
 template <bool RECORD>
 struct FightLoop {
-    Unit* units;
+    using Fighter = BattleSim::Fighter;
+    using Action = BattleSim::Action;
+
+    Fighter* units;
     size_t n;
     const uint32_t* order;
     const BattleSim::PairChances* pairs;
-    BattleSim::Action* queue;
+    Action* queue;
+    Action* turns;
     std::vector<BattleEvent>* events;  // used only when RECORD
     Rng rng;
     int64_t alive0;
     int64_t alive1;
     size_t queued = 0;
-    // The first living foe of team 0 and of team 1, kept from round to round until a unit dies;
-    // -2: to be looked up.
-    int64_t foe_of0 = -2;
-    int64_t foe_of1 = -2;
-
+    size_t turn_count = 0;
+    bool turns_stale = true;  // a unit died since the round's opening attacks were listed
+    // The free records of the event list: [next, end) are already cleared (see next_event).
+    BattleEvent* next = nullptr;
+    BattleEvent* end = nullptr;
 
     int64_t first_foe(int64_t team) const {
         for (size_t t = 0; t < n; ++t)
-            if (units[t].team != team && units[t].alive()) return int64_t(t);
+            if (units[t].team != team && units[t].hp > 0) return int64_t(t);
         return -1;
     }
 
-    void resolve(BattleSim::Action act);
+    // The next record of the list, cleared, to be filled in place: an event built aside and
+    // copied in would be read back at once, in wide loads from its narrow flag stores, which
+    // stalls the processor. The list grows by a block of cleared records at a time, so each
+    // event writes only its own fields.
+    BattleEvent& next_event() {
+        if (next == end) more_events();
+        return *next++;
+    }
+    void more_events();
+    // Shrinks the list to the events written.
+    void close_events() {
+        if (RECORD) events->resize(size_t(next - events->data()));
+    }
+
+    void list_turns();
+    void resolve(Action act);
     void round();
+    void next_round();
 };
 
 template <bool RECORD>
-inline void FightLoop<RECORD>::resolve(BattleSim::Action act) {
-    Unit& a = units[act.attacker];
-    if (!a.alive()) return;
-    if (a.stunned_this) {
-        a.stunned_this = false;
+__attribute__((noinline)) void FightLoop<RECORD>::more_events() {
+    constexpr size_t BLOCK = 64;
+    const size_t used = size_t(next - events->data());
+    events->resize(used + BLOCK);
+    next = events->data() + used;
+    end = events->data() + events->size();
+}
+
+template <bool RECORD>
+void FightLoop<RECORD>::list_turns() {
+    // Back to front: the first living unit in turn order must end up at the top of the queue
+    // (its front). Each side's target is found once.
+    int64_t foe_of0 = -2;  // -2: not looked up yet
+    int64_t foe_of1 = -2;
+    turn_count = 0;
+    for (size_t k = n; k-- > 0;) {
+        const uint32_t i = order[k];
+        const Fighter& u = units[i];
+        if (u.hp <= 0) continue;
+        int64_t t;
+        if (u.team == 0) {
+            if (foe_of0 == -2) foe_of0 = first_foe(0);
+            t = foe_of0;
+        } else if (u.team == 1) {
+            if (foe_of1 == -2) foe_of1 = first_foe(1);
+            t = foe_of1;
+        } else {
+            t = first_foe(u.team);
+        }
+        if (t >= 0) turns[turn_count++] = Action{i, uint32_t(t), ATTACK};
+    }
+    turns_stale = false;
+}
+
+template <bool RECORD>
+inline void FightLoop<RECORD>::resolve(Action act) {
+    Fighter& a = units[act.attacker];
+    if (a.hp <= 0) return;
+    if (a.flags & BattleSim::FIGHTER_STUN_NOW) {
+        a.flags &= uint8_t(~BattleSim::FIGHTER_STUN_NOW);
         BattleEvent unrecorded;
-        BattleEvent& ev = RECORD ? append(*events) : unrecorded;
+        BattleEvent& ev = RECORD ? next_event() : unrecorded;
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
         return;
     }
     uint32_t di = act.defender;
-    if (!units[di].alive()) {
+    if (units[di].hp <= 0) {
         const int64_t t = first_foe(a.team);
         if (t < 0) return;
         di = uint32_t(t);
     }
-    Unit& d = units[di];
+    Fighter& d = units[di];
     const BattleSim::PairChances& pc = pairs[size_t(act.attacker) * n + di];
-    a.acted = true;
+    a.flags |= BattleSim::FIGHTER_ACTED;
 
-    // The record is written in place (appended to the list, or a local one when nothing is
-    // recorded): an event built aside and copied in would be read back at once, in wide loads
-    // from its narrow flag stores, which stalls the processor.
     BattleEvent unrecorded;
-    BattleEvent& ev = RECORD ? append(*events) : unrecorded;
+    BattleEvent& ev = RECORD ? next_event() : unrecorded;
     ev.t = BattleEvent::Type::ATK;
+    ev.k = int8_t(act.kind);
     ev.a = a.id;
     ev.d = d.id;
-    ev.k = int8_t(act.kind);
 
     if (rng.randu32() < pc.dodge) {
         ev.miss = true;
@@ -254,28 +328,31 @@ inline void FightLoop<RECORD>::resolve(BattleSim::Action act) {
     // The outcomes below are chosen, not branched on: they are random, so a branch would be
     // mispredicted about as often as the chance says.
     const bool crit = rng.randu32() < pc.crit;
-    ev.crit = crit;
-    const int64_t dmg = std::min(crit ? pc.crit_dmg : pc.dmg, d.hp);
+    int64_t dmg = pc.dmg[crit];
+    int64_t heal = pc.heal[crit];
+    if (dmg > d.hp) {  // the last hit takes only the health left, and leeches from that
+        dmg = d.hp;
+        heal = floor_to_int(double(dmg) * pc.leech);
+    }
     d.hp -= dmg;
-    ev.dmg = dmg;
-    // Without leech the product is 0 and so is the heal: no test needed.
-    int64_t heal = std::min(floor_to_int(double(dmg) * pc.leech), sat_sub(a.max_hp, a.hp));
+    heal = std::min(heal, sat_sub(a.max_hp, a.hp));
     heal = heal > 0 ? heal : 0;
     a.hp = sat_add(a.hp, heal);
+    ev.crit = crit;
+    ev.dmg = dmg;
     ev.heal = heal;
 
-    const bool d_alive = d.alive();
+    const bool d_alive = d.hp > 0;
     if (d_alive) {
         const bool stun = rng.randu32() < pc.stun;
         ev.stun = stun;
-        const bool acted = d.acted;
-        d.stunned_this = d.stunned_this | (stun & !acted);
-        d.stunned_next = d.stunned_next | (stun & acted);
+        // A stun costs the victim its next action: still this round if it has not acted yet
+        // (STUN_NOW, bit 1), else from the next round on (STUN_NEXT, bit 2).
+        d.flags |= uint8_t(stun << (1 + (d.flags & BattleSim::FIGHTER_ACTED)));
     } else {
         alive0 -= d.team == 0;
         alive1 -= d.team == 1;
-        foe_of0 = -2;  // the sides' first living foes may have changed
-        foe_of1 = -2;
+        turns_stale = true;  // the dead unit's turn and the targets may have changed
     }
     ev.d_hp = d.hp;
     ev.a_hp = a.hp;
@@ -287,12 +364,12 @@ inline void FightLoop<RECORD>::resolve(BattleSim::Action act) {
     double p;
     if (prev <= 0.0)
         p = pc.combo_first;
-    else if (pc.combo_res <= 0.0)
+    else if (d.combo_res <= 0.0)
         p = prev;
-    else if (prev > pc.combo_res)
-        p = prev - pc.combo_res;
+    else if (prev > d.combo_res)
+        p = prev - d.combo_res;
     else
-        p = prev * prev / pc.combo_res;
+        p = prev * prev / d.combo_res;
     a.combo_prev = p;
     bool combo = false;
     if (p > 0.0) combo = rng.randf() < p;
@@ -301,50 +378,39 @@ inline void FightLoop<RECORD>::resolve(BattleSim::Action act) {
     // happens.
     bool counter = false;
     if (act.kind == ATTACK && d_alive) counter = rng.randu32() < pc.counter;
-    queue[queued] = BattleSim::Action{di, act.attacker, COUNTER};
+    queue[queued] = Action{di, act.attacker, COUNTER};
     queued += counter;
-    queue[queued] = BattleSim::Action{act.attacker, di, COMBO};
+    queue[queued] = Action{act.attacker, di, COMBO};
     queued += combo & d_alive;
 }
 
 template <bool RECORD>
 inline void FightLoop<RECORD>::round() {
-    for (size_t i = 0; i < n; ++i) {
-        units[i].acted = false;
-        units[i].combo_prev = 0.0;
-    }
-    queued = 0;
-    // Fill back to front: the first living unit in turn order must end up at the top (the
-    // front). Nobody dies while the queue fills, so each side's target is found once.
-    for (size_t k = n; k-- > 0;) {
-        const uint32_t i = order[k];
-        const Unit& u = units[i];
-        if (!u.alive()) continue;
-        int64_t t;
-        if (u.team == 0) {
-            if (foe_of0 == -2) foe_of0 = first_foe(0);
-            t = foe_of0;
-        } else if (u.team == 1) {
-            if (foe_of1 == -2) foe_of1 = first_foe(1);
-            t = foe_of1;
-        } else {
-            t = first_foe(u.team);
-        }
-        if (t >= 0) queue[queued++] = BattleSim::Action{i, uint32_t(t), ATTACK};
-    }
+    // Nobody dies while the queue fills, so the opening attacks are the listed ones.
+    if (turns_stale) list_turns();
+    std::copy(turns, turns + turn_count, queue);
+    queued = turn_count;
     for (int taken = 0; queued > 0 && taken < MAX_ACTIONS_PER_ROUND; ++taken) resolve(queue[--queued]);
+}
+
+template <bool RECORD>
+inline void FightLoop<RECORD>::next_round() {
+    // One pass between rounds, over the dead too (a stun stays on a unit whatever happens): a
+    // stun won after the victim acted now costs its next action; nobody has acted yet, and every
+    // combo chain starts afresh.
     for (size_t i = 0; i < n; ++i) {
-        Unit& u = units[i];
-        u.stunned_this |= u.stunned_next;
-        u.stunned_next = false;
+        Fighter& u = units[i];
+        u.flags = uint8_t((u.flags | u.flags >> 1) & BattleSim::FIGHTER_STUN_NOW);
+        u.combo_prev = 0.0;
     }
 }
 
 template <bool RECORD>
-void play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res) {
-    for (int64_t r = 1; r <= max_rounds; ++r) {
+int64_t play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res) {
+    int64_t r = 1;
+    for (; r <= max_rounds; ++r) {
         if (RECORD) {
-            BattleEvent& ev = append(*f.events);
+            BattleEvent& ev = f.next_event();
             ev.t = BattleEvent::Type::ROUND;
             ev.n = r;
         }
@@ -352,30 +418,36 @@ void play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res) {
         if (f.alive0 == 0) {
             res.result = "lose";
             res.rounds = r;
-            break;
+            return r;
         }
         if (f.alive1 == 0) {
             res.result = "win";
             res.rounds = r;
-            break;
+            return r;
         }
+        if (r < max_rounds) f.next_round();
     }
+    return r - 1;
 }
 
 }  // namespace
 
-void BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+int64_t BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+    int64_t played = 0;
     if (record_events) {
-        FightLoop<true> f{units.data(), units.size(), _order.data(), _pairs.data(), _queue.data(),
-                          &events,      rng,          _alive0,       _alive1};
-        play_rounds(f, max_rounds, res);
+        FightLoop<true> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),
+                          _turns.data(),    &events,          rng,           _alive0,       _alive1};
+        f.next = f.end = events.data();
+        played = play_rounds(f, max_rounds, res);
+        f.close_events();
         rng = f.rng;
     } else {
-        FightLoop<false> f{units.data(), units.size(), _order.data(), _pairs.data(), _queue.data(),
-                           nullptr,      rng,          _alive0,       _alive1};
-        play_rounds(f, max_rounds, res);
+        FightLoop<false> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),
+                           _turns.data(),    nullptr,          rng,           _alive0,       _alive1};
+        played = play_rounds(f, max_rounds, res);
         rng = f.rng;
     }
+    return played;
 }
 
 }  // namespace zul

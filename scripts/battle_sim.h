@@ -92,6 +92,9 @@ public:
     // is moved into the result, so `events` is empty afterwards.
     BattleResult simulate(std::vector<Unit>& player_side, std::vector<Unit>& enemy_side, const BattleRules& rules,
                           int64_t seed);
+    // Hands back the event list of a result that is no longer needed: the next fights record into
+    // its memory instead of a newly allocated list (for a caller that runs many fights).
+    void reuse_events(std::vector<BattleEvent>&& spent);
     // Runs the rule self-check; prints one console line per failure; returns the failure count.
     static int self_test();
 
@@ -101,36 +104,52 @@ public:
         uint32_t defender = 0;
         int kind = ATTACK;
     };
+    // The part of a unit that the rounds read and write, in one cache line: a Unit carries the
+    // whole stat sheet (176 bytes), of which the fight loop touches only these.
+    struct alignas(64) Fighter {
+        int64_t hp = 1;
+        int64_t max_hp = 1;
+        int64_t id = 0;
+        int64_t team = 0;
+        double combo_prev = 0.0;  // the unit's last combo chance this round (0: none yet)
+        double combo_res = 0.0;   // its combo_res, which decays an attacker's chain against it
+        uint8_t flags = 0;        // FIGHTER_ACTED | FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT
+    };
+    static constexpr uint8_t FIGHTER_ACTED = 1;      // acted this round
+    static constexpr uint8_t FIGHTER_STUN_NOW = 2;   // skips its next action (Unit::stunned_this)
+    static constexpr uint8_t FIGHTER_STUN_NEXT = 4;  // stunned after it acted: from the next round
     // What one attacker does to one defender, read once per fight: every stat in it is fixed
     // while the fight lasts. The four tested chances are whole-number thresholds on the raw
     // 32-bit draw (see chance_threshold).
     struct PairChances {
-        uint64_t dodge = 0;      // the defender dodges
-        uint64_t crit = 0;       // the hit is critical
-        uint64_t stun = 0;       // the hit stuns the defender
-        uint64_t counter = 0;    // the defender strikes back
-        int64_t dmg = 1;         // the damage of a plain hit before the defender's health caps it
-        int64_t crit_dmg = 1;    // the same for a critical hit
-        double leech = 0.0;      // the attacker's leech fraction against this defender, at least 0
-        double combo_first = 0;  // the combo chance of the round's first link (combo_chance)
-        double combo_res = 0;    // the defender's combo_res, which decays the chain
+        uint64_t dodge = 0;         // the defender dodges
+        uint64_t crit = 0;          // the hit is critical
+        uint64_t stun = 0;          // the hit stuns the defender
+        uint64_t counter = 0;       // the defender strikes back
+        int64_t dmg[2] = {1, 1};    // a plain [0] and a critical [1] hit, before the defender's health caps it
+        int64_t heal[2] = {0, 0};   // the leech heal of each, before the attacker's missing health caps it
+        double leech = 0.0;         // the attacker's leech fraction against this defender, at least 0
+        double combo_first = 0;     // the combo chance of the round's first link (combo_chance)
     };
 
 private:
     int64_t _crit_mult = 2;  // of the fight in progress
     void _prepare_fight();
-    // Plays rounds until one side is gone or the limit is reached, and writes the end into res.
-    void _play_rounds(int64_t max_rounds, BattleResult& res);
-    // The index of the first living unit not of the given team, or -1.
-    int64_t _first_foe(int64_t team) const;
+    // Plays rounds until one side is gone or the limit is reached, and writes the end into res;
+    // returns the number of rounds played.
+    int64_t _play_rounds(int64_t max_rounds, BattleResult& res);
     // The pending actions of the round with the front of the queue at the top, so that putting
     // an action in front (combo, counter) and taking the next one are both cheap. Its room is
     // fixed per fight: a round fills one attack per unit, and only taking an attack can add two
     // (a counter and a combo), so the queue never holds more than two actions per unit.
     std::vector<Action> _queue;
     // The turn order of every unit, sorted once per fight (agility never changes during a
-    // fight); each round walks it and skips the dead.
+    // fight).
     std::vector<uint32_t> _order;
+    // The round's opening attacks in queue order (the last one is taken first): each living unit
+    // in turn order against its first living foe. They change only when a unit dies.
+    std::vector<Action> _turns;
+    std::vector<Fighter> _fighters;   // the working copy of units during a fight
     std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
     // Living units of team 0 and team 1 (the two sides whose end decides the fight).
     int64_t _alive0 = 0;
