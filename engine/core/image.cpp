@@ -152,6 +152,24 @@ std::string encode_png_gray(const uint8_t* pixels, int width, int height) {
     return out;
 }
 
+std::string zlib_compress(const uint8_t* data, size_t size) {
+    std::string out;
+    if (!data || size == 0 || size > size_t(INT32_MAX)) return out;
+    int n = 0;
+    unsigned char* z = stbi_zlib_compress(const_cast<unsigned char*>(data), int(size), &n, 9);
+    if (!z) return out;
+    out.assign(reinterpret_cast<const char*>(z), size_t(n));
+    STBIW_FREE(z);
+    return out;
+}
+
+bool zlib_decompress(const uint8_t* data, size_t size, uint8_t* out, size_t out_size) {
+    if (!data || !out || size == 0 || size > size_t(INT32_MAX) || out_size > size_t(INT32_MAX)) return false;
+    const int n = stbi_zlib_decode_buffer(reinterpret_cast<char*>(out), int(out_size), reinterpret_cast<const char*>(data),
+                                          int(size));
+    return n == int(out_size);
+}
+
 bool decode_image_gray(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels) {
     width = height = 0;
     pixels.clear();

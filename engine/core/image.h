@@ -64,6 +64,10 @@ Image decode_image(const uint8_t* data, size_t size);
 // failure. Used by the baked resource files.
 std::string encode_png(const Image& img);
 std::string encode_png_gray(const uint8_t* pixels, int width, int height);
+// zlib streams for the baked files: compressed bytes (empty on failure), and decompression into a
+// buffer that must come out exactly `out_size` bytes long (false otherwise).
+std::string zlib_compress(const uint8_t* data, size_t size);
+bool zlib_decompress(const uint8_t* data, size_t size, uint8_t* out, size_t out_size);
 // Decodes an image in memory to one grey channel; false on failure.
 bool decode_image_gray(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels);
 // Reverses the order of the rows in place (GL bottom-up <-> image top-down).

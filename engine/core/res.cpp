@@ -80,12 +80,16 @@ std::string baked_path(const std::string& rel_or_full, const std::string& suffix
 }
 
 bool read_file_bytes(const std::string& full_path, std::string& out) {
-    std::ifstream in(full_path, std::ios::binary);
+    // Read straight into the string at its final size: baked files are megabytes, and a string
+    // stream would copy them twice more.
+    std::ifstream in(full_path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (!in && !in.eof()) return false;
-    out = buf.str();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    std::string bytes(size_t(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(bytes.data(), size)) return false;
+    out = std::move(bytes);
     return true;
 }
 

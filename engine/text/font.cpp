@@ -49,12 +49,6 @@ std::shared_ptr<Font> Font::from_baked(BakedFont baked) {
     font->_id = next_id++;
     font->_baked = std::move(baked);
     for (const BakedCodepoint& c : font->_baked.codepoints) font->_cmap[c.codepoint] = c.glyph;
-    for (const BakedWeight& w : font->_baked.weights) {
-        std::unordered_map<uint64_t, float> pairs;
-        pairs.reserve(w.kerning.size());
-        for (const BakedKern& k : w.kerning) pairs[(uint64_t(k.first) << 32) | k.second] = k.adjust;
-        font->_kerning.push_back(std::move(pairs));
-    }
     return font;
 }
 
@@ -130,7 +124,7 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
     out.clear();
     if (utf8.empty()) return;
     const BakedWeight& w = _weight(weight);
-    const auto& kerning = _kerning[size_t(&w - _baked.weights.data())];
+    const std::vector<BakedKern>& kerning = w.kerning;  // sorted by pair: searched, no table built at load
     size_t pos = 0;
     uint32_t cp = 0;
     while (true) {
@@ -141,8 +135,12 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
         g.cluster = uint32_t(start);
         if (const BakedGlyph* bg = _glyph(w, g.glyph)) g.advance = bg->advance;
         if (!out.empty() && !kerning.empty()) {
-            auto k = kerning.find((uint64_t(out.back().glyph) << 32) | g.glyph);
-            if (k != kerning.end()) out.back().advance += k->second;
+            const uint32_t first = out.back().glyph;
+            auto k = std::lower_bound(kerning.begin(), kerning.end(), BakedKern{first, g.glyph, 0.0f},
+                                      [](const BakedKern& a, const BakedKern& b) {
+                                          return a.first < b.first || (a.first == b.first && a.second < b.second);
+                                      });
+            if (k != kerning.end() && k->first == first && k->second == g.glyph) out.back().advance += k->adjust;
         }
         out.push_back(g);
     }
@@ -150,17 +148,13 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
 
 bool Font::render_sdf(uint32_t glyph, float weight, GlyphSdf& out) const {
     out = GlyphSdf();
-    BakedWeight& w = const_cast<BakedWeight&>(_weight(weight));
+    const BakedWeight& w = _weight(weight);
     const BakedGlyph* g = _glyph(w, glyph);
-    if (g == nullptr || !g->has_image || !decode_baked_atlas(w)) return false;
+    if (g == nullptr || !decode_baked_glyph(w, *g, out.pixels)) return false;
     out.width = g->width;
     out.height = g->height;
     out.left = g->left;
     out.top = g->top;
-    out.pixels.resize(size_t(g->width) * size_t(g->height));
-    for (int row = 0; row < g->height; ++row)
-        std::copy_n(w.atlas.data() + size_t(g->y + row) * size_t(w.atlas_width) + size_t(g->x), size_t(g->width),
-                    out.pixels.data() + size_t(row) * size_t(g->width));
     return true;
 }
 

@@ -85,9 +85,8 @@ private:
     const BakedWeight& _weight(float weight) const;
     const BakedGlyph* _glyph(const BakedWeight& w, uint32_t glyph) const;
 
-    mutable BakedFont _baked;  // atlases decoded on first use
+    BakedFont _baked;
     std::unordered_map<uint32_t, uint32_t> _cmap;  // code point -> glyph
-    std::vector<std::unordered_map<uint64_t, float>> _kerning;  // per weight: (first << 32 | second) -> em
     uint32_t _id = 0;
 };
 

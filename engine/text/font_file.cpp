@@ -1,6 +1,7 @@
 #include "engine/text/font_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/bin_io.h"
@@ -12,29 +13,46 @@ namespace {
 
 constexpr char MAGIC[4] = {'Z', 'F', 'N', 'T'};
 
-// Whether PNG bytes start with the signature and a header of this size (at most 16384 square).
-bool png_size(std::string_view png, uint32_t width, uint32_t height) {
-    static const unsigned char SIG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (png.size() < 33 || std::memcmp(png.data(), SIG, 8) != 0 || png.substr(12, 4) != "IHDR") return false;
-    auto be32 = [&](size_t at) {
-        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
-               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
-    };
-    return be32(16) == width && be32(20) == height && width > 0 && height > 0 && width <= 16384 && height <= 16384;
+// One glyph's rectangle of an atlas, each row stored as differences from the byte on its left
+// (distance fields are smooth ramps, which differences turn into long runs zlib packs well), as
+// one zlib stream. (Measured on the game font: smaller than PNG-like per-row filters or a plane
+// predictor on these small images.)
+std::string pack_glyph(const BakedWeight& w, const BakedGlyph& g) {
+    std::vector<uint8_t> rows(size_t(g.width) * size_t(g.height));
+    for (int y = 0; y < g.height; ++y) {
+        const uint8_t* src = w.atlas.data() + size_t(g.y + y) * size_t(w.atlas_width) + size_t(g.x);
+        uint8_t* dst = rows.data() + size_t(y) * size_t(g.width);
+        uint8_t prev = 0;
+        for (int x = 0; x < g.width; ++x) {
+            dst[x] = uint8_t(src[x] - prev);
+            prev = src[x];
+        }
+    }
+    return zlib_compress(rows.data(), rows.size());
 }
 
 }  // namespace
 
-bool decode_baked_atlas(BakedWeight& bw) {
-    if (!bw.atlas.empty()) return true;
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    if (!decode_image_gray(reinterpret_cast<const uint8_t*>(bw.atlas_png.data()), bw.atlas_png.size(), w, h, px) ||
-        w != bw.atlas_width || h != bw.atlas_height)
+bool decode_baked_glyph(const BakedWeight& w, const BakedGlyph& g, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!g.has_image) return false;
+    out.resize(size_t(g.width) * size_t(g.height));
+    if (!w.atlas.empty()) {  // the baker's own font: the atlas is there
+        for (int y = 0; y < g.height; ++y)
+            std::copy_n(w.atlas.data() + size_t(g.y + y) * size_t(w.atlas_width) + size_t(g.x), size_t(g.width),
+                        out.data() + size_t(y) * size_t(g.width));
+        return true;
+    }
+    if (size_t(g.data_offset) + g.data_size > w.images.size() ||
+        !zlib_decompress(reinterpret_cast<const uint8_t*>(w.images.data()) + g.data_offset, g.data_size, out.data(),
+                         out.size())) {
+        out.clear();
         return false;
-    bw.atlas = std::move(px);
-    bw.atlas_png.clear();
-    bw.atlas_png.shrink_to_fit();
+    }
+    for (int y = 0; y < g.height; ++y) {
+        uint8_t* row = out.data() + size_t(y) * size_t(g.width);
+        for (int x = 1; x < g.width; ++x) row[x] = uint8_t(row[x] + row[x - 1]);
+    }
     return true;
 }
 
@@ -62,9 +80,24 @@ std::string encode_baked_font(const BakedFont& f) {
         w.f32(bw.weight);
         w.u32(uint32_t(bw.atlas_width));
         w.u32(uint32_t(bw.atlas_height));
-        w.str(bw.atlas.empty() ? bw.atlas_png : encode_png_gray(bw.atlas.data(), bw.atlas_width, bw.atlas_height));
-        w.u32(uint32_t(bw.glyphs.size()));
+        // The glyph images, packed one by one (a font read from a file has them packed already).
+        std::string images;
+        std::vector<std::pair<uint32_t, uint32_t>> places;
         for (const BakedGlyph& g : bw.glyphs) {
+            if (!g.has_image) {
+                places.push_back({0, 0});
+            } else if (bw.atlas.empty()) {
+                places.push_back({uint32_t(images.size()), g.data_size});
+                images.append(bw.images, g.data_offset, g.data_size);
+            } else {
+                const std::string packed = pack_glyph(bw, g);
+                places.push_back({uint32_t(images.size()), uint32_t(packed.size())});
+                images += packed;
+            }
+        }
+        w.u32(uint32_t(bw.glyphs.size()));
+        for (size_t i = 0; i < bw.glyphs.size(); ++i) {
+            const BakedGlyph& g = bw.glyphs[i];
             w.u32(g.glyph);
             w.f32(g.advance);
             w.u8(g.has_image ? 1 : 0);
@@ -74,6 +107,8 @@ std::string encode_baked_font(const BakedFont& f) {
             w.u16(uint16_t(g.height));
             w.i16(int16_t(g.left));
             w.i16(int16_t(g.top));
+            w.u32(places[i].first);
+            w.u32(places[i].second);
         }
         w.u32(uint32_t(bw.kerning.size()));
         for (const BakedKern& k : bw.kerning) {
@@ -81,6 +116,7 @@ std::string encode_baked_font(const BakedFont& f) {
             w.u32(k.second);
             w.f32(k.adjust);
         }
+        w.str(images);
     }
     return w.take();
 }
@@ -121,15 +157,12 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
         bw.weight = r.f32();
         const uint32_t aw = r.u32();
         const uint32_t ah = r.u32();
-        bw.atlas_png = r.str();
-        if (!r.ok()) return fail("a weight's atlas is cut short");
-        // The image is decoded when first needed; its header must already give the size.
-        if (png_size(bw.atlas_png, aw, ah) == false) return fail("a weight's atlas is not a PNG of its size");
+        if (!r.ok() || aw == 0 || ah == 0 || aw > 16384 || ah > 16384) return fail("a weight's atlas size is wrong");
         const int w = int(aw);
         const int h = int(ah);
         bw.atlas_width = w;
         bw.atlas_height = h;
-        bw.glyphs.resize(r.count(21));
+        bw.glyphs.resize(r.count(29));
         for (BakedGlyph& g : bw.glyphs) {
             g.glyph = r.u32();
             g.advance = r.f32();
@@ -140,6 +173,8 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
             g.height = r.u16();
             g.left = r.i16();
             g.top = r.i16();
+            g.data_offset = r.u32();
+            g.data_size = r.u32();
             if (g.has_image && (g.width == 0 || g.height == 0 || g.x + g.width > w || g.y + g.height > h))
                 return fail("a glyph lies outside its atlas");
         }
@@ -157,7 +192,11 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
                 return a.first > b.first || (a.first == b.first && a.second >= b.second);
             }) != bw.kerning.end())
             return fail("a weight's kerning pairs are not sorted");
+        bw.images = r.str();
         if (!r.ok()) return fail("a weight's tables are cut short");
+        for (const BakedGlyph& g : bw.glyphs)
+            if (g.has_image && (g.data_size == 0 || uint64_t(g.data_offset) + g.data_size > bw.images.size()))
+                return fail("a glyph's image lies outside the image data");
     }
     if (std::adjacent_find(f.weights.begin(), f.weights.end(), [](const BakedWeight& a, const BakedWeight& b) {
             return a.weight >= b.weight;
