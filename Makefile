@@ -14,7 +14,7 @@ endif
 
 # Debian packages needed to build, run and test the game.
 DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev libstb-dev \
-        libfreetype-dev libharfbuzz-dev nlohmann-json3-dev libfmt-dev libglm-dev \
+        libfreetype-dev libharfbuzz-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libglm-dev \
         libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl-mesa0
 # Extra tools needed only for the fuzz targets (make fuzz).
 FUZZ_DEPS := clang-14 libfuzzer-14-dev

@@ -1,6 +1,7 @@
 // A stable integer hash: the same input gives the same value on every run and machine
 // (unlike std::hash). Used to derive seeds, e.g. the arena's prop scatter per biome.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -23,6 +24,24 @@ inline uint64_t hash_text(std::string_view s) {
         h *= 0x100000001b3ULL;
     }
     return hash_int(h);
+}
+
+// The Adler-32 checksum of zlib streams (RFC 1950): a quick check that stored bytes are the ones
+// written, used by the baked files.
+inline uint32_t adler32(std::string_view s) {
+    uint32_t a = 1, b = 0;
+    size_t i = 0;
+    while (i < s.size()) {
+        // 5552 bytes is the most that can be summed before b could overflow 32 bits.
+        const size_t end = std::min(s.size(), i + 5552);
+        for (; i < end; ++i) {
+            a += uint8_t(s[i]);
+            b += a;
+        }
+        a %= 65521u;
+        b %= 65521u;
+    }
+    return (b << 16) | a;
 }
 
 // A running FNV-1a hash fed piece by piece; used to tell whether a frame's inputs are the same

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/file_write.h"
+#include "engine/core/hash.h"
 
 // The stb implementations are compiled here as file-local (static) functions so that no other
 // library that also carries stb can clash with them at link time.
@@ -145,43 +146,17 @@ std::string encode_png(const Image& img) {
     return out;
 }
 
-std::string encode_png_gray(const uint8_t* pixels, int width, int height) {
-    std::string out;
-    if (!pixels || width <= 0 || height <= 0) return out;
-    if (stbi_write_png_to_func(append_bytes, &out, width, height, 1, pixels, width) == 0) out.clear();
-    return out;
-}
-
-std::string zlib_compress(const uint8_t* data, size_t size) {
-    std::string out;
-    if (!data || size == 0 || size > size_t(INT32_MAX)) return out;
-    int n = 0;
-    unsigned char* z = stbi_zlib_compress(const_cast<unsigned char*>(data), int(size), &n, 9);
-    if (!z) return out;
-    out.assign(reinterpret_cast<const char*>(z), size_t(n));
-    STBIW_FREE(z);
-    return out;
-}
-
 bool zlib_decompress(const uint8_t* data, size_t size, uint8_t* out, size_t out_size) {
     if (!data || !out || size == 0 || size > size_t(INT32_MAX) || out_size > size_t(INT32_MAX)) return false;
+    if (size < 6) return false;  // a two-byte header and the four-byte checksum at least
     const int n = stbi_zlib_decode_buffer(reinterpret_cast<char*>(out), int(out_size), reinterpret_cast<const char*>(data),
                                           int(size));
-    return n == int(out_size);
-}
-
-bool decode_image_gray(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels) {
-    width = height = 0;
-    pixels.clear();
-    if (!data || size == 0 || size > size_t(INT32_MAX)) return false;
-    int w = 0, h = 0, n = 0;
-    uint8_t* px = stbi_load_from_memory(data, static_cast<int>(size), &w, &h, &n, 1);
-    if (!px) return false;
-    width = w;
-    height = h;
-    pixels.assign(px, px + static_cast<size_t>(w) * h);
-    stbi_image_free(px);
-    return true;
+    if (n != int(out_size)) return false;
+    // stb's inflate does not check the stream's Adler-32 (its last four bytes, big-endian): a
+    // damaged stream that still inflates to the right size is caught here.
+    const uint8_t* tail = data + size - 4;
+    const uint32_t want = (uint32_t(tail[0]) << 24) | (uint32_t(tail[1]) << 16) | (uint32_t(tail[2]) << 8) | uint32_t(tail[3]);
+    return adler32(std::string_view(reinterpret_cast<const char*>(out), out_size)) == want;
 }
 
 bool write_png(const Image& img, const std::string& path) {

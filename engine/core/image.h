@@ -60,16 +60,11 @@ Image half_size(const Image& img);
 Image load_image(const std::string& path);
 // Decodes an image held in memory; empty on failure.
 Image decode_image(const uint8_t* data, size_t size);
-// PNG bytes of an image in memory (RGBA, or one grey channel of width * height bytes); empty on
-// failure. Used by the baked resource files.
+// PNG bytes of an RGBA image in memory; empty on failure. Used by the baked resource files.
 std::string encode_png(const Image& img);
-std::string encode_png_gray(const uint8_t* pixels, int width, int height);
-// zlib streams for the baked files: compressed bytes (empty on failure), and decompression into a
-// buffer that must come out exactly `out_size` bytes long (false otherwise).
-std::string zlib_compress(const uint8_t* data, size_t size);
+// Inflates a zlib stream (the baked files' packed data) into a buffer that it must fill exactly;
+// false when it does not, or when the stream's checksum differs from what came out.
 bool zlib_decompress(const uint8_t* data, size_t size, uint8_t* out, size_t out_size);
-// Decodes an image in memory to one grey channel; false on failure.
-bool decode_image_gray(const uint8_t* data, size_t size, int& width, int& height, std::vector<uint8_t>& pixels);
 // Reverses the order of the rows in place (GL bottom-up <-> image top-down).
 void flip_rows(Image& img);
 void flip_rows(uint8_t* pixels, int width, int height, int channels);

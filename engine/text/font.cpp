@@ -43,12 +43,14 @@ bool load_baked(const std::string& full_path, BakedFont& out, std::string& error
 }  // namespace
 
 std::shared_ptr<Font> Font::from_baked(BakedFont baked) {
-    if (baked.weights.empty()) return nullptr;
+    if (baked.weights.empty() || baked.kern_units_per_em <= 0) return nullptr;
     std::shared_ptr<Font> font(new Font());
     static std::atomic<uint32_t> next_id{1};
     font->_id = next_id++;
     font->_baked = std::move(baked);
     for (const BakedCodepoint& c : font->_baked.codepoints) font->_cmap[c.codepoint] = c.glyph;
+    font->_blocks.resize(font->_baked.weights.size());
+    for (size_t i = 0; i < font->_blocks.size(); ++i) font->_blocks[i].resize(font->_baked.weights[i].blocks.size());
     return font;
 }
 
@@ -125,6 +127,7 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
     if (utf8.empty()) return;
     const BakedWeight& w = _weight(weight);
     const std::vector<BakedKern>& kerning = w.kerning;  // sorted by pair: searched, no table built at load
+    const float kern_unit = 1.0f / float(_baked.kern_units_per_em);
     size_t pos = 0;
     uint32_t cp = 0;
     while (true) {
@@ -134,27 +137,42 @@ void Font::shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& 
         g.glyph = glyph_index(cp);
         g.cluster = uint32_t(start);
         if (const BakedGlyph* bg = _glyph(w, g.glyph)) g.advance = bg->advance;
-        if (!out.empty() && !kerning.empty()) {
-            const uint32_t first = out.back().glyph;
-            auto k = std::lower_bound(kerning.begin(), kerning.end(), BakedKern{first, g.glyph, 0.0f},
-                                      [](const BakedKern& a, const BakedKern& b) {
-                                          return a.first < b.first || (a.first == b.first && a.second < b.second);
-                                      });
-            if (k != kerning.end() && k->first == first && k->second == g.glyph) out.back().advance += k->adjust;
+        // Kerning pairs name glyphs in 16 bits (the baker refuses fonts with more glyphs).
+        if (!out.empty() && !kerning.empty() && out.back().glyph <= 0xFFFF && g.glyph <= 0xFFFF) {
+            const BakedKern key{uint16_t(out.back().glyph), uint16_t(g.glyph), 0};
+            auto k = std::lower_bound(kerning.begin(), kerning.end(), key, [](const BakedKern& a, const BakedKern& b) {
+                return a.first < b.first || (a.first == b.first && a.second < b.second);
+            });
+            if (k != kerning.end() && k->first == key.first && k->second == key.second)
+                out.back().advance += float(k->units) * kern_unit;
         }
         out.push_back(g);
     }
+}
+
+const std::vector<uint8_t>* Font::_block(const BakedWeight& w, uint32_t block) const {
+    std::vector<UnpackedBlock>& blocks = _blocks[size_t(&w - _baked.weights.data())];
+    if (block >= blocks.size()) return nullptr;
+    UnpackedBlock& b = blocks[block];
+    if (b.state == UnpackedBlock::NOT_YET)
+        b.state = unpack_baked_block(w, block, b.pixels) ? UnpackedBlock::READY : UnpackedBlock::DAMAGED;
+    return b.state == UnpackedBlock::READY ? &b.pixels : nullptr;
 }
 
 bool Font::render_sdf(uint32_t glyph, float weight, GlyphSdf& out) const {
     out = GlyphSdf();
     const BakedWeight& w = _weight(weight);
     const BakedGlyph* g = _glyph(w, glyph);
-    if (g == nullptr || !decode_baked_glyph(w, *g, out.pixels)) return false;
+    if (g == nullptr || !g->has_image) return false;
+    const std::vector<uint8_t>* pixels = _block(w, g->block);
+    const size_t size = size_t(g->width) * size_t(g->height);
+    // (decode_baked_font checked that every image lies inside its block's unpacked size.)
+    if (pixels == nullptr || size_t(g->offset) + size > pixels->size()) return false;
     out.width = g->width;
     out.height = g->height;
     out.left = g->left;
     out.top = g->top;
+    out.pixels.assign(pixels->begin() + ptrdiff_t(g->offset), pixels->begin() + ptrdiff_t(g->offset + size));
     return true;
 }
 

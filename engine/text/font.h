@@ -72,7 +72,9 @@ public:
     // Shapes one line of UTF-8 text (no line breaks) at the weight.
     void shape(std::string_view utf8, float weight, std::vector<ShapedGlyph>& out) const;
     // A glyph's distance image at the weight; false for glyphs without an outline (spaces),
-    // which need no image, and for glyphs that were not baked.
+    // which need no image, for glyphs that were not baked and when the packed images holding it
+    // are damaged. Unpacks the glyph's image block the first time one of its glyphs is asked
+    // for and keeps it (so, like the glyph atlas, not for use from several threads at once).
     bool render_sdf(uint32_t glyph, float weight, GlyphSdf& out) const;
     // The glyph for a code point (0 when the font has none or it was not baked).
     uint32_t glyph_index(uint32_t codepoint) const;
@@ -85,7 +87,15 @@ private:
     const BakedWeight& _weight(float weight) const;
     const BakedGlyph* _glyph(const BakedWeight& w, uint32_t glyph) const;
 
+    // A weight's image block once unpacked (or found damaged, which is not tried again).
+    struct UnpackedBlock {
+        enum State : uint8_t { NOT_YET, READY, DAMAGED } state = NOT_YET;
+        std::vector<uint8_t> pixels;
+    };
+    const std::vector<uint8_t>* _block(const BakedWeight& w, uint32_t block) const;
+
     BakedFont _baked;
+    mutable std::vector<std::vector<UnpackedBlock>> _blocks;  // per weight, per block
     std::unordered_map<uint32_t, uint32_t> _cmap;  // code point -> glyph
     uint32_t _id = 0;
 };

@@ -1,7 +1,9 @@
 #include "engine/text/font_bake.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
 #include <hb.h>
+#include <zlib.h>
 
 #include "engine/core/hash.h"
 #include "engine/core/res.h"
@@ -289,30 +292,59 @@ std::vector<uint32_t> base_codepoints() {
     return out;
 }
 
+std::string pack_baked_block(const std::vector<uint8_t>& pixels) {
+    // The transform unpack_baked_block undoes: every byte as its difference from the one before.
+    std::vector<uint8_t> diff(pixels.size());
+    uint8_t prev = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        diff[i] = uint8_t(pixels[i] - prev);
+        prev = pixels[i];
+    }
+    uLongf size = compressBound(uLong(diff.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, diff.data(), uLong(diff.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    out.resize(size);
+    return out;
+}
+
 namespace {
 
-// Shelf packing of the glyph images into one atlas: tallest first, rows of a fixed width, one
-// pixel apart. Returns the atlas height.
-int pack_atlas(std::vector<BakedGlyph>& glyphs, const std::vector<GlyphSdf>& images, int width) {
-    std::vector<size_t> order;
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        if (glyphs[i].has_image) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return images[a].height > images[b].height; });
-    int x = 0, y = 0, shelf = 0;
-    for (size_t i : order) {
-        const GlyphSdf& img = images[i];
-        if (x + img.width > width) {
-            x = 0;
-            y += shelf + 1;
-            shelf = 0;
-        }
-        glyphs[i].x = x;
-        glyphs[i].y = y;
-        x += img.width + 1;
-        shelf = std::max(shelf, img.height);
+// Glyphs of neighbouring characters (a letter, its accented forms) look alike, so images are
+// packed in blocks of this many glyphs in code point order: zlib then finds the shapes they share
+// (a block of 8 packs to about 60 % of its glyphs packed one by one), and a screen of plain
+// Latin text unpacks only the blocks of the characters it shows.
+constexpr size_t GLYPHS_PER_IMAGE_BLOCK = 8;
+
+// Fills a weight's image blocks from the glyph images (images[i] belongs to bw.glyphs[i]).
+bool pack_images(const std::vector<BakedCodepoint>& codepoints, const std::vector<GlyphSdf>& images, BakedWeight& bw) {
+    // Each glyph with an image, by its first code point (the missing-glyph box, which has none, first).
+    std::vector<std::pair<uint32_t, size_t>> order;
+    for (size_t i = 0; i < bw.glyphs.size(); ++i) {
+        if (!bw.glyphs[i].has_image) continue;
+        uint32_t first = 0;
+        for (const BakedCodepoint& c : codepoints)
+            if (c.glyph == bw.glyphs[i].glyph && (first == 0 || c.codepoint < first)) first = c.codepoint;
+        order.push_back({first, i});
     }
-    return y + shelf;
+    std::sort(order.begin(), order.end());
+    bw.blocks.clear();
+    bw.packed.clear();
+    for (size_t at = 0; at < order.size(); at += GLYPHS_PER_IMAGE_BLOCK) {
+        std::vector<uint8_t> pixels;
+        for (size_t k = at; k < std::min(order.size(), at + GLYPHS_PER_IMAGE_BLOCK); ++k) {
+            BakedGlyph& g = bw.glyphs[order[k].second];
+            g.block = uint32_t(bw.blocks.size());
+            g.offset = uint32_t(pixels.size());
+            const std::vector<uint8_t>& img = images[order[k].second].pixels;
+            pixels.insert(pixels.end(), img.begin(), img.end());
+        }
+        const std::string packed = pack_baked_block(pixels);
+        if (packed.empty() || pixels.size() > BAKED_FONT_MAX_BLOCK || bw.blocks.size() >= 0xFFFF) return false;
+        bw.blocks.push_back({uint32_t(bw.packed.size()), uint32_t(packed.size()), uint32_t(pixels.size())});
+        bw.packed += packed;
+    }
+    return true;
 }
 
 }  // namespace
@@ -343,6 +375,8 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
     }
     std::sort(glyph_ids.begin(), glyph_ids.end());
     glyph_ids.erase(std::unique(glyph_ids.begin(), glyph_ids.end()), glyph_ids.end());
+    if (glyph_ids.back() > 0xFFFF) return false;  // kerning pairs name glyphs in 16 bits
+    out.kern_units_per_em = src.units_per_em();
 
     std::vector<float> ws;
     for (float w : weights) ws.push_back(src.effective_weight(w));
@@ -355,7 +389,6 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
         BakedWeight bw;
         bw.weight = w;
         std::vector<GlyphSdf> images(glyph_ids.size());
-        size_t area = 0;
         for (size_t i = 0; i < glyph_ids.size(); ++i) {
             BakedGlyph g;
             g.glyph = glyph_ids[i];
@@ -366,7 +399,6 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
                 g.height = images[i].height;
                 g.left = images[i].left;
                 g.top = images[i].top;
-                area += size_t(g.width + 1) * size_t(g.height + 1);
             }
             bw.glyphs.push_back(g);
         }
@@ -393,8 +425,11 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
                 auto it = std::lower_bound(bw.glyphs.begin(), bw.glyphs.end(), a.glyph,
                                            [](const BakedGlyph& g, uint32_t id) { return g.glyph < id; });
                 const float solo = it != bw.glyphs.end() && it->glyph == a.glyph ? it->advance : 0.0f;
-                const float adjust = shaped[0].advance - solo;
-                if (adjust != 0.0f) bw.kerning.push_back({a.glyph, b.glyph, adjust});
+                // HarfBuzz measures in whole font units (its scale is the font's units per em).
+                const double units = double(shaped[0].advance - solo) * double(src.units_per_em());
+                const long whole = std::lround(units);
+                if (std::fabs(units - double(whole)) > 0.01 || whole < INT16_MIN || whole > INT16_MAX) return false;
+                if (whole != 0) bw.kerning.push_back({uint16_t(a.glyph), uint16_t(b.glyph), int16_t(whole)});
             }
         }
         std::sort(bw.kerning.begin(), bw.kerning.end(), [](const BakedKern& x, const BakedKern& y) {
@@ -405,18 +440,7 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
                                          return x.first == y.first && x.second == y.second;
                                      }),
                          bw.kerning.end());
-        // A roughly square atlas: its width is the side of the glyphs' total area, in steps of 64.
-        const int width = std::max(256, (int(std::sqrt(double(area)) * 1.1) + 63) / 64 * 64);
-        bw.atlas_width = width;
-        bw.atlas_height = std::max(1, pack_atlas(bw.glyphs, images, width));
-        bw.atlas.assign(size_t(bw.atlas_width) * size_t(bw.atlas_height), 0);
-        for (size_t i = 0; i < bw.glyphs.size(); ++i) {
-            const BakedGlyph& g = bw.glyphs[i];
-            if (!g.has_image) continue;
-            for (int row = 0; row < g.height; ++row)
-                std::copy_n(images[i].pixels.data() + size_t(row) * size_t(g.width), size_t(g.width),
-                            bw.atlas.data() + size_t(g.y + row) * size_t(bw.atlas_width) + size_t(g.x));
-        }
+        if (!pack_images(out.codepoints, images, bw)) return false;
         out.weights.push_back(std::move(bw));
     }
     return true;

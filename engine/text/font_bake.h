@@ -1,9 +1,10 @@
 // The font baker of the native build: a variable font read with FreeType and shaped with
 // HarfBuzz at any `wght` value (FontSource), and the bake that turns it into a BakedFont for a
-// set of code points and weights: glyph advances, pair kerning and a distance-field atlas per
-// weight. Distance images are computed from FreeType's anti-aliased coverage bitmap, not from the
-// outlines: the variable font's glyphs are made of overlapping contours, and a field computed
-// from the contours would leave holes where they overlap. Not part of the browser build.
+// set of code points and weights: glyph advances, pair kerning and distance images per weight,
+// packed in blocks (font_file.h). Distance images are computed from FreeType's anti-aliased
+// coverage bitmap, not from the outlines: the variable font's glyphs are made of overlapping
+// contours, and a field computed from the contours would leave holes where they overlap. Not
+// part of the browser build.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -44,6 +45,8 @@ public:
     // Renders a glyph's distance image at the weight; false for glyphs without an outline.
     bool render_sdf(uint32_t glyph, float weight, GlyphSdf& out);
     uint32_t glyph_index(uint32_t codepoint);
+    // The font's design units per em: HarfBuzz's measures are whole multiples of 1 / this.
+    int units_per_em() const { return _upem; }
 
 private:
     FontSource() = default;
@@ -63,9 +66,10 @@ private:
     float _line_height = 1.2f;
 };
 
-// The weights the game's text uses (labels 700, buttons and effects 800, titles 900) and a
-// regular one.
-inline const std::vector<float> BAKED_FONT_WEIGHTS = {400.0f, 700.0f, 800.0f, 900.0f};
+// The weights the game's text uses: labels 700 (the theme's and the default), buttons and the
+// floating effects 800, titles and the studio's name 900. Only these are baked (each weight is a
+// quarter of the file the browser downloads); any other weight draws with the nearest of them.
+inline const std::vector<float> BAKED_FONT_WEIGHTS = {700.0f, 800.0f, 900.0f};
 
 // The code points of UTF-8 text that can be drawn (no control characters), sorted, unique.
 std::vector<uint32_t> drawable_codepoints(std::string_view utf8);
@@ -73,7 +77,13 @@ std::vector<uint32_t> drawable_codepoints(std::string_view utf8);
 // text in either language (news and messages that come from outside too) never miss a glyph.
 std::vector<uint32_t> base_codepoints();
 
+// One image block's packed stream (zlib, best compression) of glyph images laid one after
+// another: what unpack_baked_block (font_file.h) unpacks. Empty when it cannot be packed.
+std::string pack_baked_block(const std::vector<uint8_t>& pixels);
+
 // Bakes a font file for the code points (those the font lacks are left out) at the weights.
+// False for a font the baked form cannot hold: more than 65536 glyphs, kerning that is not in
+// whole font units or beyond 16 bits.
 bool bake_font(const std::string& full_path, const std::vector<uint32_t>& codepoints, const std::vector<float>& weights,
                BakedFont& out, std::string* error = nullptr);
 bool bake_font(FontSource& source, const std::vector<uint32_t>& codepoints, const std::vector<float>& weights,

@@ -1,10 +1,12 @@
 #include "engine/text/font_file.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/bin_io.h"
+#include "engine/core/hash.h"
 #include "engine/core/image.h"
 
 namespace zul {
@@ -13,53 +15,8 @@ namespace {
 
 constexpr char MAGIC[4] = {'Z', 'F', 'N', 'T'};
 
-// One glyph's rectangle of an atlas, each row stored as differences from the byte on its left
-// (distance fields are smooth ramps, which differences turn into long runs zlib packs well), as
-// one zlib stream. (Measured on the game font: smaller than PNG-like per-row filters or a plane
-// predictor on these small images.)
-std::string pack_glyph(const BakedWeight& w, const BakedGlyph& g) {
-    std::vector<uint8_t> rows(size_t(g.width) * size_t(g.height));
-    for (int y = 0; y < g.height; ++y) {
-        const uint8_t* src = w.atlas.data() + size_t(g.y + y) * size_t(w.atlas_width) + size_t(g.x);
-        uint8_t* dst = rows.data() + size_t(y) * size_t(g.width);
-        uint8_t prev = 0;
-        for (int x = 0; x < g.width; ++x) {
-            dst[x] = uint8_t(src[x] - prev);
-            prev = src[x];
-        }
-    }
-    return zlib_compress(rows.data(), rows.size());
-}
-
-}  // namespace
-
-bool decode_baked_glyph(const BakedWeight& w, const BakedGlyph& g, std::vector<uint8_t>& out) {
-    out.clear();
-    if (!g.has_image) return false;
-    out.resize(size_t(g.width) * size_t(g.height));
-    if (!w.atlas.empty()) {  // the baker's own font: the atlas is there
-        for (int y = 0; y < g.height; ++y)
-            std::copy_n(w.atlas.data() + size_t(g.y + y) * size_t(w.atlas_width) + size_t(g.x), size_t(g.width),
-                        out.data() + size_t(y) * size_t(g.width));
-        return true;
-    }
-    if (size_t(g.data_offset) + g.data_size > w.images.size() ||
-        !zlib_decompress(reinterpret_cast<const uint8_t*>(w.images.data()) + g.data_offset, g.data_size, out.data(),
-                         out.size())) {
-        out.clear();
-        return false;
-    }
-    for (int y = 0; y < g.height; ++y) {
-        uint8_t* row = out.data() + size_t(y) * size_t(g.width);
-        for (int x = 1; x < g.width; ++x) row[x] = uint8_t(row[x] + row[x - 1]);
-    }
-    return true;
-}
-
-std::string encode_baked_font(const BakedFont& f) {
+std::string encode_tables(const BakedFont& f) {
     ByteWriter w;
-    w.raw(MAGIC, 4);
-    w.u32(FONT_BAKED_VERSION);
     w.u64(f.source_size);
     w.u64(f.source_hash);
     w.f32(f.ascent);
@@ -70,6 +27,7 @@ std::string encode_baked_font(const BakedFont& f) {
     w.f32(f.max_weight);
     w.u32(uint32_t(f.sdf_em));
     w.u32(uint32_t(f.sdf_spread));
+    w.u32(uint32_t(f.kern_units_per_em));
     w.u32(uint32_t(f.codepoints.size()));
     for (const BakedCodepoint& c : f.codepoints) {
         w.u32(c.codepoint);
@@ -78,46 +36,60 @@ std::string encode_baked_font(const BakedFont& f) {
     w.u32(uint32_t(f.weights.size()));
     for (const BakedWeight& bw : f.weights) {
         w.f32(bw.weight);
-        w.u32(uint32_t(bw.atlas_width));
-        w.u32(uint32_t(bw.atlas_height));
-        // The glyph images, packed one by one (a font read from a file has them packed already).
-        std::string images;
-        std::vector<std::pair<uint32_t, uint32_t>> places;
-        for (const BakedGlyph& g : bw.glyphs) {
-            if (!g.has_image) {
-                places.push_back({0, 0});
-            } else if (bw.atlas.empty()) {
-                places.push_back({uint32_t(images.size()), g.data_size});
-                images.append(bw.images, g.data_offset, g.data_size);
-            } else {
-                const std::string packed = pack_glyph(bw, g);
-                places.push_back({uint32_t(images.size()), uint32_t(packed.size())});
-                images += packed;
-            }
-        }
         w.u32(uint32_t(bw.glyphs.size()));
-        for (size_t i = 0; i < bw.glyphs.size(); ++i) {
-            const BakedGlyph& g = bw.glyphs[i];
+        for (const BakedGlyph& g : bw.glyphs) {
             w.u32(g.glyph);
             w.f32(g.advance);
             w.u8(g.has_image ? 1 : 0);
-            w.u16(uint16_t(g.x));
-            w.u16(uint16_t(g.y));
             w.u16(uint16_t(g.width));
             w.u16(uint16_t(g.height));
             w.i16(int16_t(g.left));
             w.i16(int16_t(g.top));
-            w.u32(places[i].first);
-            w.u32(places[i].second);
+            w.u16(uint16_t(g.block));
+            w.u32(g.offset);
         }
-        w.u32(uint32_t(bw.kerning.size()));
-        for (const BakedKern& k : bw.kerning) {
-            w.u32(k.first);
-            w.u32(k.second);
-            w.f32(k.adjust);
+        w.u32(uint32_t(bw.blocks.size()));
+        for (const BakedImageBlock& b : bw.blocks) {
+            w.u32(b.size);
+            w.u32(b.unpacked);
         }
-        w.str(images);
+        // Pairs grouped by their first glyph, which is then written once per group.
+        std::vector<std::pair<size_t, size_t>> runs;  // [begin, end) of each first glyph's pairs
+        for (size_t i = 0; i < bw.kerning.size();) {
+            size_t j = i;
+            while (j < bw.kerning.size() && bw.kerning[j].first == bw.kerning[i].first && j - i < 0xFFFF) ++j;
+            runs.push_back({i, j});
+            i = j;
+        }
+        w.u32(uint32_t(runs.size()));
+        for (const auto& [begin, end] : runs) {
+            w.u16(bw.kerning[begin].first);
+            w.u16(uint16_t(end - begin));
+            for (size_t i = begin; i < end; ++i) {
+                w.u16(bw.kerning[i].second);
+                w.i16(bw.kerning[i].units);
+            }
+        }
     }
+    return w.take();
+}
+
+bool finite_all(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string encode_baked_font(const BakedFont& f) {
+    ByteWriter w;
+    w.raw(MAGIC, 4);
+    w.u32(FONT_BAKED_VERSION);
+    const std::string tables = encode_tables(f);
+    w.str(tables);
+    w.u32(adler32(tables));
+    for (const BakedWeight& bw : f.weights) w.str(bw.packed);
     return w.take();
 }
 
@@ -128,9 +100,16 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
         f = BakedFont();
         return false;
     };
-    ByteReader r(bytes);
-    if (r.raw(4) != std::string_view(MAGIC, 4)) return fail("not a baked font");
-    if (r.u32() != FONT_BAKED_VERSION) return fail("a baked font of another format version");
+    ByteReader file(bytes);
+    if (file.raw(4) != std::string_view(MAGIC, 4)) return fail("not a baked font");
+    if (file.u32() != FONT_BAKED_VERSION) return fail("a baked font of another format version");
+    const uint32_t tables_size = file.u32();
+    const std::string_view tables = file.raw(tables_size);
+    const uint32_t checksum = file.u32();
+    if (!file.ok()) return fail("the font's tables are cut short");
+    if (adler32(tables) != checksum) return fail("the font's tables are damaged (checksum)");
+
+    ByteReader r(tables);
     f.source_size = r.u64();
     f.source_hash = r.u64();
     f.ascent = r.f32();
@@ -141,69 +120,110 @@ bool decode_baked_font(std::string_view bytes, BakedFont& f, std::string* error)
     f.max_weight = r.f32();
     f.sdf_em = int(r.u32());
     f.sdf_spread = int(r.u32());
+    const uint32_t kern_units = r.u32();
+    if (!r.ok() || !finite_all({f.ascent, f.descent, f.line_height, f.min_weight, f.max_weight}) ||
+        f.min_weight > f.max_weight || kern_units == 0 || kern_units > 65536)
+        return fail("the font's metrics are wrong");
+    f.kern_units_per_em = int(kern_units);
     f.codepoints.resize(r.count(8));
     for (BakedCodepoint& c : f.codepoints) {
         c.codepoint = r.u32();
         c.glyph = r.u32();
     }
     if (!r.ok()) return fail("the code point map is cut short");
-    auto by_cp = [](const BakedCodepoint& a, const BakedCodepoint& b) { return a.codepoint < b.codepoint; };
-    if (std::adjacent_find(f.codepoints.begin(), f.codepoints.end(),
-                           [&](const BakedCodepoint& a, const BakedCodepoint& b) { return !by_cp(a, b); }) !=
-        f.codepoints.end())
+    if (std::adjacent_find(f.codepoints.begin(), f.codepoints.end(), [](const BakedCodepoint& a, const BakedCodepoint& b) {
+            return a.codepoint >= b.codepoint;
+        }) != f.codepoints.end())
         return fail("the code point map is not sorted");
     f.weights.resize(r.count(16));
     for (BakedWeight& bw : f.weights) {
         bw.weight = r.f32();
-        const uint32_t aw = r.u32();
-        const uint32_t ah = r.u32();
-        if (!r.ok() || aw == 0 || ah == 0 || aw > 16384 || ah > 16384) return fail("a weight's atlas size is wrong");
-        const int w = int(aw);
-        const int h = int(ah);
-        bw.atlas_width = w;
-        bw.atlas_height = h;
-        bw.glyphs.resize(r.count(29));
+        if (!std::isfinite(bw.weight)) return fail("a weight is not a number");
+        bw.glyphs.resize(r.count(23));
         for (BakedGlyph& g : bw.glyphs) {
             g.glyph = r.u32();
             g.advance = r.f32();
             g.has_image = r.u8() != 0;
-            g.x = r.u16();
-            g.y = r.u16();
             g.width = r.u16();
             g.height = r.u16();
             g.left = r.i16();
             g.top = r.i16();
-            g.data_offset = r.u32();
-            g.data_size = r.u32();
-            if (g.has_image && (g.width == 0 || g.height == 0 || g.x + g.width > w || g.y + g.height > h))
-                return fail("a glyph lies outside its atlas");
+            g.block = r.u16();
+            g.offset = r.u32();
+            if (!std::isfinite(g.advance)) return fail("a glyph's advance is not a number");
+            if (g.has_image && (g.width == 0 || g.height == 0)) return fail("a glyph's image is empty");
         }
+        if (!r.ok()) return fail("a weight's glyphs are cut short");
         if (std::adjacent_find(bw.glyphs.begin(), bw.glyphs.end(), [](const BakedGlyph& a, const BakedGlyph& b) {
                 return a.glyph >= b.glyph;
             }) != bw.glyphs.end())
             return fail("a weight's glyphs are not sorted");
-        bw.kerning.resize(r.count(12));
-        for (BakedKern& k : bw.kerning) {
-            k.first = r.u32();
-            k.second = r.u32();
-            k.adjust = r.f32();
+        bw.blocks.resize(r.count(8));
+        uint64_t start = 0;
+        for (BakedImageBlock& b : bw.blocks) {
+            b.start = uint32_t(start);
+            b.size = r.u32();
+            b.unpacked = r.u32();
+            start += b.size;
+            if (b.unpacked > BAKED_FONT_MAX_BLOCK || start > UINT32_MAX) return fail("an image block is too large");
         }
+        if (!r.ok()) return fail("a weight's image blocks are cut short");
+        for (const BakedGlyph& g : bw.glyphs)
+            if (g.has_image && (g.block >= bw.blocks.size() || uint64_t(g.offset) + uint64_t(g.width) * uint64_t(g.height) >
+                                                                bw.blocks[g.block].unpacked))
+                return fail("a glyph's image lies outside its image block");
+        const uint32_t runs = r.count(4);
+        for (uint32_t i = 0; i < runs && r.ok(); ++i) {
+            const uint16_t first = r.u16();
+            const uint16_t n = r.u16();
+            if (n == 0) return fail("a weight's kerning has an empty group");
+            for (uint16_t k = 0; k < n && r.ok(); ++k) {
+                BakedKern kern;
+                kern.first = first;
+                kern.second = r.u16();
+                kern.units = r.i16();
+                bw.kerning.push_back(kern);
+            }
+        }
+        if (!r.ok()) return fail("a weight's kerning is cut short");
         if (std::adjacent_find(bw.kerning.begin(), bw.kerning.end(), [](const BakedKern& a, const BakedKern& b) {
                 return a.first > b.first || (a.first == b.first && a.second >= b.second);
             }) != bw.kerning.end())
             return fail("a weight's kerning pairs are not sorted");
-        bw.images = r.str();
-        if (!r.ok()) return fail("a weight's tables are cut short");
-        for (const BakedGlyph& g : bw.glyphs)
-            if (g.has_image && (g.data_size == 0 || uint64_t(g.data_offset) + g.data_size > bw.images.size()))
-                return fail("a glyph's image lies outside the image data");
     }
+    if (!r.at_end()) return fail("unexpected bytes after the weights");
     if (std::adjacent_find(f.weights.begin(), f.weights.end(), [](const BakedWeight& a, const BakedWeight& b) {
             return a.weight >= b.weight;
         }) != f.weights.end())
         return fail("the weights are not sorted");
-    if (!r.ok()) return fail("the font is cut short");
-    if (!r.at_end()) return fail("unexpected bytes after the weights");
+
+    for (BakedWeight& bw : f.weights) {
+        bw.packed = file.str();
+        if (!file.ok()) return fail("a weight's images are cut short");
+        const uint64_t packed = bw.blocks.empty() ? 0 : uint64_t(bw.blocks.back().start) + bw.blocks.back().size;
+        if (packed != bw.packed.size()) return fail("a weight's images are not the size its blocks add up to");
+    }
+    if (!file.at_end()) return fail("unexpected bytes after the images");
+    return true;
+}
+
+bool unpack_baked_block(const BakedWeight& w, size_t block, std::vector<uint8_t>& pixels) {
+    pixels.clear();
+    if (block >= w.blocks.size()) return false;
+    const BakedImageBlock& b = w.blocks[block];
+    if (uint64_t(b.start) + b.size > w.packed.size() || b.unpacked > BAKED_FONT_MAX_BLOCK) return false;
+    pixels.resize(b.unpacked);
+    if (!zlib_decompress(reinterpret_cast<const uint8_t*>(w.packed.data()) + b.start, b.size, pixels.data(),
+                         pixels.size())) {
+        pixels.clear();
+        return false;
+    }
+    // Every byte was stored as its difference from the one before it.
+    uint8_t prev = 0;
+    for (uint8_t& p : pixels) {
+        p = uint8_t(p + prev);
+        prev = p;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/text/font_bake.h"
 #include "engine/text/font_file.h"
 #include "engine/text/text_layout.h"
+#include "engine/ui/theme.h"
 
 using namespace zul;
 namespace fs = std::filesystem;
@@ -358,7 +360,7 @@ TEST(BakedFonts, ShapingMatchesTheFontFileForEveryLanguageText) {
     texts.insert(texts.end(), {"AV Ta To Wa yo LT", "ĐƯỜNG ỐNG Tiếng Việt ữ ợ ỹ", "1,250,000 ×3 → ∞", "a\tb  c"});
     std::vector<ShapedGlyph> a, b;
     int kerned = 0;
-    for (float weight : {700.0f, 800.0f, 900.0f, 400.0f}) {
+    for (float weight : {700.0f, 800.0f, 900.0f}) {
         for (const std::string& text : texts) {
             f.baked->shape(text, weight, a);
             f.source->shape(text, weight, b);
@@ -442,12 +444,17 @@ TEST(BakedFonts, DistanceImagesMatchTheFontFile) {
 TEST(BakedFonts, GameWeightsAreBakedAndOthersUseTheNearest) {
     FontPair f = font_pair();
     ASSERT_TRUE(f.baked);
-    for (float w : {700.0f, 800.0f, 900.0f}) EXPECT_EQ(f.baked->baked_weight(w), w);
+    EXPECT_EQ(f.baked->weights(), (std::vector<float>{700.0f, 800.0f, 900.0f}));
+    // The interface's and the floating texts' own weights are among them.
+    const Theme theme;
+    EXPECT_EQ(f.baked->baked_weight(theme.font_weight), theme.font_weight);
+    EXPECT_EQ(f.baked->baked_weight(theme.button_font_weight), theme.button_font_weight);
     struct Case {
         float asked;
         float used;
     };
-    const Case cases[] = {{300, 400}, {740, 700}, {760, 800}, {2000, 900}, {-5, 400}, {NAN, 700}};
+    const Case cases[] = {{400, 700}, {300, 700}, {740, 700}, {760, 800}, {851, 900},
+                          {2000, 900}, {-5, 700}, {NAN, 700}};
     for (const Case& c : cases) EXPECT_EQ(f.baked->baked_weight(c.asked), c.used) << c.asked;
 }
 
@@ -464,7 +471,7 @@ TEST(BakedFonts, CutShortOrCorruptFontsAreRefused) {
     const std::string good = read_all(build_baked(FONT, FONT_BAKED_SUFFIX));
     BakedFont out;
     ASSERT_TRUE(decode_baked_font(good, out));
-    // Cuts near the front (the tables) and through the atlases; each cut decodes the images before it.
+    // Cuts near the front (the tables) and all through the packed images.
     std::vector<size_t> cuts;
     for (size_t n = 0; n < 2000 && n < good.size(); n += 37) cuts.push_back(n);
     for (size_t n = 2000; n < good.size(); n += good.size() / 40) cuts.push_back(n);
@@ -475,16 +482,106 @@ TEST(BakedFonts, CutShortOrCorruptFontsAreRefused) {
         EXPECT_FALSE(err.empty());
         EXPECT_TRUE(out.weights.empty());
     }
-    // A glyph rectangle outside its atlas would read outside the image.
-    BakedFont bad;
-    ASSERT_TRUE(decode_baked_font(good, bad));
-    bad.weights[0].glyphs.back().x = bad.weights[0].atlas_width;
-    bad.weights[0].glyphs.back().has_image = true;
-    bad.weights[0].glyphs.back().width = 4;
-    bad.weights[0].glyphs.back().height = 4;
-    std::string err;
-    EXPECT_FALSE(decode_baked_font(encode_baked_font(bad), out, &err));
-    EXPECT_NE(err.find("outside"), std::string::npos) << err;
+    // Damaged bytes in the tables: the checksum refuses them.
+    for (size_t at : {size_t(12), size_t(40), good.size() / 8}) {
+        std::string bad = good;
+        bad[at] = char(bad[at] ^ 0x20);
+        std::string err;
+        EXPECT_FALSE(decode_baked_font(bad, out, &err)) << at;
+        EXPECT_NE(err.find("damaged"), std::string::npos) << at << ": " << err;
+    }
+}
+
+TEST(BakedFonts, InconsistentTablesAreRefused) {
+    BakedFont good;
+    ASSERT_TRUE(decode_baked_font(read_all(build_baked(FONT, FONT_BAKED_SUFFIX)), good));
+    ASSERT_GE(good.weights.size(), 2u);
+    // The glyph whose image ends the last block.
+    auto last_image = [](BakedWeight& w) -> BakedGlyph& {
+        for (BakedGlyph& g : w.glyphs)
+            if (g.has_image && g.block + 1 == w.blocks.size() &&
+                g.offset + uint32_t(g.width * g.height) == w.blocks[g.block].unpacked)
+                return g;
+        ADD_FAILURE() << "no glyph ends the last block";
+        return w.glyphs.front();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(BakedFont&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"image in a block that does not exist",
+         [&](BakedFont& f) { last_image(f.weights[0]).block = uint32_t(f.weights[0].blocks.size()); }, "outside"},
+        {"image past its block's end",
+         [&](BakedFont& f) {
+             BakedGlyph& g = last_image(f.weights[1]);
+             g.offset = f.weights[1].blocks[g.block].unpacked - uint32_t(g.width * g.height) + 1;
+         },
+         "outside"},
+        {"image taller than its block", [&](BakedFont& f) { last_image(f.weights[0]).height += 1; }, "outside"},
+        {"image without pixels", [&](BakedFont& f) { last_image(f.weights[0]).width = 0; }, "empty"},
+        {"block larger than a reader allocates",
+         [](BakedFont& f) { f.weights[0].blocks[0].unpacked = BAKED_FONT_MAX_BLOCK + 1; }, "too large"},
+        {"blocks that add up past the packed images", [](BakedFont& f) { f.weights[2].packed.pop_back(); }, "size"},
+        {"kerning out of order", [](BakedFont& f) { std::swap(f.weights[0].kerning[3], f.weights[0].kerning[4]); },
+         "sorted"},
+        {"kerning pair twice", [](BakedFont& f) { f.weights[1].kerning[8] = f.weights[1].kerning[7]; }, "sorted"},
+        {"glyphs out of order", [](BakedFont& f) { std::swap(f.weights[0].glyphs[1], f.weights[0].glyphs[2]); },
+         "sorted"},
+        {"advance not a number", [](BakedFont& f) { f.weights[0].glyphs[5].advance = NAN; }, "advance"},
+        {"weights out of order", [](BakedFont& f) { std::swap(f.weights[0], f.weights[1]); }, "sorted"},
+        {"no kerning unit", [](BakedFont& f) { f.kern_units_per_em = 0; }, "metrics"},
+        {"code points out of order", [](BakedFont& f) { std::swap(f.codepoints[0], f.codepoints[1]); }, "sorted"},
+    };
+    for (const Case& c : cases) {
+        BakedFont bad = good;
+        c.damage(bad);
+        BakedFont out;
+        std::string err;
+        EXPECT_FALSE(decode_baked_font(encode_baked_font(bad), out, &err)) << c.what;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+        EXPECT_TRUE(out.weights.empty()) << c.what;
+    }
+    // The unchanged font still encodes to a file that decodes (the cases above fail for their own reason).
+    BakedFont again;
+    EXPECT_TRUE(decode_baked_font(encode_baked_font(good), again));
+}
+
+TEST(BakedFonts, DamagedImagesAreNotDrawnAndTheRestAre) {
+    BakedFont b;
+    ASSERT_TRUE(decode_baked_font(read_all(build_baked(FONT, FONT_BAKED_SUFFIX)), b));
+    BakedWeight& w = b.weights[0];
+    ASSERT_GE(w.blocks.size(), 3u);
+    // Damage block 1 in its compressed body and block 2 in its checksum (the stream's last byte):
+    // both still inflate without error to the right size, only the checksum tells.
+    const BakedImageBlock b1 = w.blocks[1];
+    const BakedImageBlock b2 = w.blocks[2];
+    w.packed[b1.start + b1.size / 2] = char(w.packed[b1.start + b1.size / 2] ^ 0x01);
+    w.packed[b2.start + b2.size - 1] = char(w.packed[b2.start + b2.size - 1] ^ 0x01);
+    std::vector<uint8_t> pixels;
+    EXPECT_TRUE(unpack_baked_block(w, 0, pixels));
+    EXPECT_EQ(pixels.size(), w.blocks[0].unpacked);
+    EXPECT_FALSE(unpack_baked_block(w, 1, pixels));
+    EXPECT_TRUE(pixels.empty());
+    EXPECT_FALSE(unpack_baked_block(w, 2, pixels));
+    EXPECT_FALSE(unpack_baked_block(w, w.blocks.size(), pixels));
+    // A font made from it draws the glyphs of whole blocks and refuses the others (again on a second ask).
+    const float weight = w.weight;
+    std::shared_ptr<Font> f = Font::from_baked(std::move(b));
+    ASSERT_TRUE(f);
+    int drawn = 0, refused = 0;
+    GlyphSdf sdf;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const BakedGlyph& g : f->baked().weights[0].glyphs) {
+            if (!g.has_image) continue;
+            const bool ok = f->render_sdf(g.glyph, weight, sdf);
+            EXPECT_EQ(ok, g.block != 1 && g.block != 2) << "glyph " << g.glyph << " in block " << g.block;
+            (ok ? drawn : refused) += 1;
+        }
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_GT(refused, 4);
 }
 
 TEST(BakedFonts, LoaderUsesAnUpToDateBakeAndRebakesAChangedFont) {
@@ -517,3 +614,4 @@ TEST(BakedFonts, LoaderUsesAnUpToDateBakeAndRebakesAChangedFont) {
     fs::remove_all(res);
     fs::remove_all(baked);
 }
+

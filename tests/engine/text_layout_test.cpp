@@ -35,9 +35,10 @@ TEST(TextFont, HasWeightAxisAndHeavierIsWider) {
     EXPECT_TRUE(f->has_weight_axis());
     EXPECT_LE(f->min_weight(), 400);
     EXPECT_GE(f->max_weight(), 800);
-    const float w400 = text_width(*f, "DAMAGE 1250", 40, 400);
-    const float w800 = text_width(*f, "DAMAGE 1250", 40, 800);
-    EXPECT_GT(w800, w400 * 1.03f);
+    // The lightest and heaviest weights the game draws (those are baked; others use the nearest).
+    const float w700 = text_width(*f, "DAMAGE 1250", 40, 700);
+    const float w900 = text_width(*f, "DAMAGE 1250", 40, 900);
+    EXPECT_GT(w900, w700 * 1.02f) << w900 / w700;
     // Widths scale with the size.
     EXPECT_NEAR(text_width(*f, "DAMAGE", 80), 2 * text_width(*f, "DAMAGE", 40), 0.01);
     EXPECT_FALSE(Font::load("/nonexistent/font.ttf"));
@@ -133,9 +134,10 @@ TEST(TextAtlas, GlyphsAreSharedAcrossSizesAndBlanksTakeNoRoom) {
     atlas.get(*f, a, 700);
     EXPECT_EQ(atlas.glyph_count(), n);
     EXPECT_FALSE(atlas.get(*f, f->glyph_index(' '), 700).has_image);
-    // Another weight is another image; its stem is thicker.
+    // Another weight is another image; its stem is thicker (at 64 px per em, Inter's I is about
+    // 10 px wide at 700 and 13 px at 900).
     const AtlasGlyph& heavy = atlas.get(*f, f->glyph_index('I'), 900);
-    const AtlasGlyph& light = atlas.get(*f, f->glyph_index('I'), 300);
+    const AtlasGlyph& light = atlas.get(*f, f->glyph_index('I'), 700);
     ASSERT_TRUE(heavy.has_image && light.has_image);
     auto inside = [&](const AtlasGlyph& g) {
         int n_in = 0;
@@ -143,7 +145,7 @@ TEST(TextAtlas, GlyphsAreSharedAcrossSizesAndBlanksTakeNoRoom) {
         for (int x = g.x; x < g.x + g.width; ++x) n_in += atlas.pixels()[size_t(y) * GlyphAtlas::SIZE + x] > 128;
         return n_in;
     };
-    EXPECT_GT(inside(heavy), inside(light) + 4);
+    EXPECT_GT(inside(heavy), inside(light) + 1);
     EXPECT_GT(atlas.dirty_bottom(), atlas.dirty_top());
 }
 

@@ -165,7 +165,12 @@ void bake_fonts(const std::string& res, const std::string& out, Counts& n, bool 
             continue;
         }
         BakedFont baked;
-        bake_font(*src, cps, BAKED_FONT_WEIGHTS, baked);
+        if (!bake_font(*src, cps, BAKED_FONT_WEIGHTS, baked)) {
+            std::fprintf(stderr, "zul_bake: %s: the font cannot be baked (too many glyphs or fractional kerning)\n",
+                         rel.c_str());
+            ++n.failed;
+            continue;
+        }
         const std::string bytes = encode_baked_font(baked);
         if (!write_atomic(target, bytes)) {
             std::fprintf(stderr, "zul_bake: cannot write %s\n", target.c_str());
