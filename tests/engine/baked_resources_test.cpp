@@ -5,8 +5,10 @@
 // made from another version of its source is not used.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -615,3 +617,90 @@ TEST(BakedFonts, LoaderUsesAnUpToDateBakeAndRebakesAChangedFont) {
     fs::remove_all(baked);
 }
 
+namespace {
+
+// Runs the baker; its exit status and what it printed.
+struct BakeRun {
+    int status = -1;
+    std::string out;
+};
+
+BakeRun run_baker(const std::string& res, const std::string& out) {
+    BakeRun r;
+    const std::string cmd = "'" ZUL_BAKE "' --res='" + res + "' --out='" + out + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) r.out += buf;
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(Baker, MakesMissingOrDamagedFilesAgainAndRestampsOnlyThen) {
+    const std::string res = temp_dir("baker_res");
+    const std::string out = temp_dir("baker_out");
+    fs::create_directories(fs::path(res) / "assets/models/q");
+    fs::create_directories(fs::path(res) / "assets/fonts");
+    for (const char* f : {"Key.gltf", "Key.bin"})
+        fs::copy_file(res_path(std::string("assets/models/q_icons/") + f), fs::path(res) / "assets/models/q" / f);
+    fs::copy_file(res_path(FONT), fs::path(res) / "assets/fonts/Font.ttf");
+    const std::string model = out + "/assets/models/q/Key.gltf" + MODEL_TEMPLATE_SUFFIX;
+    const std::string font = out + "/assets/fonts/Font.ttf" + FONT_BAKED_SUFFIX;
+    const std::string stamp = out + "/.stamp";
+
+    BakeRun r = run_baker(res, out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("models 1 baked, 0 up to date; fonts 1 baked"), std::string::npos) << r.out;
+    const std::string model_bytes = read_all(model);
+    const std::string font_bytes = read_all(font);
+    ASSERT_FALSE(model_bytes.empty());
+    ASSERT_FALSE(font_bytes.empty());
+    const std::string listing = std::string("assets/models/q/Key.gltf") + MODEL_TEMPLATE_SUFFIX + "\n" +
+                                "assets/fonts/Font.ttf" + FONT_BAKED_SUFFIX + "\n";
+    EXPECT_EQ(read_all(stamp), listing);
+
+    // Nothing changed: nothing baked, the stamp left alone (what packs the folder does not repack).
+    const auto stamped = fs::last_write_time(stamp);
+    r = run_baker(res, out);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("models 0 baked, 1 up to date; fonts 0 baked, 1 up to date"), std::string::npos) << r.out;
+    EXPECT_EQ(fs::last_write_time(stamp), stamped);
+
+    // Baked files deleted or damaged by hand are made again, the same as before, and restamped.
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"model deleted", [&] { fs::remove(model); }, "models 1 baked, 0 up to date; fonts 0 baked, 1 up to date"},
+        {"font deleted", [&] { fs::remove(font); }, "models 0 baked, 1 up to date; fonts 1 baked, 0 up to date"},
+        {"font's last image damaged",
+         [&] {
+             std::string b = font_bytes;
+             b[b.size() - 9] = char(b[b.size() - 9] ^ 0x04);
+             write_all(font, b);
+         },
+         "models 0 baked, 1 up to date; fonts 1 baked, 0 up to date"},
+        {"stamp deleted", [&] { fs::remove(stamp); }, "models 0 baked, 1 up to date; fonts 0 baked, 1 up to date"},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        // An hour old, so that a rewrite shows whatever the clock's resolution.
+        const auto aged = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        std::error_code no_stamp;
+        fs::last_write_time(stamp, aged, no_stamp);
+        r = run_baker(res, out);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.out;
+        EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.what << ": " << r.out;
+        EXPECT_EQ(read_all(model), model_bytes) << c.what;
+        EXPECT_EQ(read_all(font), font_bytes) << c.what;
+        EXPECT_GT(fs::last_write_time(stamp), aged) << c.what;
+        EXPECT_EQ(read_all(stamp), listing) << c.what;
+    }
+    fs::remove_all(res);
+    fs::remove_all(out);
+}

@@ -4,7 +4,8 @@
 // font under assets/fonts/ becomes <out>/assets/fonts/<name>.zfnt with the characters of the
 // language files, the data files and the game's own texts, at the weights the game draws.
 // A file whose baked form was made from the same input is left as it is, so a build that
-// changed no asset bakes nothing.
+// changed no asset bakes nothing; <out>/.stamp lists the baked files and changes only when one
+// was baked.
 //
 //   zul_bake --res=DIR --out=DIR [--quiet]
 #include <algorithm>
@@ -63,6 +64,7 @@ struct Counts {
     int baked = 0;
     int kept = 0;
     int failed = 0;
+    std::vector<std::string> outputs;  // every baked file there is now, relative to the output folder
 };
 
 bool model_up_to_date(const std::string& out_path, const std::string& source) {
@@ -88,6 +90,7 @@ void bake_models(const std::string& res, const std::string& out, Counts& n) {
         const std::string source = model_inputs(full);
         if (model_up_to_date(target, source)) {
             ++n.kept;
+            n.outputs.push_back(rel + MODEL_TEMPLATE_SUFFIX);
             continue;
         }
         std::string err;
@@ -104,6 +107,7 @@ void bake_models(const std::string& res, const std::string& out, Counts& n) {
             continue;
         }
         ++n.baked;
+        n.outputs.push_back(rel + MODEL_TEMPLATE_SUFFIX);
     }
 }
 
@@ -133,6 +137,11 @@ bool font_up_to_date(const std::string& out_path, FontSource& src, const std::ve
     if (!read_file_bytes(out_path, bytes) || !decode_baked_font(bytes, old)) return false;
     if (old.source_size != src.bytes().size() || old.source_hash != hash_text(src.bytes())) return false;
     if (old.sdf_em != Font::SDF_EM || old.sdf_spread != Font::SDF_SPREAD) return false;
+    // Loading checks only the tables; a damaged image shows when it is unpacked.
+    std::vector<uint8_t> pixels;
+    for (const BakedWeight& w : old.weights)
+        for (size_t b = 0; b < w.blocks.size(); ++b)
+            if (!unpack_baked_block(w, b, pixels)) return false;
     std::vector<uint32_t> have;
     for (uint32_t cp : cps)
         if (src.glyph_index(cp) != 0) have.push_back(cp);
@@ -162,6 +171,7 @@ void bake_fonts(const std::string& res, const std::string& out, Counts& n, bool 
         }
         if (font_up_to_date(target, *src, cps)) {
             ++n.kept;
+            n.outputs.push_back(rel + FONT_BAKED_SUFFIX);
             continue;
         }
         BakedFont baked;
@@ -184,7 +194,21 @@ void bake_fonts(const std::string& res, const std::string& out, Counts& n, bool 
                         baked.codepoints.size(), baked.weights.size(), kerns, bytes.size());
         }
         ++n.baked;
+        n.outputs.push_back(rel + FONT_BAKED_SUFFIX);
     }
+}
+
+// The stamp (<out>/.stamp) lists the baked files. It is rewritten only when a file was baked or
+// the list changed, so what packs the baked folder (the browser build) repacks only then; the
+// build runs the baker every time (nothing to do costs it about 60 ms), so a baked file that was
+// deleted, damaged or made from other inputs is made again.
+bool write_stamp(const std::string& out, const std::vector<std::string>& outputs, bool baked_any) {
+    std::string list;
+    for (const std::string& rel : outputs) list += rel + "\n";
+    const std::string path = (fs::path(out) / ".stamp").string();
+    std::string old;
+    if (!baked_any && read_file_bytes(path, old) && old == list) return true;
+    return write_atomic(path, list);
 }
 
 }  // namespace
@@ -217,9 +241,12 @@ int main(int argc, char** argv) {
     Counts fonts;
     bake_models(res, out, models);
     bake_fonts(res, out, fonts, quiet);
+    std::vector<std::string> outputs = models.outputs;
+    outputs.insert(outputs.end(), fonts.outputs.begin(), fonts.outputs.end());
+    const bool stamped = write_stamp(out, outputs, models.baked + fonts.baked > 0);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!quiet)
         std::printf("zul_bake: models %d baked, %d up to date; fonts %d baked, %d up to date; %.0f ms\n", models.baked,
                     models.kept, fonts.baked, fonts.kept, ms);
-    return models.failed + fonts.failed == 0 ? 0 : 1;
+    return models.failed + fonts.failed == 0 && stamped ? 0 : 1;
 }
