@@ -19,4 +19,14 @@ inline bool gl_is_desktop() {
 #endif
 }
 
+// True when the context makes a texture's storage for all its levels in one call
+// (glTexStorage2D): GLES 3.0 and WebGL2 always, desktop GL from 4.2 or with ARB_texture_storage.
+inline bool gl_has_tex_storage() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    return !epoxy_is_desktop_gl() || epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+#endif
+}
+
 }  // namespace zul

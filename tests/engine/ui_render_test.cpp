@@ -368,6 +368,32 @@ TEST_F(UiRender, ImagesDrawnSmallShowTheirOwnColoursFromTheSmallerMipLevels) {
     }
 }
 
+TEST_F(UiRender, ImagesPlacedAfterTheAtlasStartsAgainShowTheirOwnColoursWhenSmall) {
+    // More of the largest atlas images than the atlas holds, in alternating colours, each drawn
+    // small (from the smallest level). The ones after the atlas starts again take the places of
+    // the first ones: each must show its own colour, not what was there before (its smaller
+    // levels are written with it; nothing is cleared in between).
+    const Image::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const int side = UiRenderer::IMAGE_ATLAS_MAX;
+    const int per_row = UiRenderer::IMAGE_ATLAS_SIZE / (side + 2 * UiRenderer::IMAGE_PAD);
+    const int count = per_row * per_row + 4;
+    std::vector<std::shared_ptr<const Image>> images;
+    DrawList list;
+    for (int i = 0; i < count; ++i) {
+        images.push_back(two_tone(side, side, i % 2 ? blue : red, i % 2 ? blue : red));
+        list.cmds.push_back(image_cmd(images.back(), {float(20 + (i % 16) * 64), float(100 + (i / 16) * 80), 40, 40}));
+    }
+    UiRenderer r;
+    ASSERT_TRUE(r.render(list, W, H, 1.0f));
+    const auto f = read();
+    for (int i = 0; i < count; ++i) {
+        const Px p = at(f, 20 + (i % 16) * 64 + 20, 100 + (i / 16) * 80 + 20);
+        const bool want_blue = i % 2 == 1;
+        EXPECT_TRUE(want_blue ? (p.b > 240 && p.r < 15) : (p.r > 240 && p.b < 15))
+            << "image " << i << " of " << count << ": " << p.r << " " << p.g << " " << p.b;
+    }
+}
+
 TEST_F(UiRender, ImagesTooLargeForTheAtlasAndClipsStillDrawRight) {
     const Image::Rgba red{255, 0, 0, 255}, blue{0, 0, 255, 255};
     auto big = two_tone(UiRenderer::IMAGE_ATLAS_MAX + 100, 64, red, blue);
