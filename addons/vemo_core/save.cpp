@@ -1,7 +1,6 @@
 // Save: atomic writes with a kept backup, and recovery from a damaged file.
 #include "addons/vemo_core/save.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +19,6 @@ namespace {
 bool file_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// Makes a rename inside the folder durable.
-void sync_dir(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // Copies a file through a temporary name so that the target is replaced whole or not at all.

@@ -27,14 +27,6 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Makes a rename inside the folder durable.
-void sync_dir(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::string parent_of(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -53,6 +45,14 @@ void set_error(std::string* error, const std::string& what, const std::string& p
 }
 
 }  // namespace
+
+bool sync_dir(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error, MissingFolder folder) {
     return write_file_atomic(path, bytes, error, {}, folder);

@@ -26,4 +26,10 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, std::str
 bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error,
                        const std::function<void()>& before_replace, MissingFolder folder = MissingFolder::CREATE);
 
+// Makes the renames and removals already done inside a folder last through a power cut (the
+// folder's own fsync). The writer above calls it after its rename; whoever renames a file
+// another way (the save moving a damaged file aside) calls it too. False when the folder cannot
+// be opened or synced; what was renamed stays renamed either way.
+bool sync_dir(const std::string& dir);
+
 }  // namespace zul

@@ -105,3 +105,15 @@ TEST_F(FileWrite, TheStepBeforeReplacingSeesTheOldFileAndTheNewBytesOnDisk) {
     EXPECT_EQ(seen_tmp, "new");
     EXPECT_EQ(read_all(path), "new");
 }
+
+TEST_F(FileWrite, TheFolderSyncOpensOnlyAFolder) {
+    // The save calls the same folder sync after moving a damaged file aside.
+    std::ofstream(dir + "/plain") << "x";
+    struct Case {
+        std::string folder;
+        bool synced;
+    };
+    const Case cases[] = {{dir, true}, {dir + "/", true}, {".", true}, {dir + "/missing", false},
+                          {dir + "/plain", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(sync_dir(c.folder), c.synced) << "'" << c.folder << "'";
+}
