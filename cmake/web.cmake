@@ -31,35 +31,14 @@ add_compile_options(-Wall -Wextra -mtail-call -fexceptions)
 add_link_options(-mtail-call -fexceptions)
 add_compile_definitions(FMT_HEADER_ONLY)
 
-# The same layer include paths as the desktop build: the engine sees only engine/, the kit
-# engine/ and addons/, the game everything.
-set(ZUL_LAYER_INC ${CMAKE_BINARY_DIR}/layer_include)
-file(MAKE_DIRECTORY ${ZUL_LAYER_INC}/engine ${ZUL_LAYER_INC}/kit)
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/engine ${ZUL_LAYER_INC}/engine/engine SYMBOLIC)
-file(CREATE_LINK ${CMAKE_SOURCE_DIR}/addons ${ZUL_LAYER_INC}/kit/addons SYMBOLIC)
-
-file(GLOB_RECURSE ZUL_ENGINE_SRC CONFIGURE_DEPENDS engine/*.cpp engine/*.c)
-# The desktop window and the importers that bake models and fonts stay in the desktop build.
-list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*/engine/os/sdl_[^/]*\\.cpp$")
-list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*_bake\\.cpp$")
-list(FILTER ZUL_ENGINE_SRC EXCLUDE REGEX ".*/engine/audio/mixer_sdl\\.cpp$")
-add_library(zul_engine STATIC ${ZUL_ENGINE_SRC})
-target_include_directories(zul_engine PUBLIC ${ZUL_LAYER_INC}/engine)
+# The same three layers as the desktop build (cmake/layers.cmake). The desktop window and the
+# importers that bake models and fonts stay in the desktop build.
+include(${CMAKE_SOURCE_DIR}/cmake/layers.cmake)
+zul_add_layers(ENGINE_EXCLUDE ".*/engine/os/sdl_[^/]*\\.cpp$" ".*_bake\\.cpp$" ".*/engine/audio/mixer_sdl\\.cpp$")
 # The coroutine types (libc++ 13 has them only as std::experimental) come first.
 target_include_directories(zul_engine BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/engine/os/web_include)
 target_include_directories(zul_engine SYSTEM PUBLIC ${ZUL_WEB_INC} ${ZUL_WEB_INC}/stb)
 target_compile_definitions(zul_engine PRIVATE ZUL_DEFAULT_RES="/res" ZUL_DEFAULT_BAKED="/baked")
-
-file(GLOB_RECURSE ZUL_KIT_SRC CONFIGURE_DEPENDS addons/vemo_core/*.cpp)
-add_library(zul_kit STATIC ${ZUL_KIT_SRC})
-target_include_directories(zul_kit PUBLIC ${ZUL_LAYER_INC}/kit)
-target_link_libraries(zul_kit PUBLIC zul_engine)
-
-file(GLOB_RECURSE ZUL_GAME_SRC CONFIGURE_DEPENDS scripts/*.cpp)
-list(FILTER ZUL_GAME_SRC EXCLUDE REGEX ".*/scripts/program_main\\.cpp$")
-add_library(zul_game STATIC ${ZUL_GAME_SRC})
-target_include_directories(zul_game PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(zul_game PUBLIC zul_kit)
 
 # What the game reads at run time, packed into zultanks.data. The model and font sources are
 # left out: the browser reads their baked forms.
