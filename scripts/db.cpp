@@ -752,15 +752,16 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     const double spread = rar.sub_dev;
     g.sub.reserve(size_t(rar.has_sub) + size_t(rar.has_res));
     // Each pair draws its key first, then its amount.
+    // A sub-stat is one of SUBS and a resistance one of RESS: their keys' positions in ALL_SUBS.
     if (rar.has_sub) {
-        const char* key = SUBS[size_t(rng.randi_range(0, int64_t(SUBS.size()) - 1))];
+        SubKey key = SubKey::at(size_t(rng.randi_range(0, int64_t(SUBS.size()) - 1)));
         double amount = round_4(rar.sub * rng.randf_range(1.0 - spread, 1.0 + spread));
-        g.sub.emplace_back(key, amount);
+        g.sub.emplace_back(std::move(key), amount);
     }
     if (rar.has_res) {
-        const char* key = RESS[size_t(rng.randi_range(0, int64_t(RESS.size()) - 1))];
+        SubKey key = SubKey::at(SUBS.size() + size_t(rng.randi_range(0, int64_t(RESS.size()) - 1)));
         double amount = round_4(rar.res * rng.randf_range(1.0 - spread, 1.0 + spread));
-        g.sub.emplace_back(key, amount);
+        g.sub.emplace_back(std::move(key), amount);
     }
     g.sell = sell_price(level);
     return g;
@@ -793,28 +794,37 @@ int64_t GameData::sell_price(int64_t level) const {
     return rhe(_sell_base + _sell_coef * double(level));
 }
 
+int64_t GameData::_cp_from(int64_t atk, int64_t hp, int64_t def, int64_t agl, double subs) const {
+    int64_t cp = sat_mul(_cp.atk, atk);
+    cp = sat_add(cp, sat_mul(_cp.hp, hp));
+    cp = sat_add(cp, sat_mul(_cp.def, def));
+    cp = sat_add(cp, sat_mul(_cp.agl, agl));
+    return sat_add(cp, sat_from_real(std::round(_cp.sub * subs)));
+}
+
 int64_t GameData::cp_of(const StatBlock& b) const {
     double subs = 0.0;
     for (double v : b.sub) subs += v;
-    int64_t cp = sat_mul(_cp.atk, b.atk);
-    cp = sat_add(cp, sat_mul(_cp.hp, b.hp));
-    cp = sat_add(cp, sat_mul(_cp.def, b.def));
-    cp = sat_add(cp, sat_mul(_cp.agl, b.agl));
-    return sat_add(cp, sat_from_real(std::round(_cp.sub * subs)));
+    return _cp_from(b.atk, b.hp, b.def, b.agl, subs);
 }
 
 int64_t GameData::gear_cp(const GearItem* item) const {
     if (!item) return 0;
-    StatBlock b;
-    b.hp = item->hp;
-    b.atk = item->atk;
-    b.def = item->def;
-    b.agl = item->agl;
-    for (const auto& [key, value] : item->sub) {
-        int i = sub_index(key);
-        if (i >= 0) b.sub[size_t(i)] += value;
+    // The same sum as rating the item's stat block: its amounts added into their sub-stats, then
+    // the twelve sub-stats added in their order. Two amounts (every forged item has at most two)
+    // give the same sum in either order, so they are added directly; more (only a save can hold
+    // more) go the long way.
+    double subs = 0.0;
+    if (item->sub.size() <= 2) {
+        for (const auto& [key, value] : item->sub)
+            if (key.index() >= 0) subs += value;
+    } else {
+        std::array<double, ALL_SUBS.size()> per_sub{};
+        for (const auto& [key, value] : item->sub)
+            if (key.index() >= 0) per_sub[size_t(key.index())] += value;
+        for (double v : per_sub) subs += v;
     }
-    return cp_of(b);
+    return _cp_from(item->atk, item->hp, item->def, item->agl, subs);
 }
 
 std::map<int64_t, double> GameData::tier_odds(int64_t forge_level) const {

@@ -94,6 +94,8 @@ public:
 
 private:
     bool _fail(const std::string& file, const std::string& what);
+    // The power rating of the four stats and the sum of the sub-stats.
+    int64_t _cp_from(int64_t atk, int64_t hp, int64_t def, int64_t agl, double subs) const;
     // Numbers that every forge and every power rating reads, taken out of the documents once at
     // load so that the fast autoplay does not search JSON maps by key thousands of times a second.
     void _cache_hot_values();

@@ -386,10 +386,8 @@ StatBlock Progression::stats() const {
         b.atk = sat_add(b.atk, item->atk);
         b.def = sat_add(b.def, item->def);
         b.agl = sat_add(b.agl, item->agl);
-        for (const auto& [key, value] : item->sub) {
-            int i = sub_index(key);
-            if (i >= 0) b.sub[size_t(i)] += value;
-        }
+        for (const auto& [key, value] : item->sub)
+            if (key.index() >= 0) b.sub[size_t(key.index())] += value;
     }
     return b;
 }

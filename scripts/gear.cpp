@@ -25,6 +25,20 @@ int sub_index(const std::string& key) {
     return k == std::string_view(ALL_SUBS[size_t(i)]) ? i : -1;
 }
 
+SubKey SubKey::at(size_t index) {
+    // The names' lengths, known at compile time, so that no name is measured per item.
+    static constexpr auto NAMES = [] {
+        std::array<std::string_view, ALL_SUBS.size()> out{};
+        for (size_t i = 0; i < out.size(); ++i) out[i] = ALL_SUBS[i];
+        return out;
+    }();
+    SubKey k;
+    if (index >= NAMES.size()) return k;
+    k._name.assign(NAMES[index].data(), NAMES[index].size());
+    k._index = int(index);
+    return k;
+}
+
 double StatBlock::get_sub(const std::string& key) const {
     int i = sub_index(key);
     return i < 0 ? 0.0 : sub[size_t(i)];
@@ -67,7 +81,7 @@ Json GearItem::to_json() const {
     j["def"] = def;
     j["agl"] = agl;
     Json subs = Json::object();
-    for (const auto& [key, value] : sub) subs[key] = value;
+    for (const auto& [key, value] : sub) subs[key.name()] = value;
     j["sub"] = subs;
     j["sell"] = sell;
     return j;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,35 @@ struct StatBlock {
     static StatBlock from_json(const Json& j);
 };
 
+// The key of one of an item's extra sub-stats: the name it is saved under and, found once when
+// the key is made (an item forged or read from a save), the name's position in ALL_SUBS, so that
+// rating, totals and forging never look a sub-stat up by its name. A name the game does not know
+// (a save can hold one) has position -1: it counts for nothing and is written back unchanged.
+// Wherever a text is wanted the key reads as its name.
+class SubKey {
+public:
+    SubKey() = default;
+    SubKey(std::string name) : _name(std::move(name)), _index(sub_index(_name)) {}
+    SubKey(const char* name) : SubKey(std::string(name)) {}
+    // The known sub-stat at a position of ALL_SUBS (0 to 11), without comparing any text.
+    static SubKey at(size_t index);
+
+    const std::string& name() const { return _name; }
+    int index() const { return _index; }
+    operator const std::string&() const { return _name; }
+
+    // The position follows from the name, so the names alone decide.
+    bool operator==(const SubKey& o) const { return _name == o._name; }
+    bool operator==(const std::string& name) const { return _name == name; }
+    bool operator==(const char* name) const { return _name == name; }
+
+private:
+    std::string _name;
+    int _index = -1;
+};
+
 // An item's extra sub-stats, in the order they were drawn.
-using SubMap = std::vector<std::pair<std::string, double>>;
+using SubMap = std::vector<std::pair<SubKey, double>>;
 
 struct GearItem {
     int64_t r = 0;    // rarity index

@@ -200,7 +200,7 @@ void stat_lines(VBox* col, const GearItem* x, const GearItem* other, bool deltas
     for (const auto& [key, value] : x->sub) {
         HBox* r = value_line(col, DB->sub_name(key), Color::from_hex("#c9a6ff"), "+" + Fmt::pct(value),
                              Color::from_hex("#e6d4ff"), size * 0.9f);
-        r->name = "sub_" + key;
+        r->name = "sub_" + key.name();
     }
 }
 

@@ -283,6 +283,43 @@ TEST_F(GameSaveTest, RecordSurvivesWriteAndLoadUnchanged) {
     Save = save.get();
 }
 
+TEST_F(GameSaveTest, StoredGearReadsAndIsWrittenBackAsItWasStored) {
+    // Gear as saves hold it: sub-stats by name in their drawn order, a resistance before a
+    // sub-stat, more than two amounts, a name this game does not know, an item without any. It
+    // counts its known sub-stats and writes every item back unchanged.
+    use_save("stored_gear");
+    const std::string equip_text =
+        R"([{"r":5,"s":0,"lv":40,"hp":120,"atk":610,"def":30,"agl":12,"sub":{"crit":0.0412,"stun_res":0.0303},"sell":55},)"
+        R"(null,)"
+        R"({"r":6,"s":2,"lv":41,"hp":300,"atk":0,"def":90,"agl":8,"sub":{"dodge_res":0.05,"leech":0.0211},"sell":56},)"
+        R"({"r":9,"s":3,"lv":70,"hp":1,"atk":2,"def":3,"agl":4,"sub":{"armor":0.5,"combo":0.1,"combo_res":0.75,"counter":0.25},"sell":90},)"
+        R"({"r":0,"s":4,"lv":1,"hp":9,"atk":9,"def":9,"agl":9,"sub":{},"sell":3},null,null,null])";
+    Json stored;
+    ASSERT_TRUE(json_parse(equip_text, stored));
+    ASSERT_TRUE(stored.is_array());
+    save->data["g"] = Json{{"equip", stored}, {"level", 1}};
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    ASSERT_TRUE(game->gear(3).has_value());
+    const GearItem& odd = *game->gear(3);
+    ASSERT_EQ(odd.sub.size(), 4u);
+    EXPECT_EQ(odd.sub[0].first.name(), "armor");
+    EXPECT_EQ(odd.sub[0].first.index(), -1);
+    EXPECT_EQ(odd.sub[2].first.index(), sub_index("combo_res"));
+    const StatBlock total = game->stats();
+    EXPECT_DOUBLE_EQ(total.get_sub("crit"), 0.0412);
+    EXPECT_DOUBLE_EQ(total.get_sub("combo_res"), 0.75);
+    EXPECT_DOUBLE_EQ(total.get_sub("counter"), 0.25);
+    EXPECT_DOUBLE_EQ(total.get_sub("dodge_res"), 0.05);
+    double subs = 0.0;
+    for (double v : total.sub) subs += v;
+    EXPECT_DOUBLE_EQ(subs, 0.0412 + 0.0303 + 0.05 + 0.0211 + 0.1 + 0.75 + 0.25);
+
+    game->store();
+    EXPECT_EQ(save->data["g"]["equip"].dump(), stored.dump());
+    EXPECT_EQ(save->data["g"]["equip"].dump(), equip_text);
+}
+
 TEST_F(GameSaveTest, TouchMarksTheSaveBeforeChanged) {
     use_save("touch");
     ASSERT_NO_FATAL_FAILURE(start());

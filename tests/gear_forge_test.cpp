@@ -235,6 +235,75 @@ TEST_F(Forge, CombatPower) {
     EXPECT_EQ(d.gear_cp(&g), 156);
 }
 
+namespace {
+// An item's power as it was worked out before items carried their sub-stats' positions: its stat
+// block filled by sub-stat name (unknown names count nothing), then rated.
+int64_t power_by_names(const GameData& d, const GearItem& g) {
+    StatBlock b;
+    b.hp = g.hp;
+    b.atk = g.atk;
+    b.def = g.def;
+    b.agl = g.agl;
+    for (const auto& [key, value] : g.sub) {
+        const int i = sub_index(key.name());
+        if (i >= 0) b.sub[size_t(i)] += value;
+    }
+    return d.cp_of(b);
+}
+}  // namespace
+
+TEST_F(Forge, ItemPowerSumsTheSubStatsInTheirOwnOrderWhateverTheItemHolds) {
+    // A sub-stat weight this large turns the last bits of the sub-stat sum into whole points, so
+    // adding the amounts in another order than the stat block does shows in the rating.
+    docs.balance["cp"]["sub"] = 1.0e17;
+    reload();
+    const std::vector<std::string> names = {"stun",      "crit",     "combo",    "dodge",       "counter",
+                                            "leech",     "stun_res", "crit_res", "combo_res",   "dodge_res",
+                                            "counter_res", "leech_res", "armor",   "crit_resist", ""};
+    Rng rng(2024);
+    int strange = 0;
+    for (int n = 0; n < 3000; ++n) {
+        GearItem g;
+        g.hp = rng.randi_range(0, 500);
+        g.atk = rng.randi_range(0, 500);
+        g.def = rng.randi_range(0, 500);
+        g.agl = rng.randi_range(0, 500);
+        const int64_t count = rng.randi_range(0, 5);  // forged items hold up to two, saves any number
+        for (int64_t k = 0; k < count; ++k) {
+            const std::string& name = names[size_t(rng.randi_range(0, int64_t(names.size()) - 1))];
+            g.sub.emplace_back(name, rng.randf() * 0.3);  // repeats and unknown names included
+            if (sub_index(name) < 0) ++strange;
+        }
+        EXPECT_EQ(d.gear_cp(&g), power_by_names(d, g)) << "item " << n;
+    }
+    EXPECT_GT(strange, 100);
+    // Two amounts of one sub-stat, and three where the order of addition changes the sum.
+    GearItem g;
+    g.sub = {{"crit", 0.1}, {"crit", 0.2}};
+    EXPECT_EQ(d.gear_cp(&g), power_by_names(d, g));
+    g.sub = {{"leech", 0.3}, {"crit", 0.2}, {"stun", 0.1}};
+    EXPECT_EQ(d.gear_cp(&g), power_by_names(d, g));
+    EXPECT_NE(0.3 + 0.2 + 0.1, 0.1 + 0.2 + 0.3);  // the case above does tell the orders apart
+}
+
+TEST(GearRecords, SubKeyKnowsItsPositionFromItsName) {
+    for (size_t i = 0; i < ALL_SUBS.size(); ++i) {
+        const SubKey by_name(ALL_SUBS[i]);
+        const SubKey by_position = SubKey::at(i);
+        EXPECT_EQ(by_name.index(), int(i));
+        EXPECT_EQ(by_position.index(), int(i));
+        EXPECT_EQ(by_position.name(), ALL_SUBS[i]);
+        EXPECT_EQ(by_name, by_position);
+    }
+    for (const char* stranger : {"", "armor", "crit_resist", "Stun"}) {
+        const SubKey k(stranger);
+        EXPECT_EQ(k.index(), -1) << stranger;
+        EXPECT_EQ(k.name(), stranger);
+    }
+    EXPECT_EQ(SubKey::at(ALL_SUBS.size()).index(), -1);
+    EXPECT_TRUE(SubKey::at(ALL_SUBS.size()).name().empty());
+}
+
 TEST_F(Forge, HammersTakeTheLastThresholdReached) {
     EXPECT_EQ(d.hammers_at(4), 1);
     EXPECT_EQ(d.hammers_at(5), 2);
