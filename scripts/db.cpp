@@ -750,7 +750,6 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     g.agl = trunc_stat(m * b2 * prow[3] * rng.randf_range(1.0 - d, 1.0 + d));
 
     const double spread = rar.sub_dev;
-    g.sub.reserve(size_t(rar.has_sub) + size_t(rar.has_res));
     // Each pair draws its key first, then its amount.
     // A sub-stat is one of SUBS and a resistance one of RESS: their keys' positions in ALL_SUBS.
     if (rar.has_sub) {

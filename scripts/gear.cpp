@@ -25,18 +25,38 @@ int sub_index(const std::string& key) {
     return k == std::string_view(ALL_SUBS[size_t(i)]) ? i : -1;
 }
 
-SubKey SubKey::at(size_t index) {
-    // The names' lengths, known at compile time, so that no name is measured per item.
-    static constexpr auto NAMES = [] {
-        std::array<std::string_view, ALL_SUBS.size()> out{};
+const std::string& SubKey::name() const {
+    static const std::array<std::string, ALL_SUBS.size()> names = [] {
+        std::array<std::string, ALL_SUBS.size()> out;
         for (size_t i = 0; i < out.size(); ++i) out[i] = ALL_SUBS[i];
         return out;
     }();
-    SubKey k;
-    if (index >= NAMES.size()) return k;
-    k._name.assign(NAMES[index].data(), NAMES[index].size());
-    k._index = int(index);
-    return k;
+    static const std::string no_name;
+    if (_index >= 0) return names[size_t(_index)];
+    return _other ? *_other : no_name;
+}
+
+void SubMap::_push_to_heap(value_type e) {
+    if (_n == IN_PLACE) {
+        // The list outgrows its place: every pair moves to the heap, in order.
+        _heap.reserve(IN_PLACE * 2);
+        for (value_type& p : _local) _heap.push_back(std::exchange(p, value_type{}));
+    }
+    _heap.push_back(std::move(e));
+    ++_n;
+}
+
+void SubMap::clear() {
+    for (value_type& p : _local) p = value_type{};
+    _heap.clear();
+    _n = 0;
+}
+
+bool SubMap::operator==(const SubMap& o) const {
+    if (_n != o._n) return false;
+    for (size_t i = 0; i < _n; ++i)
+        if (!((*this)[i].first == o[i].first) || (*this)[i].second != o[i].second) return false;
+    return true;
 }
 
 double StatBlock::get_sub(const std::string& key) const {

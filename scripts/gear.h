@@ -5,6 +5,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,35 +52,104 @@ struct StatBlock {
     static StatBlock from_json(const Json& j);
 };
 
-// The key of one of an item's extra sub-stats: the name it is saved under and, found once when
-// the key is made (an item forged or read from a save), the name's position in ALL_SUBS, so that
-// rating, totals and forging never look a sub-stat up by its name. A name the game does not know
-// (a save can hold one) has position -1: it counts for nothing and is written back unchanged.
-// Wherever a text is wanted the key reads as its name.
+// The key of one of an item's extra sub-stats: its position in ALL_SUBS, found once when the key
+// is made (an item forged or read from a save), so that rating, totals and forging never look a
+// sub-stat up by its name. A name the game does not know (a save can hold one) has position -1
+// and is kept as text: it counts for nothing and is written back unchanged. Wherever a text is
+// wanted the key reads as its name.
 class SubKey {
 public:
     SubKey() = default;
-    SubKey(std::string name) : _name(std::move(name)), _index(sub_index(_name)) {}
+    SubKey(std::string name) : _index(sub_index(name)) {
+        if (_index < 0) _other = std::make_unique<std::string>(std::move(name));
+    }
     SubKey(const char* name) : SubKey(std::string(name)) {}
-    // The known sub-stat at a position of ALL_SUBS (0 to 11), without comparing any text.
-    static SubKey at(size_t index);
+    // The known sub-stat at a position of ALL_SUBS (0 to 11), without any text; a position outside
+    // them gives the empty unknown key.
+    static SubKey at(size_t index) {
+        SubKey k;
+        if (index < ALL_SUBS.size()) k._index = int(index);
+        return k;
+    }
+    SubKey(const SubKey& o) : _index(o._index), _other(o._other ? std::make_unique<std::string>(*o._other) : nullptr) {}
+    SubKey& operator=(const SubKey& o) {
+        if (this != &o) *this = SubKey(o);
+        return *this;
+    }
+    SubKey(SubKey&&) noexcept = default;
+    SubKey& operator=(SubKey&&) noexcept = default;
 
-    const std::string& name() const { return _name; }
+    const std::string& name() const;
     int index() const { return _index; }
-    operator const std::string&() const { return _name; }
+    operator const std::string&() const { return name(); }
 
-    // The position follows from the name, so the names alone decide.
-    bool operator==(const SubKey& o) const { return _name == o._name; }
-    bool operator==(const std::string& name) const { return _name == name; }
-    bool operator==(const char* name) const { return _name == name; }
+    // Two keys with a position are the same sub-stat; unknown ones compare by name.
+    bool operator==(const SubKey& o) const { return _index == o._index && (_index >= 0 || name() == o.name()); }
+    bool operator==(const std::string& text) const { return name() == text; }
+    bool operator==(const char* text) const { return name() == text; }
 
 private:
-    std::string _name;
     int _index = -1;
+    // The name of an unknown key (none for a known one, so that forged keys are copied and moved
+    // without any text).
+    std::unique_ptr<std::string> _other;
 };
 
-// An item's extra sub-stats, in the order they were drawn.
-using SubMap = std::vector<std::pair<SubKey, double>>;
+// An item's extra sub-stats, in the order they were drawn: a short list of (key, amount) pairs.
+// A forged item has at most two, which are held in place, so that forging allocates nothing per
+// item; a longer list (only a save can hold one) is kept on the heap.
+class SubMap {
+public:
+    using value_type = std::pair<SubKey, double>;
+    static constexpr size_t IN_PLACE = 2;
+
+    SubMap() = default;
+    SubMap(std::initializer_list<value_type> list) {
+        for (const value_type& e : list) push_back(e);
+    }
+    SubMap(const SubMap&) = default;
+    SubMap& operator=(const SubMap&) = default;
+    // A list moved from is left empty.
+    SubMap(SubMap&& o) noexcept : _local(std::move(o._local)), _heap(std::move(o._heap)), _n(std::exchange(o._n, 0)) {}
+    SubMap& operator=(SubMap&& o) noexcept {
+        _local = std::move(o._local);
+        _heap = std::move(o._heap);
+        _n = std::exchange(o._n, 0);
+        return *this;
+    }
+
+    size_t size() const { return _n; }
+    bool empty() const { return _n == 0; }
+    value_type* begin() { return _n <= IN_PLACE ? _local.data() : _heap.data(); }
+    value_type* end() { return begin() + _n; }
+    const value_type* begin() const { return _n <= IN_PLACE ? _local.data() : _heap.data(); }
+    const value_type* end() const { return begin() + _n; }
+    value_type& operator[](size_t i) { return begin()[i]; }
+    const value_type& operator[](size_t i) const { return begin()[i]; }
+
+    void push_back(value_type e) {
+        if (_n < IN_PLACE) {
+            _local[_n++] = std::move(e);
+            return;
+        }
+        _push_to_heap(std::move(e));
+    }
+    template <class... A>
+    value_type& emplace_back(A&&... args) {
+        push_back(value_type(std::forward<A>(args)...));
+        return begin()[_n - 1];
+    }
+    void clear();
+
+    bool operator==(const SubMap& o) const;
+
+private:
+    void _push_to_heap(value_type e);
+
+    std::array<value_type, IN_PLACE> _local{};
+    std::vector<value_type> _heap;  // every pair once there are more than IN_PLACE
+    size_t _n = 0;
+};
 
 struct GearItem {
     int64_t r = 0;    // rarity index

@@ -304,6 +304,47 @@ TEST(GearRecords, SubKeyKnowsItsPositionFromItsName) {
     EXPECT_TRUE(SubKey::at(ALL_SUBS.size()).name().empty());
 }
 
+TEST(GearRecords, SubStatListKeepsOrderAsItGrowsAndCopies) {
+    // Lists of every length around the two pairs held in place, with an unknown name among them.
+    const std::vector<SubMap::value_type> pairs = {{"crit", 0.1},  {"armor", 0.2},   {"dodge_res", 0.3},
+                                                   {"crit", 0.4},  {"leech", 0.5}};
+    for (size_t n = 0; n <= pairs.size(); ++n) {
+        SubMap list;
+        for (size_t i = 0; i < n; ++i) list.emplace_back(pairs[i].first, pairs[i].second);
+        ASSERT_EQ(list.size(), n);
+        EXPECT_EQ(list.empty(), n == 0);
+        size_t i = 0;
+        for (const auto& [key, value] : list) {
+            EXPECT_EQ(key, pairs[i].first) << n << " " << i;
+            EXPECT_EQ(value, pairs[i].second) << n << " " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, n);
+        SubMap copy = list;
+        EXPECT_EQ(copy, list);
+        SubMap moved = std::move(copy);
+        EXPECT_EQ(moved, list);
+        EXPECT_TRUE(copy.empty());  // NOLINT: a list moved from is empty
+        for (const auto& p : copy) ADD_FAILURE() << "moved-from list holds " << p.first.name();
+        if (n > 0) {
+            SubMap changed = list;
+            changed[n - 1].second += 1.0;
+            EXPECT_FALSE(changed == list) << n;
+            SubMap shorter;
+            for (size_t k = 0; k + 1 < n; ++k) shorter.push_back(pairs[k]);
+            EXPECT_FALSE(shorter == list) << n;
+        }
+        list.clear();
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(list, SubMap{});
+    }
+    // Unknown names compare by their text, known ones by their position.
+    EXPECT_EQ(SubKey("armor"), SubKey(std::string("armor")));
+    EXPECT_FALSE(SubKey("armor") == SubKey("armour"));
+    EXPECT_FALSE(SubKey("armor") == SubKey::at(0));
+    EXPECT_EQ(SubKey("leech_res"), "leech_res");
+}
+
 TEST_F(Forge, HammersTakeTheLastThresholdReached) {
     EXPECT_EQ(d.hammers_at(4), 1);
     EXPECT_EQ(d.hammers_at(5), 2);
