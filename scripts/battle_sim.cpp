@@ -148,8 +148,7 @@ void BattleSim::reuse_events(std::vector<BattleEvent>&& spent) {
 
 void BattleSim::_prepare_fight() {
     const size_t n = units.size();
-    // Room for the longest queue a round can build (see _queue).
-    _queue.resize(2 * n + 2);
+    _queue.resize(2);  // the most it ever holds (see _queue)
     _turns.resize(n);
     _alive0 = 0;
     _alive1 = 0;
@@ -168,7 +167,7 @@ void BattleSim::_prepare_fight() {
         f.combo_prev = 0.0;
         f.combo_res = u.s[COMBO_RES];
         // A fight starts with nobody having acted; a stun the unit brings along is kept.
-        f.flags = uint8_t((u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0));
+        f.flags = (u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0);
     }
     // Highest agility first; at equal agility team 0 first; then the earlier unit.
     _order.resize(n);
@@ -202,11 +201,10 @@ void BattleSim::_prepare_fight() {
 
 namespace {
 
-// One fight's working state in plain locals: raw views of the simulator's buffers, a cursor into
-// the event list and a copy of the generator, so that the compiler keeps them in registers
-// instead of reloading them after every store to a unit or an event. RECORD: whether events are
-// recorded; without, each event goes to a local record that nothing reads, and the compiler
-// drops it.
+// One fight's working state in plain locals: raw views of the simulator's buffers and a copy of
+// the generator, so that the compiler keeps them in registers instead of reloading them after
+// every store to a unit or an event. RECORD: whether events are recorded; without, each event
+// goes to a local record that nothing reads, and the compiler drops it.
 template <bool RECORD>
 struct FightLoop {
     using Fighter = BattleSim::Fighter;
@@ -225,9 +223,6 @@ struct FightLoop {
     size_t queued = 0;
     size_t turn_count = 0;
     bool turns_stale = true;  // a unit died since the round's opening attacks were listed
-    // The free records of the event list: [next, end) are already cleared (see next_event).
-    BattleEvent* next = nullptr;
-    BattleEvent* end = nullptr;
 
     int64_t first_foe(int64_t team) const {
         for (size_t t = 0; t < n; ++t)
@@ -235,43 +230,26 @@ struct FightLoop {
         return -1;
     }
 
-    // The next record of the list, cleared, to be filled in place: an event built aside and
-    // copied in would be read back at once, in wide loads from its narrow flag stores, which
-    // stalls the processor. The list grows by a block of cleared records at a time, so each
-    // event writes only its own fields.
-    BattleEvent& next_event() {
-        if (next == end) more_events();
-        return *next++;
-    }
-    void more_events();
-    // Shrinks the list to the events written.
-    void close_events() {
-        if (RECORD) events->resize(size_t(next - events->data()));
-    }
+    // A new record at the end of the list, cleared, to be filled in place: an event built aside
+    // and copied in would be read back at once, in wide loads from its narrow flag stores, which
+    // stalls the processor.
+    BattleEvent& next_event() { return events->emplace_back(); }
 
     void list_turns();
-    void resolve(Action act);
+    // Inlined into the round by force: as a call it would take the loop state's address, and the
+    // compiler would then keep that state in memory instead of registers.
+    __attribute__((always_inline)) void resolve(Action act);
     void round();
     void next_round();
 };
 
 template <bool RECORD>
-__attribute__((noinline)) void FightLoop<RECORD>::more_events() {
-    constexpr size_t BLOCK = 64;
-    const size_t used = size_t(next - events->data());
-    events->resize(used + BLOCK);
-    next = events->data() + used;
-    end = events->data() + events->size();
-}
-
-template <bool RECORD>
 void FightLoop<RECORD>::list_turns() {
-    // Back to front: the first living unit in turn order must end up at the top of the queue
-    // (its front). Each side's target is found once.
+    // Each side's target is found once.
     int64_t foe_of0 = -2;  // -2: not looked up yet
     int64_t foe_of1 = -2;
     turn_count = 0;
-    for (size_t k = n; k-- > 0;) {
+    for (size_t k = 0; k < n; ++k) {
         const uint32_t i = order[k];
         const Fighter& u = units[i];
         if (u.hp <= 0) continue;
@@ -295,7 +273,7 @@ inline void FightLoop<RECORD>::resolve(Action act) {
     Fighter& a = units[act.attacker];
     if (a.hp <= 0) return;
     if (a.flags & BattleSim::FIGHTER_STUN_NOW) {
-        a.flags &= uint8_t(~BattleSim::FIGHTER_STUN_NOW);
+        a.flags &= ~BattleSim::FIGHTER_STUN_NOW;
         BattleEvent unrecorded;
         BattleEvent& ev = RECORD ? next_event() : unrecorded;
         ev.t = BattleEvent::Type::STUNNED;
@@ -348,7 +326,7 @@ inline void FightLoop<RECORD>::resolve(Action act) {
         ev.stun = stun;
         // A stun costs the victim its next action: still this round if it has not acted yet
         // (STUN_NOW, bit 1), else from the next round on (STUN_NEXT, bit 2).
-        d.flags |= uint8_t(stun << (1 + (d.flags & BattleSim::FIGHTER_ACTED)));
+        d.flags |= uint32_t(stun) << (1 + (d.flags & BattleSim::FIGHTER_ACTED));
     } else {
         alive0 -= d.team == 0;
         alive1 -= d.team == 1;
@@ -386,11 +364,20 @@ inline void FightLoop<RECORD>::resolve(Action act) {
 
 template <bool RECORD>
 inline void FightLoop<RECORD>::round() {
-    // Nobody dies while the queue fills, so the opening attacks are the listed ones.
+    // The round's queue holds the opening attacks in turn order; a counter or a combo goes in
+    // front of it. So the round takes each opening attack and then every action that it set
+    // off, newest first, before the next opening attack.
     if (turns_stale) list_turns();
-    std::copy(turns, turns + turn_count, queue);
-    queued = turn_count;
-    for (int taken = 0; queued > 0 && taken < MAX_ACTIONS_PER_ROUND; ++taken) resolve(queue[--queued]);
+    size_t next_turn = 0;
+    for (int taken = 0; taken < MAX_ACTIONS_PER_ROUND; ++taken) {
+        if (queued > 0)
+            resolve(queue[--queued]);
+        else if (next_turn < turn_count)
+            resolve(turns[next_turn++]);
+        else
+            break;
+    }
+    queued = 0;  // what the limit left over
 }
 
 template <bool RECORD>
@@ -400,7 +387,7 @@ inline void FightLoop<RECORD>::next_round() {
     // combo chain starts afresh.
     for (size_t i = 0; i < n; ++i) {
         Fighter& u = units[i];
-        u.flags = uint8_t((u.flags | u.flags >> 1) & BattleSim::FIGHTER_STUN_NOW);
+        u.flags = (u.flags | u.flags >> 1) & BattleSim::FIGHTER_STUN_NOW;
         u.combo_prev = 0.0;
     }
 }
@@ -437,9 +424,7 @@ int64_t BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
     if (record_events) {
         FightLoop<true> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),
                           _turns.data(),    &events,          rng,           _alive0,       _alive1};
-        f.next = f.end = events.data();
         played = play_rounds(f, max_rounds, res);
-        f.close_events();
         rng = f.rng;
     } else {
         FightLoop<false> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),

@@ -113,11 +113,13 @@ public:
         int64_t team = 0;
         double combo_prev = 0.0;  // the unit's last combo chance this round (0: none yet)
         double combo_res = 0.0;   // its combo_res, which decays an attacker's chain against it
-        uint8_t flags = 0;        // FIGHTER_ACTED | FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT
+        // FIGHTER_ACTED | FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT. Not a byte: the compiler must
+        // assume that a byte store may change any other value, and would reload them all.
+        uint32_t flags = 0;
     };
-    static constexpr uint8_t FIGHTER_ACTED = 1;      // acted this round
-    static constexpr uint8_t FIGHTER_STUN_NOW = 2;   // skips its next action (Unit::stunned_this)
-    static constexpr uint8_t FIGHTER_STUN_NEXT = 4;  // stunned after it acted: from the next round
+    static constexpr uint32_t FIGHTER_ACTED = 1;      // acted this round
+    static constexpr uint32_t FIGHTER_STUN_NOW = 2;   // skips its next action (Unit::stunned_this)
+    static constexpr uint32_t FIGHTER_STUN_NEXT = 4;  // stunned after it acted: from the next round
     // What one attacker does to one defender, read once per fight: every stat in it is fixed
     // while the fight lasts. The four tested chances are whole-number thresholds on the raw
     // 32-bit draw (see chance_threshold).
@@ -138,16 +140,16 @@ private:
     // Plays rounds until one side is gone or the limit is reached, and writes the end into res;
     // returns the number of rounds played.
     int64_t _play_rounds(int64_t max_rounds, BattleResult& res);
-    // The pending actions of the round with the front of the queue at the top, so that putting
-    // an action in front (combo, counter) and taking the next one are both cheap. Its room is
-    // fixed per fight: a round fills one attack per unit, and only taking an attack can add two
-    // (a counter and a combo), so the queue never holds more than two actions per unit.
+    // The actions that the round's current opening attack set off (a counter, combos), the
+    // newest at the top: they go before the round's next opening attack. Two places are enough:
+    // an opening attack finds the queue empty and adds at most two (a counter and a combo); a
+    // counter adds nothing, and a combo at most the next combo in place of itself.
     std::vector<Action> _queue;
     // The turn order of every unit, sorted once per fight (agility never changes during a
     // fight).
     std::vector<uint32_t> _order;
-    // The round's opening attacks in queue order (the last one is taken first): each living unit
-    // in turn order against its first living foe. They change only when a unit dies.
+    // The round's opening attacks: each living unit in turn order against its first living foe.
+    // They change only when a unit dies.
     std::vector<Action> _turns;
     std::vector<Fighter> _fighters;   // the working copy of units during a fight
     std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
