@@ -128,9 +128,9 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
             const Fighter& f = _fighters[i];
             Unit& u = i < player_side.size() ? player_side[i] : enemy_side[i - player_side.size()];
             u.hp = f.hp;
-            u.acted = (f.flags & FIGHTER_ACTED) != 0;
-            u.combo_prev = f.combo_prev;
-            u.stunned_this = (f.flags & (FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT)) != 0;
+            u.acted = f.acted_round == played;
+            u.combo_prev = u.acted ? f.combo_prev : 0.0;
+            u.stunned_this = f.stun != 0;
             u.stunned_next = false;
             units[i] = u;
         }
@@ -148,7 +148,6 @@ void BattleSim::reuse_events(std::vector<BattleEvent>&& spent) {
 
 void BattleSim::_prepare_fight() {
     const size_t n = units.size();
-    _queue.resize(2);  // the most it ever holds (see _queue)
     _turns.resize(n);
     _alive0 = 0;
     _alive1 = 0;
@@ -164,10 +163,11 @@ void BattleSim::_prepare_fight() {
         f.max_hp = u.max_hp;
         f.id = u.id;
         f.team = u.team;
+        f.acted_round = 0;  // nobody has acted yet
         f.combo_prev = 0.0;
         f.combo_res = u.s[COMBO_RES];
-        // A fight starts with nobody having acted; a stun the unit brings along is kept.
-        f.flags = (u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0);
+        // A stun the unit brings along is kept.
+        f.stun = (u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0);
     }
     // Highest agility first; at equal agility team 0 first; then the earlier unit.
     _order.resize(n);
@@ -201,6 +201,14 @@ void BattleSim::_prepare_fight() {
 
 namespace {
 
+// What an action set off, against the defender it hit: that defender's counter (only after a
+// round's opening attack) and the attacker's next combo link.
+struct FollowUp {
+    bool counter = false;
+    bool combo = false;
+    uint32_t defender = 0;
+};
+
 // One fight's working state in plain locals: raw views of the simulator's buffers and a copy of
 // the generator, so that the compiler keeps them in registers instead of reloading them after
 // every store to a unit or an event. RECORD: whether events are recorded; without, each event
@@ -214,13 +222,13 @@ struct FightLoop {
     size_t n;
     const uint32_t* order;
     const BattleSim::PairChances* pairs;
-    Action* queue;
     Action* turns;
     std::vector<BattleEvent>* events;  // used only when RECORD
     Rng rng;
     int64_t alive0;
     int64_t alive1;
-    size_t queued = 0;
+    bool stun_waits;          // a unit holds a stun for the next round (FIGHTER_STUN_NEXT)
+    int64_t round_no = 0;     // the round being played
     size_t turn_count = 0;
     bool turns_stale = true;  // a unit died since the round's opening attacks were listed
 
@@ -236,9 +244,7 @@ struct FightLoop {
     BattleEvent& next_event() { return events->emplace_back(); }
 
     void list_turns();
-    // Inlined into the round by force: as a call it would take the loop state's address, and the
-    // compiler would then keep that state in memory instead of registers.
-    __attribute__((always_inline)) void resolve(Action act);
+    FollowUp resolve(uint32_t attacker, uint32_t defender, int kind);
     void round();
     void next_round();
 };
@@ -263,37 +269,39 @@ void FightLoop<RECORD>::list_turns() {
         } else {
             t = first_foe(u.team);
         }
-        if (t >= 0) turns[turn_count++] = Action{i, uint32_t(t), ATTACK};
+        if (t >= 0) turns[turn_count++] = Action{i, uint32_t(t)};
     }
     turns_stale = false;
 }
 
 template <bool RECORD>
-inline void FightLoop<RECORD>::resolve(Action act) {
-    Fighter& a = units[act.attacker];
-    if (a.hp <= 0) return;
-    if (a.flags & BattleSim::FIGHTER_STUN_NOW) {
-        a.flags &= ~BattleSim::FIGHTER_STUN_NOW;
+inline FollowUp FightLoop<RECORD>::resolve(uint32_t attacker, uint32_t defender, int kind) {
+    Fighter& a = units[attacker];
+    if (a.hp <= 0) return {};
+    if (a.stun & BattleSim::FIGHTER_STUN_NOW) {
+        a.stun &= ~BattleSim::FIGHTER_STUN_NOW;
         BattleEvent unrecorded;
         BattleEvent& ev = RECORD ? next_event() : unrecorded;
         ev.t = BattleEvent::Type::STUNNED;
         ev.a = a.id;
-        return;
+        return {};
     }
-    uint32_t di = act.defender;
+    uint32_t di = defender;
     if (units[di].hp <= 0) {
         const int64_t t = first_foe(a.team);
-        if (t < 0) return;
+        if (t < 0) return {};
         di = uint32_t(t);
     }
     Fighter& d = units[di];
-    const BattleSim::PairChances& pc = pairs[size_t(act.attacker) * n + di];
-    a.flags |= BattleSim::FIGHTER_ACTED;
+    const BattleSim::PairChances& pc = pairs[size_t(attacker) * n + di];
+    // The unit's first action of the round starts its combo chain afresh.
+    a.combo_prev = a.acted_round == round_no ? a.combo_prev : 0.0;
+    a.acted_round = round_no;
 
     BattleEvent unrecorded;
     BattleEvent& ev = RECORD ? next_event() : unrecorded;
     ev.t = BattleEvent::Type::ATK;
-    ev.k = int8_t(act.kind);
+    ev.k = int8_t(kind);
     ev.a = a.id;
     ev.d = d.id;
 
@@ -301,7 +309,7 @@ inline void FightLoop<RECORD>::resolve(Action act) {
         ev.miss = true;
         ev.d_hp = d.hp;
         ev.a_hp = a.hp;
-        return;
+        return {};
     }
     // The outcomes below are chosen, not branched on: they are random, so a branch would be
     // mispredicted about as often as the chance says.
@@ -325,8 +333,10 @@ inline void FightLoop<RECORD>::resolve(Action act) {
         const bool stun = rng.randu32() < pc.stun;
         ev.stun = stun;
         // A stun costs the victim its next action: still this round if it has not acted yet
-        // (STUN_NOW, bit 1), else from the next round on (STUN_NEXT, bit 2).
-        d.flags |= uint32_t(stun) << (1 + (d.flags & BattleSim::FIGHTER_ACTED));
+        // (STUN_NOW, bit 0), else from the next round on (STUN_NEXT, bit 1).
+        const bool acted = d.acted_round == round_no;
+        d.stun |= uint32_t(stun) << acted;
+        stun_waits |= stun & acted;
     } else {
         alive0 -= d.team == 0;
         alive1 -= d.team == 1;
@@ -336,7 +346,7 @@ inline void FightLoop<RECORD>::resolve(Action act) {
     ev.a_hp = a.hp;
     ev.kill = !d_alive;
 
-    if (act.kind == COUNTER) return;
+    if (kind == COUNTER) return {};
 
     const double prev = a.combo_prev;
     double p;
@@ -351,45 +361,45 @@ inline void FightLoop<RECORD>::resolve(Action act) {
     a.combo_prev = p;
     bool combo = false;
     if (p > 0.0) combo = rng.randf() < p;
-    // The queue's front is the top: the combo goes in after the counter so that it is taken
-    // first. Both slots exist (see BattleSim::_queue), so each is written and kept only when it
-    // happens.
     bool counter = false;
-    if (act.kind == ATTACK && d_alive) counter = rng.randu32() < pc.counter;
-    queue[queued] = Action{di, act.attacker, COUNTER};
-    queued += counter;
-    queue[queued] = Action{act.attacker, di, COMBO};
-    queued += combo & d_alive;
+    if (kind == ATTACK && d_alive) counter = rng.randu32() < pc.counter;
+    return FollowUp{counter, combo && d_alive, di};
 }
 
 template <bool RECORD>
 inline void FightLoop<RECORD>::round() {
-    // The round's queue holds the opening attacks in turn order; a counter or a combo goes in
-    // front of it. So the round takes each opening attack and then every action that it set
-    // off, newest first, before the next opening attack.
+    // The round's queue holds the opening attacks in turn order, and what an action sets off
+    // goes in front of it: first the attacker's combo (each link may set off the next), under it
+    // the defender's counter. So each opening attack is followed by its whole combo chain, then
+    // by the counter, before the next opening attack. At most MAX_ACTIONS_PER_ROUND are taken.
     if (turns_stale) list_turns();
-    size_t next_turn = 0;
-    for (int taken = 0; taken < MAX_ACTIONS_PER_ROUND; ++taken) {
-        if (queued > 0)
-            resolve(queue[--queued]);
-        else if (next_turn < turn_count)
-            resolve(turns[next_turn++]);
-        else
-            break;
+    int taken = 0;
+    for (size_t k = 0; k < turn_count; ++k) {
+        const Action open = turns[k];
+        if (++taken > MAX_ACTIONS_PER_ROUND) return;
+        const FollowUp first = resolve(open.attacker, open.defender, ATTACK);
+        FollowUp link = first;
+        while (link.combo) {
+            if (++taken > MAX_ACTIONS_PER_ROUND) return;
+            link = resolve(open.attacker, link.defender, COMBO);
+        }
+        if (first.counter) {
+            if (++taken > MAX_ACTIONS_PER_ROUND) return;
+            resolve(first.defender, open.attacker, COUNTER);
+        }
     }
-    queued = 0;  // what the limit left over
 }
 
 template <bool RECORD>
 inline void FightLoop<RECORD>::next_round() {
-    // One pass between rounds, over the dead too (a stun stays on a unit whatever happens): a
-    // stun won after the victim acted now costs its next action; nobody has acted yet, and every
-    // combo chain starts afresh.
+    // A stun won after the victim acted now costs its next action (the dead included: a stun
+    // stays on a unit whatever happens).
+    if (!stun_waits) return;
     for (size_t i = 0; i < n; ++i) {
         Fighter& u = units[i];
-        u.flags = (u.flags | u.flags >> 1) & BattleSim::FIGHTER_STUN_NOW;
-        u.combo_prev = 0.0;
+        u.stun = (u.stun | u.stun >> 1) & BattleSim::FIGHTER_STUN_NOW;
     }
+    stun_waits = false;
 }
 
 template <bool RECORD>
@@ -401,6 +411,7 @@ int64_t play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res)
             ev.t = BattleEvent::Type::ROUND;
             ev.n = r;
         }
+        f.round_no = r;
         f.round();
         if (f.alive0 == 0) {
             res.result = "lose";
@@ -419,16 +430,21 @@ int64_t play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res)
 
 }  // namespace
 
-int64_t BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+// Everything the rounds call is inlined into them, by force (flatten), the event list's append
+// included: a call that takes the loop state's address makes the compiler keep that state in
+// memory instead of registers, and the compiler leaves the append out of line.
+__attribute__((flatten)) int64_t BattleSim::_play_rounds(int64_t max_rounds, BattleResult& res) {
+    bool stun_waits = false;  // a unit brought a stun for the round after the first
+    for (const Fighter& f : _fighters) stun_waits |= (f.stun & FIGHTER_STUN_NEXT) != 0;
     int64_t played = 0;
     if (record_events) {
-        FightLoop<true> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),
-                          _turns.data(),    &events,          rng,           _alive0,       _alive1};
+        FightLoop<true> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _turns.data(),
+                          &events,          rng,              _alive0,       _alive1,       stun_waits};
         played = play_rounds(f, max_rounds, res);
         rng = f.rng;
     } else {
-        FightLoop<false> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _queue.data(),
-                           _turns.data(),    nullptr,          rng,           _alive0,       _alive1};
+        FightLoop<false> f{_fighters.data(), _fighters.size(), _order.data(), _pairs.data(), _turns.data(),
+                           nullptr,          rng,              _alive0,       _alive1,       stun_waits};
         played = play_rounds(f, max_rounds, res);
         rng = f.rng;
     }

@@ -99,27 +99,29 @@ public:
     static int self_test();
 
     // The records of one fight's working state (public for the fight loop in the source file).
+    // A round's opening attack.
     struct Action {
         uint32_t attacker = 0;  // indices into units
         uint32_t defender = 0;
-        int kind = ATTACK;
     };
     // The part of a unit that the rounds read and write, in one cache line: a Unit carries the
-    // whole stat sheet (176 bytes), of which the fight loop touches only these.
+    // whole stat sheet (176 bytes), of which the fight loop touches only these. What a Unit
+    // holds per round (acted, combo_prev) is tied to the round it was written in, so that
+    // nothing needs clearing between rounds.
     struct alignas(64) Fighter {
         int64_t hp = 1;
         int64_t max_hp = 1;
         int64_t id = 0;
         int64_t team = 0;
-        double combo_prev = 0.0;  // the unit's last combo chance this round (0: none yet)
+        int64_t acted_round = 0;  // the last round in which it acted (0: none)
+        double combo_prev = 0.0;  // its last combo chance in that round
         double combo_res = 0.0;   // its combo_res, which decays an attacker's chain against it
-        // FIGHTER_ACTED | FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT. Not a byte: the compiler must
-        // assume that a byte store may change any other value, and would reload them all.
-        uint32_t flags = 0;
+        // FIGHTER_STUN_NOW | FIGHTER_STUN_NEXT. Not a byte: the compiler must assume that a byte
+        // store may change any other value, and would reload them all.
+        uint32_t stun = 0;
     };
-    static constexpr uint32_t FIGHTER_ACTED = 1;      // acted this round
-    static constexpr uint32_t FIGHTER_STUN_NOW = 2;   // skips its next action (Unit::stunned_this)
-    static constexpr uint32_t FIGHTER_STUN_NEXT = 4;  // stunned after it acted: from the next round
+    static constexpr uint32_t FIGHTER_STUN_NOW = 1;   // skips its next action (Unit::stunned_this)
+    static constexpr uint32_t FIGHTER_STUN_NEXT = 2;  // stunned after it acted: from the next round
     // What one attacker does to one defender, read once per fight: every stat in it is fixed
     // while the fight lasts. The four tested chances are whole-number thresholds on the raw
     // 32-bit draw (see chance_threshold).
@@ -140,11 +142,6 @@ private:
     // Plays rounds until one side is gone or the limit is reached, and writes the end into res;
     // returns the number of rounds played.
     int64_t _play_rounds(int64_t max_rounds, BattleResult& res);
-    // The actions that the round's current opening attack set off (a counter, combos), the
-    // newest at the top: they go before the round's next opening attack. Two places are enough:
-    // an opening attack finds the queue empty and adds at most two (a counter and a combo); a
-    // counter adds nothing, and a combo at most the next combo in place of itself.
-    std::vector<Action> _queue;
     // The turn order of every unit, sorted once per fight (agility never changes during a
     // fight).
     std::vector<uint32_t> _order;
