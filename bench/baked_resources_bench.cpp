@@ -79,6 +79,9 @@ namespace {
 void BM_FontFromBakedFileOnly(benchmark::State& state) {
     set_res_root(ZUL_SOURCE_DIR);
     for (auto _ : state) benchmark::DoNotOptimize(Font::load(res_path(FONT)));
+    std::string bytes;
+    read_file_bytes(baked_path(res_path(FONT), FONT_BAKED_SUFFIX), bytes);
+    state.SetLabel(std::to_string(bytes.size()) + " bytes");
 }
 BENCHMARK(BM_FontFromBakedFileOnly)->Unit(benchmark::kMillisecond);
 void BM_FontSourceOpenOnly(benchmark::State& state) {

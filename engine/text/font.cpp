@@ -33,7 +33,7 @@ bool load_baked(const std::string& full_path, BakedFont& out, std::string& error
         error = baked + ": " + error;
         return false;
     }
-    if (!source.empty() && (source.size() != out.source_size || hash_text(source) != out.source_hash)) {
+    if (!source.empty() && (source.size() != out.source_size || hash_bytes(source) != out.source_hash)) {
         error = baked + ": baked from another version of the font file";
         return false;
     }

@@ -313,7 +313,10 @@ namespace {
 // Glyphs of neighbouring characters (a letter, its accented forms) look alike, so images are
 // packed in blocks of this many glyphs in code point order: zlib then finds the shapes they share
 // (a block of 8 packs to about 60 % of its glyphs packed one by one), and a screen of plain
-// Latin text unpacks only the blocks of the characters it shows.
+// Latin text unpacks only the blocks of the characters it shows. (Measured on the game font: per
+// glyph 1.18 MB, blocks of 4 0.89 MB, of 8 0.80 MB, of 16 0.75 MB; the first menu unpacks about
+// 1.3 MB of blocks of 8 for 0.54 MB of glyphs it draws.) Changing it changes the baked file:
+// raise FONT_BAKED_VERSION.
 constexpr size_t GLYPHS_PER_IMAGE_BLOCK = 8;
 
 // Fills a weight's image blocks from the glyph images (images[i] belongs to bw.glyphs[i]).
@@ -353,7 +356,7 @@ bool bake_font(FontSource& src, const std::vector<uint32_t>& codepoints, const s
                BakedFont& out) {
     out = BakedFont();
     out.source_size = src.bytes().size();
-    out.source_hash = hash_text(src.bytes());
+    out.source_hash = hash_bytes(src.bytes());
     out.ascent = src.ascent();
     out.descent = src.descent();
     out.line_height = src.line_height();

@@ -33,7 +33,7 @@ namespace zul {
 inline constexpr const char* FONT_BAKED_SUFFIX = ".zfnt";
 // Raise it whenever the baker's output changes (format, distance field, shaping): the build's
 // baker then bakes the font again instead of keeping the file it made before.
-inline constexpr uint32_t FONT_BAKED_VERSION = 3;
+inline constexpr uint32_t FONT_BAKED_VERSION = 4;
 
 struct BakedCodepoint {
     uint32_t codepoint = 0;
@@ -74,7 +74,7 @@ struct BakedWeight {
 
 struct BakedFont {
     uint64_t source_size = 0;
-    uint64_t source_hash = 0;  // hash_text of the font file's bytes
+    uint64_t source_hash = 0;  // hash_bytes of the font file's bytes
     float ascent = 0.8f;
     float descent = 0.2f;
     float line_height = 1.2f;

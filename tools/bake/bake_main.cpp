@@ -135,7 +135,7 @@ bool font_up_to_date(const std::string& out_path, FontSource& src, const std::ve
     std::string bytes;
     BakedFont old;
     if (!read_file_bytes(out_path, bytes) || !decode_baked_font(bytes, old)) return false;
-    if (old.source_size != src.bytes().size() || old.source_hash != hash_text(src.bytes())) return false;
+    if (old.source_size != src.bytes().size() || old.source_hash != hash_bytes(src.bytes())) return false;
     if (old.sdf_em != Font::SDF_EM || old.sdf_spread != Font::SDF_SPREAD) return false;
     // Loading checks only the tables; a damaged image shows when it is unpacked.
     std::vector<uint8_t> pixels;
