@@ -493,6 +493,36 @@ void GameData::_cache_hot_values() {
             _enemy_rows.emplace_back(it.key(), std::move(rows));
         }
     }
+    _campaign_rows = nullptr;
+    for (const auto& [name, rows] : _enemy_rows)
+        if (name == "campaign") {
+            _campaign_rows = &rows;
+            break;
+        }
+    // Each stage's waves, in the form the run loop reads them (loading checked the keys).
+    _waves.clear();
+    _waves.reserve(_stage_index.size());
+    for (const auto& [w, st] : _stage_index) {
+        std::vector<Wave> list;
+        for (const Json& wave : campaign[size_t(w)]["stages"][size_t(st)]) {
+            Wave v;
+            for (const Json& pair : json_at(wave, "e")) v.e.emplace_back(json_int(pair[0]), json_int(pair[1]));
+            v.r = json_int_at(wave, "r");
+            v.sc = json_int_at(wave, "sc");
+            list.push_back(std::move(v));
+        }
+        _waves.push_back(std::move(list));
+    }
+    _world_first.clear();
+    for (size_t i = 0; i < _stage_index.size(); ++i)
+        if (i == 0 || _stage_index[i].first != _stage_index[i - 1].first) {
+            while (int64_t(_world_first.size()) <= _stage_index[i].first) _world_first.push_back(int64_t(i));
+        }
+    _exp_need.clear();
+    if (levels.is_array())
+        for (const Json& row : levels) _exp_need.push_back(row.is_array() && !row.empty() ? json_int(row[0]) : 0);
+    _tiers.clear();
+    for (const Json& rar : json_at(forge, "rarities")) _tiers.push_back(json_int_at(rar, "tier"));
     const Json& w = json_at(bal, "cp");
     _cp = CpWeights{json_int_at(w, "atk"), json_int_at(w, "hp"), json_int_at(w, "def"), json_int_at(w, "agl"),
                     json_real_at(w, "sub")};
@@ -589,9 +619,10 @@ int64_t GameData::stage_from_label(const std::string& label) const {
     if (hyphen == std::string::npos || label.find('-', hyphen + 1) != std::string::npos) return -1;
     int64_t world = leading_number(label.substr(0, hyphen)) - 1;
     int64_t stage = leading_number(label.substr(hyphen + 1)) - 1;
-    for (size_t i = 0; i < _stage_index.size(); ++i) {
-        if (_stage_index[i].first == world && _stage_index[i].second == stage) return int64_t(i);
-    }
+    // The stages of a world follow each other in the index, from the world's first one.
+    if (world < 0 || world >= int64_t(_world_first.size()) || stage < 0) return stage_count + 1;
+    const int64_t i = _world_first[size_t(world)] + stage;
+    if (i < stage_count && _stage_index[size_t(i)].first == world && _stage_index[size_t(i)].second == stage) return i;
     return stage_count + 1;
 }
 
@@ -599,6 +630,12 @@ const Json& GameData::waves_of(int64_t stage) const {
     if (_stage_index.empty()) return null_json();
     auto [w, s] = _stage_index[clamp_index(stage, _stage_index.size())];
     return campaign[size_t(w)]["stages"][size_t(s)];
+}
+
+const std::vector<GameData::Wave>& GameData::waves(int64_t stage) const {
+    static const std::vector<Wave> none;
+    if (_waves.empty()) return none;
+    return _waves[clamp_index(stage, _waves.size())];
 }
 
 std::string GameData::world_name(int64_t world) const { return name_in_language(clamped(campaign, world)); }
@@ -623,11 +660,16 @@ StatBlock GameData::enemy_row(const std::string& kind, int64_t row) const {
     return StatBlock{};
 }
 
+const StatBlock& GameData::campaign_enemy(int64_t row) const {
+    static const StatBlock empty;
+    if (!_campaign_rows || row < 0 || uint64_t(row) >= _campaign_rows->size()) return empty;
+    return (*_campaign_rows)[size_t(row)];
+}
+
 const Json& GameData::level_row(int64_t level) const { return clamped(levels, level - 1); }
 
 int64_t GameData::exp_to_next(int64_t level) const {
-    const Json& row = level_row(level);
-    return row.is_array() && !row.empty() ? json_int(row[0]) : 0;
+    return _exp_need.empty() ? 0 : _exp_need[clamp_index(level - 1, _exp_need.size())];
 }
 
 int64_t GameData::max_level() const { return int64_t(levels.size()); }
@@ -636,7 +678,7 @@ const Json& GameData::rarity(int64_t r) const { return clamped(json_at(forge, "r
 
 int64_t GameData::rarity_count() const { return int64_t(json_at(forge, "rarities").size()); }
 
-int64_t GameData::tier_of(int64_t r) const { return json_int_at(rarity(r), "tier"); }
+int64_t GameData::tier_of(int64_t r) const { return _tiers.empty() ? 0 : _tiers[clamp_index(r, _tiers.size())]; }
 
 Color GameData::rarity_color(int64_t r) const {
     int64_t tier = tier_of(r);

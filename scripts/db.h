@@ -50,12 +50,23 @@ public:
     std::string stage_label(int64_t stage) const;
     int64_t stage_from_label(const std::string& label) const;
     const Json& waves_of(int64_t stage) const;
+    // One wave of a stage as read at load: its enemy groups as (enemy row, count) pairs, its
+    // round limit and its coins (the keys "e", "r" and "sc").
+    struct Wave {
+        std::vector<std::pair<int64_t, int64_t>> e;
+        int64_t r = 0;
+        int64_t sc = 0;
+    };
+    // The waves of waves_of(stage), read at load (clamped the same way; none without stages).
+    const std::vector<Wave>& waves(int64_t stage) const;
     std::string world_name(int64_t world) const;
     int64_t world_biome(int64_t world) const;
     const std::string& world_theme(int64_t world) const;  // read at load; "" when none
     int64_t world_count() const;
     // A new block from a row of "campaign" or "raid" (not clamped; the row must exist).
     StatBlock enemy_row(const std::string& kind, int64_t row) const;
+    // The same block of the "campaign" table without copying or naming it (every wave asks).
+    const StatBlock& campaign_enemy(int64_t row) const;
     const Json& level_row(int64_t level) const;
     int64_t exp_to_next(int64_t level) const;
     int64_t max_level() const;
@@ -125,6 +136,11 @@ private:
     int64_t _exp_per_forge = 0;
     std::vector<int64_t> _rank_caps;  // per rank row, its "cap"
     std::vector<std::string> _world_themes;  // per world, its "theme" text
+    std::vector<std::vector<Wave>> _waves;    // per stage, its waves
+    std::vector<int64_t> _world_first;        // per world, the index of its first stage
+    const std::vector<StatBlock>* _campaign_rows = nullptr;  // the "campaign" table of _enemy_rows
+    std::vector<int64_t> _exp_need;           // per level row, its first number (exp_to_next)
+    std::vector<int64_t> _tiers;              // per rarity, its "tier"
 
     bool _ok = false;
     std::string _error;

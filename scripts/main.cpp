@@ -149,7 +149,7 @@ Task<void> Main::_stage(int64_t id) {
     const int64_t world = DB->world_of(s);
     arena->set_biome(DB->world_biome(world));
     _ensure_player();
-    const Json& waves = DB->waves_of(s);
+    const std::vector<GameData::Wave>& waves = DB->waves(s);
     wave_n = int64_t(waves.size());
     ui->stage_started(s);
     const StatBlock stats = Game->stats();
@@ -161,22 +161,27 @@ Task<void> Main::_stage(int64_t id) {
     const int64_t start_ms = monotonic_ms();
 
     for (size_t wi = 0; wi < waves.size(); ++wi) {
-        const Json& wave = waves[wi];
+        const GameData::Wave& wave = waves[wi];
         wave_i = int64_t(wi);
-        std::vector<StatBlock> enemies;
-        for (const Json& pair : json_at(wave, "e")) {
-            int64_t idx = json_int(pair[0]);
-            int64_t count = json_int(pair[1]);
+        // Fast play decides the wave at once in buffers kept from wave to wave; anything that
+        // waits gets its own list.
+        const bool at_once = _fights_at_once();
+        std::vector<StatBlock> own;
+        std::vector<StatBlock>& enemies = at_once ? _wave_enemies : own;
+        enemies.clear();
+        for (const auto& [idx, count] : wave.e) {
             for (int64_t c = 0; c < count; ++c) {
-                StatBlock b = DB->enemy_row("campaign", idx);
-                b.idx = idx;
-                enemies.push_back(b);
+                enemies.push_back(DB->campaign_enemy(idx));
+                enemies.back().idx = idx;
             }
         }
         const bool boss = wi + 1 == waves.size() && waves.size() >= 2;
         const size_t enemy_count = enemies.size();
-        std::optional<FightResult> fr =
-            co_await _fight(id, stats, hp, std::move(enemies), json_int_at(wave, "r"), world, boss, 1.0);
+        std::optional<FightResult> fr;
+        if (at_once)
+            fr = _fight_at_once(stats, hp, enemies, wave.r, world, boss, 1.0);
+        else
+            fr = co_await _fight(id, stats, hp, std::move(enemies), wave.r, world, boss, 1.0);
         if (!fr) co_return;  // the run ended during the fight: nothing is recorded
 
         hp = fr->hp;
@@ -187,7 +192,7 @@ Task<void> Main::_stage(int64_t id) {
             result = fr->result;
             break;
         }
-        int64_t sc = json_int_at(wave, "sc");
+        const int64_t sc = wave.sc;
         coins = sat_add(coins, sc);
         Game->add("coins", sc);
         if (!fast) {
@@ -224,7 +229,8 @@ Task<void> Main::_stage(int64_t id) {
     if (bot) bot->stage_done(s, won, result, sim_sec);
 
     if (!alive(id)) co_return;
-    co_await ui->stage_result(s, won, result, coins);
+    // Fast play shows no result banner (the interface would end it at once).
+    if (!fast) co_await ui->stage_result(s, won, result, coins);
     if (!alive(id)) co_return;
     if (!won)
         _player_dirty = true;
@@ -281,31 +287,51 @@ Task<void> Main::_raid_fight(int64_t id) {
     if (!raid_request) arena->set_biome(DB->world_biome(DB->world_of(Game->stage())));
 }
 
-Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
-                                              int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+bool Main::_fights_at_once() const { return fast && arena->fast; }
+
+void Main::_set_up_fight(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies, int64_t world,
+                         bool boss_last, double scale, std::vector<Unit>& foes) {
     arena->spawn_enemies(enemies, world, boss_last, scale);
     arena->reset_bars();
     arena->set_hp(0, hp, stats.hp);
-    std::vector<Unit> foes;
+    foes.clear();
     foes.reserve(enemies.size());
     for (size_t i = 0; i < enemies.size(); ++i) {
         foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, enemies[i]));
         arena->set_hp(int64_t(i) + 1, foes.back().max_hp, foes.back().max_hp);
     }
     ui->wave_started(wave_i, wave_n, foes);
+}
+
+BattleResult Main::_decide(std::vector<Unit>& side, std::vector<Unit>& foes, int64_t max_rounds) {
+    // One simulator for every fight, so that its buffers are reused instead of made anew for
+    // each wave; simulate() starts each fight afresh, and nothing of it is read after it returns.
+    // Fast play shows nothing of the fight: the outcome and the units' health are all it needs.
+    _sim.record_events = !_fights_at_once();
+    // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
+    const int64_t seed = int64_t(Game->rng.randu32());
+    return _sim.simulate(side, foes, BattleRules{max_rounds, DB->crit_mult()}, seed);
+}
+
+FightResult Main::_outcome(const BattleResult& res, const std::vector<Unit>& side, const std::vector<Unit>& foes) {
+    FightResult out;
+    out.result = res.result;
+    out.hp = side[0].hp;
+    out.rounds = res.rounds;
+    out.kills = int64_t(std::count_if(foes.begin(), foes.end(), [](const Unit& u) { return !u.alive(); }));
+    return out;
+}
+
+Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
+                                              int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+    std::vector<Unit> foes;
+    _set_up_fight(stats, hp, enemies, world, boss_last, scale, foes);
     co_await arena->drive_in();
     if (!alive(id)) co_return std::nullopt;
 
     std::vector<Unit> side{BattleSim::make_unit(0, 0, stats, hp)};
-    // One simulator for every fight, so that its buffers are reused instead of made anew for
-    // each wave; simulate() starts each fight afresh, and nothing of it is read after it returns.
-    BattleSim& sim = _sim;
-    // Fast play shows nothing of the fight: the outcome and the units' health are all it needs.
-    sim.record_events = !(fast && arena->fast);
-    // Forging draws from the same generator, so every earlier forge shifts the seeds that follow.
-    const int64_t seed = int64_t(Game->rng.randu32());
-    BattleResult res = sim.simulate(side, foes, BattleRules{max_rounds, DB->crit_mult()}, seed);
-    if (fast && arena->fast) {
+    BattleResult res = _decide(side, foes, max_rounds);
+    if (_fights_at_once()) {
         // Nothing is shown: the units already hold the health that a replay would apply event by
         // event, and the HUD only needs the last round.
         arena->apply_outcome(side, foes, res.rounds);
@@ -313,13 +339,18 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
         co_await arena->replay(res.events, [this, id] { return alive(id); });
     }
     if (!alive(id)) co_return std::nullopt;
+    co_return _outcome(res, side, foes);
+}
 
-    FightResult out;
-    out.result = res.result;
-    out.hp = side[0].hp;
-    out.rounds = res.rounds;
-    out.kills = int64_t(std::count_if(foes.begin(), foes.end(), [](const Unit& u) { return !u.alive(); }));
-    co_return out;
+std::optional<FightResult> Main::_fight_at_once(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies,
+                                                int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+    // The same steps as _fight, none of which waits in fast play (the drive-in does nothing).
+    _set_up_fight(stats, hp, enemies, world, boss_last, scale, _foes);
+    _side.clear();
+    _side.push_back(BattleSim::make_unit(0, 0, stats, hp));
+    const BattleResult res = _decide(_side, _foes, max_rounds);
+    arena->apply_outcome(_side, _foes, res.rounds);
+    return _outcome(res, _side, _foes);
 }
 
 void Main::_ensure_player() {

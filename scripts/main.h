@@ -93,7 +93,20 @@ public:
     bool _log_run_now();
 
 private:
-    BattleSim _sim;  // decides every fight of the run (see _fight)
+    BattleSim _sim;  // decides every fight of the run (see _decide)
+    // Fast play: each wave is set up, decided and recorded at once, without a coroutine, in
+    // these buffers (kept from wave to wave, so that a wave allocates nothing).
+    bool _fights_at_once() const;
+    std::optional<FightResult> _fight_at_once(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies,
+                                              int64_t max_rounds, int64_t world, bool boss_last, double scale);
+    std::vector<StatBlock> _wave_enemies;
+    std::vector<Unit> _foes;
+    std::vector<Unit> _side;
+    // The steps every fight shares: the arena's enemies and bars, the units, the HUD's wave.
+    void _set_up_fight(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies, int64_t world,
+                       bool boss_last, double scale, std::vector<Unit>& foes);
+    BattleResult _decide(std::vector<Unit>& side, std::vector<Unit>& foes, int64_t max_rounds);
+    static FightResult _outcome(const BattleResult& res, const std::vector<Unit>& side, const std::vector<Unit>& foes);
     void _startup();
     bool _handle_command_line();
     void _on_background();

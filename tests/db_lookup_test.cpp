@@ -73,6 +73,71 @@ TEST_F(SmallData, StageFromLabelFailsInTwoDifferentWays) {
     for (const Case& c : cases) EXPECT_EQ(d.stage_from_label(c.label), c.want) << "label '" << c.label << "'";
 }
 
+// Worlds without stages (first, between and last) leave no gap and no stage in the index: every
+// label finds its stage, and labels of an empty world find none.
+TEST(DbStages, LabelsFindTheirStagesAroundEmptyWorlds) {
+    testdata::Docs docs = testdata::small_docs();
+    Json& worlds = docs.campaign["worlds"];
+    const Json empty_world = testdata::world("Nowhere", 0, 1, "");
+    worlds = Json::array({empty_world, worlds[0], empty_world, empty_world, worlds[1], worlds[2], empty_world});
+    GameData d;
+    ASSERT_TRUE(docs.load_into(d)) << d.error();
+    ASSERT_EQ(d.stage_count, 30);
+    for (int64_t i = 0; i < d.stage_count; ++i) EXPECT_EQ(d.stage_from_label(d.stage_label(i)), i) << i;
+    EXPECT_EQ(d.stage_label(0), "2-1");
+    EXPECT_EQ(d.stage_label(10), "5-1");
+    const int64_t none = d.stage_count + 1;
+    for (const char* label : {"1-1", "3-1", "4-1", "7-1", "8-1", "2-11", "5-13", "6-9", "6-0", "99999999999999-1"})
+        EXPECT_EQ(d.stage_from_label(label), none) << label;
+    EXPECT_EQ(d.stage_from_label("6-8"), 29);
+}
+
+// The waves read at load say what the stage's data says, for every stage and clamped alike.
+TEST(DbStages, WavesReadAtLoadMatchTheData) {
+    testdata::Docs docs = testdata::small_docs();
+    // One stage with several waves and groups, numbers written as reals.
+    Json wave_a = {{"e", Json::array({Json::array({1, 2}), Json::array({0.9, 3.7})})}, {"r", 12.5}, {"sc", 7}};
+    Json wave_b = {{"e", Json::array({Json::array({0, 1})})}, {"r", 40}, {"sc", 99.9}};
+    docs.campaign["worlds"][1]["stages"][3] = Json::array({wave_a, wave_b, wave_a});
+    GameData d;
+    ASSERT_TRUE(docs.load_into(d)) << d.error();
+    for (int64_t st = -2; st < d.stage_count + 2; ++st) {
+        const Json& data = d.waves_of(st);
+        const std::vector<GameData::Wave>& read = d.waves(st);
+        ASSERT_EQ(read.size(), data.size()) << st;
+        for (size_t w = 0; w < read.size(); ++w) {
+            EXPECT_EQ(read[w].r, json_int_at(data[w], "r")) << st;
+            EXPECT_EQ(read[w].sc, json_int_at(data[w], "sc")) << st;
+            ASSERT_EQ(read[w].e.size(), data[w]["e"].size()) << st;
+            for (size_t g = 0; g < read[w].e.size(); ++g) {
+                EXPECT_EQ(read[w].e[g].first, json_int(data[w]["e"][g][0])) << st;
+                EXPECT_EQ(read[w].e[g].second, json_int(data[w]["e"][g][1])) << st;
+            }
+        }
+    }
+    const std::vector<GameData::Wave>& odd = d.waves(d.stage_from_label("2-4"));
+    ASSERT_EQ(odd.size(), 3u);
+    EXPECT_EQ(odd[0].e, (std::vector<std::pair<int64_t, int64_t>>{{1, 2}, {0, 3}}));
+    EXPECT_EQ(odd[0].r, 12);
+    EXPECT_EQ(odd[1].sc, 99);
+}
+
+TEST_F(SmallData, CampaignEnemyIsTheCampaignRow) {
+    for (int64_t row : {0, 1}) {
+        const StatBlock& b = d.campaign_enemy(row);
+        const StatBlock want = d.enemy_row("campaign", row);
+        EXPECT_EQ(b.hp, want.hp);
+        EXPECT_EQ(b.atk, want.atk);
+        EXPECT_EQ(b.agl, want.agl);
+        EXPECT_EQ(b.sub, want.sub);
+        EXPECT_EQ(b.idx, -1);
+    }
+    for (int64_t row : {-1, 2, 1000}) {
+        EXPECT_EQ(d.campaign_enemy(row).hp, 0) << row;
+        EXPECT_EQ(d.campaign_enemy(row).sub, StatBlock{}.sub) << row;
+    }
+}
+
 TEST(DbRounding, RoundHalfToEven) {
     const std::pair<double, int64_t> cases[] = {{2.5, 2},   {3.5, 4},   {20.333, 20}, {0.5, 0},  {1.5, 2},
                                                 {-2.5, -2}, {-1.5, -2}, {-0.4, 0},    {2.51, 3}, {7.0, 7}};
