@@ -129,7 +129,8 @@ void ZulBot::_spend() {
     if (Game->crate_ready()) Game->claim_crate();
     // 3. Bolts from the gem shop.
     for (const Json& item : json_at(DB->bal, "gem_shop")) {
-        if (json_text_at(item, "id") != "bolts0") continue;
+        const Json& id = json_at(item, "id");
+        if (!id.is_string() || id.get_ref<const std::string&>() != "bolts0") continue;
         const int64_t price = json_int_at(item, "price");
         while (Game->gems() >= price && Game->shop_left(item) > 0 && Game->bolts() < 50)
             if (!Game->shop_buy(item)) break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <type_traits>
 #include <variant>
 
@@ -156,7 +157,7 @@ int64_t row_int(const Json& row, size_t i) {
 }
 
 // Adds one to a lifetime counter; a missing counter counts 0 and is created.
-void bump_counter(Json& counters, const char* key) {
+void bump_counter(Json& counters, std::string_view key) {
     if (!counters.is_object()) counters = Json::object();
     // Looked up in place, without making a key string, and a stored whole number is increased
     // where it is: fast play sells many items a second.
@@ -170,7 +171,7 @@ void bump_counter(Json& counters, const char* key) {
         }
         return;
     }
-    counters[key] = 1;
+    counters[std::string(key)] = 1;
 }
 
 const Json& unlock_map() { return json_at(DB->bal, "unlock"); }
@@ -282,7 +283,19 @@ void Progression::store() const {
 
 double Progression::now() const { return (unix_clock ? unix_clock() : unix_time()) + time_offset; }
 
-std::string Progression::_today() const { return date_clock ? date_clock() : local_date_text(); }
+std::string Progression::_today() const {
+    if (!date_clock) return local_date_text();
+    // The real calendar's text only changes with the clock's second, so it is made once a
+    // second: fast play asks for the date on every spending pass, thousands of times a second.
+    const auto* fn = date_clock.target<std::string (*)()>();
+    if (fn == nullptr || *fn != &local_date_text) return date_clock();
+    const std::time_t second = std::time(nullptr);
+    if (second != _date_second || _date_text.empty()) {
+        _date_text = local_date_text();
+        _date_second = second;
+    }
+    return _date_text;
+}
 
 void Progression::touch() {
     if (Save != nullptr) Save->mark_dirty();
@@ -554,6 +567,20 @@ void Progression::stage_lost(int64_t stage) {
 
 bool Progression::campaign_done() const { return _g.best >= DB->stage_count - 1; }
 
+bool Progression::_quest_done(const Json& row) const {
+    const Json& t = json_at(row, "t");
+    const std::string_view kind = t.is_string() ? std::string_view(t.get_ref<const std::string&>()) : std::string_view();
+    const Json& v = json_at(row, "v");
+    if (kind == "level") return _g.level >= json_int(v);
+    if (kind == "stage") return _g.best >= DB->stage_from_label(json_text(v));
+    if (kind == "forge") return _g.forge_lv >= json_int(v);
+    return false;
+}
+
+bool Progression::_quest_claimed(int64_t index) const {
+    return std::find(_g.claimed.begin(), _g.claimed.end(), index) != _g.claimed.end();
+}
+
 std::vector<QuestStatus> Progression::quests() const {
     std::vector<QuestStatus> out;
     const Json& rows = json_at(DB->rank(_g.rank), "quests");
@@ -565,37 +592,39 @@ std::vector<QuestStatus> Progression::quests() const {
         q.t = json_text_at(row, "t");
         q.v = json_at(row, "v");
         q.reward = reward_from_json(json_at(row, "reward"));
-        if (q.t == "level") q.done = _g.level >= json_int(q.v);
-        else if (q.t == "stage") q.done = _g.best >= DB->stage_from_label(json_text(q.v));
-        else if (q.t == "forge") q.done = _g.forge_lv >= json_int(q.v);
-        else q.done = false;
-        q.claimed = std::find(_g.claimed.begin(), _g.claimed.end(), int64_t(i)) != _g.claimed.end();
+        q.done = _quest_done(row);
+        q.claimed = _quest_claimed(int64_t(i));
         out.push_back(std::move(q));
     }
     return out;
 }
 
+// The checks below read the rank's quest rows directly: the autoplay asks them after every stage.
 bool Progression::claim_quest(int64_t index) {
-    std::vector<QuestStatus> list = quests();
-    if (index < 0 || index >= int64_t(list.size())) return false;
-    const QuestStatus& q = list[size_t(index)];
-    if (!q.done || q.claimed) return false;
+    const Json& rows = json_at(DB->rank(_g.rank), "quests");
+    if (!rows.is_array() || index < 0 || index >= int64_t(rows.size())) return false;
+    const Json& row = rows[size_t(index)];
+    if (!_quest_done(row) || _quest_claimed(index)) return false;
     _g.claimed.push_back(index);
-    add_rewards(q.reward, 1);
+    add_rewards(reward_from_json(json_at(row, "reward")), 1);
     return true;
 }
 
 int64_t Progression::claimable_quests() const {
+    const Json& rows = json_at(DB->rank(_g.rank), "quests");
+    if (!rows.is_array()) return 0;
     int64_t n = 0;
-    for (const QuestStatus& q : quests())
-        if (q.done && !q.claimed) ++n;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (_quest_done(rows[i]) && !_quest_claimed(int64_t(i))) ++n;
     return n;
 }
 
 bool Progression::can_promote() const {
     if (_g.rank >= DB->rank_count() - 1) return false;
-    for (const QuestStatus& q : quests())
-        if (!q.claimed) return false;
+    const Json& rows = json_at(DB->rank(_g.rank), "quests");
+    if (!rows.is_array()) return true;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!_quest_claimed(int64_t(i))) return false;
     return true;
 }
 

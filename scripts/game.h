@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -212,11 +213,15 @@ private:
     Json& _save_root() const;                 // Save->data, or the in-memory document
     int64_t* _int_field(std::string_view key);  // the integer field of that name, or null
     void _passive_unlock_test();
+    bool _quest_done(const Json& row) const;     // a quest row of the current rank is fulfilled
+    bool _quest_claimed(int64_t index) const;  // its reward was taken
     void _set_forge_end(double t);
 
     int _batch_depth = 0;
     bool _batch_changed = false;
     mutable Json _memory = Json::object();  // stands in for the save data when Save is null
+    mutable std::time_t _date_second = 0;   // the second at which _date_text was made
+    mutable std::string _date_text;          // the real calendar's date then (see _today)
     SaveData* _hooked = nullptr;            // the save whose before_write we installed
 
     // Tests only (defined in tests/record_fixture.h, never in the game): the writable record for

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "engine/core/clock.h"
 #include "tests/game_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -139,6 +140,28 @@ TEST_F(GameTimedTest, RaidOpensAtItsLevel) {
     test_record(*game).level = 4;
     EXPECT_TRUE(game->raid_unlocked());
     EXPECT_STREQ(Progression::RAID_UNLOCK_KEY, "raid");
+}
+
+TEST_F(GameTimedTest, RealCalendarDateIsTheLocalDateAndAReplacedClockIsHeard) {
+    // A game on the real clocks reads the local date however often it asks; a date clock put in
+    // its place later is asked from then on (the date the real clock gave is not kept).
+    Progression real;
+    const std::string before = local_date_text();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(real.crate_ready()) << i;
+        EXPECT_TRUE(real.shop_left(Json{{"id", "bolts0"}, {"daily", 2}}) >= 0);
+    }
+    const std::string after = local_date_text();
+    EXPECT_TRUE(real.g.shop_day == before || real.g.shop_day == after) << real.g.shop_day;
+    real.claim_crate();
+    EXPECT_FALSE(real.crate_ready());
+    EXPECT_TRUE(real.g.crate_day == before || real.g.crate_day == after) << real.g.crate_day;
+    real.date_clock = [] { return std::string("2099-01-01"); };
+    EXPECT_TRUE(real.crate_ready());
+    real.claim_crate();
+    EXPECT_EQ(real.g.crate_day, "2099-01-01");
+    real.date_clock = local_date_text;
+    EXPECT_TRUE(real.crate_ready());
 }
 
 TEST_F(GameTimedTest, CrateIsClaimedOncePerLocalDate) {
