@@ -304,6 +304,9 @@ void ZulUI::toast(const std::string& text, const Color& color) {
     _toast_log.push_back(text);
     if (_toast_log.size() > 32) _toast_log.erase(_toast_log.begin());
     if (!_toasts) return;
+    // Fast headless play shows nothing and levels up many times a second: the message is noted,
+    // but no toast is built (nor animated for seconds of frames).
+    if (_defer_lines()) return;
     auto* p = _toasts->make_child<Panel>();
     p->name = "toast";
     StyleBox st = widgets::box(Color(0.03f, 0.04f, 0.07f, 0.85f), 30.0f, color.darkened(0.2f), 4.0f);
