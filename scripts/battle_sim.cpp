@@ -184,6 +184,9 @@ void BattleSim::_prepare_fight() {
         const Unit& a = units[ai];
         for (size_t di = 0; di < n; ++di) {
             const Unit& d = units[di];
+            // A unit only ever strikes a unit of another team (its target, or for a counter its
+            // attacker), so the pairs within a team are never read.
+            if (d.team == a.team) continue;
             PairChances& p = _pairs[ai * n + di];
             p.dodge = chance_threshold(d.s[DODGE] - a.s[DODGE_RES]);
             p.crit = chance_threshold(a.s[CRIT] - d.s[CRIT_RES]);

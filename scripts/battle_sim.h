@@ -149,7 +149,9 @@ private:
     // They change only when a unit dies.
     std::vector<Action> _turns;
     std::vector<Fighter> _fighters;   // the working copy of units during a fight
-    std::vector<PairChances> _pairs;  // attacker index * units.size() + defender index
+    // Attacker index * units.size() + defender index; only the pairs of different teams are
+    // filled.
+    std::vector<PairChances> _pairs;
     // Living units of team 0 and team 1 (the two sides whose end decides the fight).
     int64_t _alive0 = 0;
     int64_t _alive1 = 0;
