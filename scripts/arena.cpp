@@ -344,7 +344,9 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
     // In fast mode nothing is drawn and the tanks hold their looks only, so a wave reuses the
     // previous wave's tank nodes (their looks are rebuilt below) instead of freeing and creating
     // nodes thousands of times a second.
-    std::vector<TankModel*> reusable;
+    // The list is kept from wave to wave (it only lives during this call), so a wave allocates none.
+    std::vector<TankModel*>& reusable = _reusable;
+    reusable.clear();
     if (fast) {
         for (auto& f : foes)
             if (TankModel* t = f.get(); t && t->look_only && !t->is_queued_for_deletion()) reusable.push_back(t);

@@ -160,6 +160,7 @@ private:
     HealthBar* _bar_of(int64_t id);
     HealthBar* _make_bar(int64_t id, Control* layer);
     std::vector<HealthBar> _bar_nodes;
+    std::vector<TankModel*> _reusable;  // spawn_enemies' list of the last wave's tanks (that call only)
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
     double _drive_t = 0.0;
