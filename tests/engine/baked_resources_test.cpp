@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/bin_io.h"
 #include "engine/core/hash.h"
 #include "engine/core/json_read.h"
 #include "engine/core/res.h"
@@ -584,6 +585,53 @@ TEST(BakedFonts, DamagedImagesAreNotDrawnAndTheRestAre) {
     }
     EXPECT_GT(drawn, 100);
     EXPECT_GT(refused, 4);
+}
+
+TEST(BakedFonts, DamagedTablesWithAGoodChecksumAreRefusedOrSafeToUse) {
+    // Damage the checksum cannot see (it is made again after the damage), one byte at a time all
+    // through the tables: either the font is refused, or drawing with it stays inside its data
+    // (the sanitizer build runs this too).
+    const std::string good = read_all(build_baked(FONT, FONT_BAKED_SUFFIX));
+    ByteReader head(good);
+    head.raw(8);
+    const uint32_t tables_size = head.u32();
+    ASSERT_TRUE(head.ok() && 16 + size_t(tables_size) <= good.size());
+    struct Damage {
+        size_t at;
+        uint8_t flip;
+    };
+    std::vector<Damage> damages;
+    for (size_t at = 0; at < 80; ++at)  // the metrics and the first code points, three ways each
+        for (uint8_t flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) damages.push_back({at, flip});
+    for (size_t at = 80; at < tables_size; at += 251) damages.push_back({at, uint8_t(0xFF)});  // then all through
+    int refused = 0, used = 0;
+    std::vector<ShapedGlyph> shaped;
+    GlyphSdf sdf;
+    std::string bad = good;
+    for (const Damage& d : damages) {
+        std::copy_n(good.begin() + 12, tables_size, bad.begin() + 12);
+        bad[12 + d.at] = char(uint8_t(bad[12 + d.at]) ^ d.flip);
+        const uint32_t sum = adler32(std::string_view(bad).substr(12, tables_size));
+        for (int i = 0; i < 4; ++i) bad[12 + tables_size + size_t(i)] = char((sum >> (8 * i)) & 0xFF);
+        BakedFont b;
+        if (!decode_baked_font(bad, b)) {
+            ++refused;
+            continue;
+        }
+        ++used;
+        std::shared_ptr<Font> f = Font::from_baked(std::move(b));
+        if (!f) continue;
+        for (float weight : f->weights()) {
+            f->shape("AV Tiếng Việt 1-1", weight, shaped);
+            // Two images (each unpacks a block: the costly part under the sanitizers).
+            for (uint32_t cp : {uint32_t('A'), uint32_t(U'ệ')}) {
+                if (!f->render_sdf(f->glyph_index(cp), weight, sdf)) continue;
+                EXPECT_EQ(sdf.pixels.size(), size_t(sdf.width) * size_t(sdf.height)) << "byte " << d.at;
+            }
+        }
+    }
+    EXPECT_GT(refused, 100);  // the checks see most damages of counts, sizes and order
+    EXPECT_GT(used, 100);     // and values such as advances stay usable, harmlessly
 }
 
 TEST(BakedFonts, LoaderUsesAnUpToDateBakeAndRebakesAChangedFont) {
