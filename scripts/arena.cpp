@@ -348,9 +348,12 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
     std::vector<TankModel*>& reusable = _reusable;
     reusable.clear();
     if (fast) {
-        for (auto& f : foes)
-            if (TankModel* t = f.get(); t && t->look_only && !t->is_queued_for_deletion()) reusable.push_back(t);
+        // The last wave's tanks first, then the ones set aside by a smaller wave before.
+        for (const std::vector<WeakRef<TankModel>>* list : {&foes, &_spares})
+            for (auto& f : *list)
+                if (TankModel* t = f.get(); t && t->look_only && !t->is_queued_for_deletion()) reusable.push_back(t);
         foes.clear();
+        _spares.clear();
     } else {
         clear_enemies();
     }
@@ -387,13 +390,17 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
         tank->position = (from_right && !fast) ? slot + glm::vec3(14.0f, 0.0f, 0.0f) : slot;
         foes.push_back(WeakRef<TankModel>(tank));
     }
-    for (size_t i = defs.size(); i < reusable.size(); ++i) reusable[i]->queue_free();
+    // Fast play keeps the tanks this wave does not need for a later, larger wave (a boss wave of
+    // one and a wave of three follow each other all the time) instead of freeing and making them.
+    for (size_t i = defs.size(); i < reusable.size(); ++i) _spares.push_back(WeakRef<TankModel>(reusable[i]));
 }
 
 void Arena::clear_enemies() {
-    for (auto& f : foes)
-        if (TankModel* t = f.get()) t->queue_free();
-    foes.clear();
+    for (std::vector<WeakRef<TankModel>>* list : {&foes, &_spares}) {
+        for (auto& f : *list)
+            if (TankModel* t = f.get()) t->queue_free();
+        list->clear();
+    }
 }
 
 TankModel* Arena::unit_model(int64_t id) const {

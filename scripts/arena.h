@@ -161,6 +161,7 @@ private:
     HealthBar* _make_bar(int64_t id, Control* layer);
     std::vector<HealthBar> _bar_nodes;
     std::vector<TankModel*> _reusable;  // spawn_enemies' list of the last wave's tanks (that call only)
+    std::vector<WeakRef<TankModel>> _spares;  // fast play: look-only tanks no wave holds now
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
     double _drive_t = 0.0;

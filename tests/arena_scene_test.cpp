@@ -3,6 +3,8 @@
 // with wrap-around, and the enemy tanks it builds.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
@@ -195,6 +197,40 @@ TEST_F(ArenaScene, FastModeRemovesThePropsAndBuildsNone) {
     arena->spawn_player(GearTiers(8));
     ASSERT_TRUE(arena->player.get());
     EXPECT_EQ(arena->player.get()->child_count(), 0u) << "fast play keeps the look only";
+}
+
+TEST_F(ArenaScene, FastWavesReuseTheirTanksWhateverTheirSizes) {
+    // Waves of three, one, two and three enemies: after the first, no tank node is made or freed,
+    // each wave's units have their own tanks at their slots, and leaving play frees them all.
+    arena->fast = true;
+    tree.frame(0.016);
+    std::set<uint64_t> first_ids;
+    const size_t sizes[] = {3, 1, 2, 3, 1};
+    for (size_t w = 0; w < std::size(sizes); ++w) {
+        std::vector<StatBlock> defs(sizes[w]);
+        for (size_t i = 0; i < defs.size(); ++i) defs[i].idx = int64_t(i + w);
+        arena->spawn_enemies(defs, 0, w == 1);
+        tree.frame(0.016);
+        ASSERT_EQ(arena->foes.size(), sizes[w]) << w;
+        std::set<uint64_t> ids;
+        for (size_t i = 0; i < sizes[w]; ++i) {
+            TankModel* t = arena->unit_model(int64_t(i) + 1);
+            ASSERT_NE(t, nullptr) << w << " " << i;
+            EXPECT_TRUE(t->look_only);
+            EXPECT_FALSE(t->is_queued_for_deletion());
+            EXPECT_EQ(t->position, t->slot) << w << " " << i;
+            EXPECT_FLOAT_EQ(t->scale.x, w == 1 ? 1.22f : 1.0f) << w;  // the lone enemy of wave 1 is its boss
+            ids.insert(t->object_id());
+        }
+        EXPECT_EQ(ids.size(), sizes[w]) << "one tank per unit";
+        if (w == 0) first_ids = ids;
+        for (uint64_t id : ids) EXPECT_TRUE(first_ids.count(id)) << "wave " << w << " made a new tank";
+    }
+    std::vector<WeakRef<TankModel>> all;
+    for (uint64_t id : first_ids) all.emplace_back(dynamic_cast<TankModel*>(Object::find(id)));
+    arena->clear_enemies();
+    tree.frame(0.016);
+    for (const auto& t : all) EXPECT_EQ(t.get(), nullptr) << "a tank outlived leaving play";
 }
 
 TEST(ArenaCamera, PresetChoice) {
