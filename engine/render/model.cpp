@@ -1,5 +1,6 @@
 #include "engine/render/model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -40,7 +41,35 @@ ModelPtr load_baked_model(const std::string& full, std::string& error) {
     return t;
 }
 
+bool same_vertices(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Vertex& x, const Vertex& y) {
+               return x.pos == y.pos && x.normal == y.normal && x.uv == y.uv;
+           });
+}
+
+bool same_mesh(const Mesh& a, const Mesh& b) {
+    if (a.surfaces.size() != b.surfaces.size()) return false;
+    for (size_t i = 0; i < a.surfaces.size(); ++i) {
+        const Surface& x = a.surfaces[i];
+        const Surface& y = b.surfaces[i];
+        if (x.material != y.material || x.indices != y.indices || !same_vertices(x.vertices, y.vertices)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void share_identical_meshes(ModelTemplate& model) {
+    std::vector<MeshPtr> kept;
+    for (ModelNode& node : model.nodes) {
+        if (!node.mesh) continue;
+        auto same = std::find_if(kept.begin(), kept.end(), [&](const MeshPtr& m) { return same_mesh(*m, *node.mesh); });
+        if (same != kept.end())
+            node.mesh = *same;
+        else
+            kept.push_back(node.mesh);
+    }
+}
 
 ModelPtr load_model(const std::string& path, std::string* error) {
     std::string full = (!path.empty() && path[0] == '/') ? path : res_path(path);
@@ -57,8 +86,10 @@ ModelPtr load_model(const std::string& path, std::string* error) {
         if (error) *error = why;
         return nullptr;
     }
-    cache[full] = t;
-    return t;
+    auto shared = std::make_shared<ModelTemplate>(*t);
+    share_identical_meshes(*shared);
+    cache[full] = shared;
+    return shared;
 }
 
 void clear_model_cache() { model_cache().clear(); }

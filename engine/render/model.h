@@ -39,6 +39,11 @@ using ModelPtr = std::shared_ptr<const ModelTemplate>;
 // Loads a model (a resource path or an absolute path) once and returns the shared template;
 // nullptr when the file is missing or cannot be read. `error` receives the reason.
 ModelPtr load_model(const std::string& path, std::string* error = nullptr);
+// Gives nodes whose meshes hold the same vertices, triangles and materials one mesh between them
+// (a tank's road wheels are separate copies in the source files), so the renderer draws them as
+// instances of one surface: one draw call for all of a tank's wheels instead of one each.
+// load_model does this for every model it loads.
+void share_identical_meshes(ModelTemplate& model);
 // Forgets every cached model (tests).
 void clear_model_cache();
 

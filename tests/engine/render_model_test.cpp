@@ -2,6 +2,7 @@
 // colours, is imported once per path, instances into a node subtree, and plays its clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/res.h"
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
 #include "engine/render/light.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/model.h"
 #include "render_test_util.h"
@@ -227,4 +230,59 @@ TEST(RenderModel, ImportedModelDrawsWithItsMaterialColours) {
     EXPECT_LT(hull.b, 40);
     EXPECT_GT(gun.b, 200);
     EXPECT_LT(gun.r, 40);
+}
+
+namespace {
+
+MeshPtr quad_mesh(float x, MaterialPtr mat) {
+    auto mesh = std::make_shared<Mesh>();
+    std::vector<Vertex> v(4);
+    v[0].pos = {x, 0, 0};
+    v[1].pos = {x + 1, 0, 0};
+    v[2].pos = {x + 1, 1, 0};
+    v[3].pos = {x, 1, 0};
+    mesh->add_surface(v, {0, 1, 2, 0, 2, 3}, std::move(mat));
+    return mesh;
+}
+
+}  // namespace
+
+TEST(RenderModel, NodesWithEqualMeshesShareOne) {
+    MaterialPtr grey = make_standard_material(Color(0.5f, 0.5f, 0.5f));
+    MaterialPtr red = make_standard_material(Color(1, 0, 0));
+    ModelTemplate t;
+    const MeshPtr wheel = quad_mesh(0, grey);
+    t.nodes = {{"wheel1", {}, {}, {1, 1, 1}, wheel, {}},
+               {"wheel2", {}, {}, {1, 1, 1}, quad_mesh(0, grey), {}},  // the same, another copy
+               {"painted", {}, {}, {1, 1, 1}, quad_mesh(0, red), {}},  // other material
+               {"moved", {}, {}, {1, 1, 1}, quad_mesh(0.5f, grey), {}},  // other vertices
+               {"empty", {}, {}, {1, 1, 1}, nullptr, {}},
+               {"wheel3", {}, {}, {1, 1, 1}, quad_mesh(0, grey), {}}};
+    share_identical_meshes(t);
+    EXPECT_EQ(t.nodes[1].mesh, wheel);
+    EXPECT_EQ(t.nodes[5].mesh, wheel);
+    EXPECT_NE(t.nodes[2].mesh, wheel);
+    EXPECT_NE(t.nodes[3].mesh, wheel);
+    EXPECT_NE(t.nodes[2].mesh, t.nodes[3].mesh);
+    EXPECT_EQ(t.nodes[4].mesh, nullptr);
+}
+
+TEST(RenderModel, GameTankWheelsAreOneMesh) {
+    // The tank files hold every road wheel as its own copy; loaded, the copies are one mesh, so
+    // a tank's wheels are drawn as instances of one surface.
+    const std::string res = res_root();
+    set_res_root(ZUL_SOURCE_DIR);
+    clear_model_cache();
+    ModelPtr tank = load_model("assets/models/q_tanks/Tank2.fbx");
+    ASSERT_TRUE(tank);
+    size_t mesh_nodes = 0;
+    std::vector<const Mesh*> distinct;
+    for (const ModelNode& n : tank->nodes) {
+        if (!n.mesh) continue;
+        ++mesh_nodes;
+        if (std::find(distinct.begin(), distinct.end(), n.mesh.get()) == distinct.end()) distinct.push_back(n.mesh.get());
+    }
+    EXPECT_LT(distinct.size(), mesh_nodes);
+    clear_model_cache();
+    set_res_root(res);
 }
