@@ -89,7 +89,9 @@ protected:
         check(who + " compare");
         // A better item asks for confirmation (a toast), a worse one sells at once.
         ASSERT_TRUE(ui_press(*canvas, "sell"));
-        if (ui->modal_name() == "compare") ASSERT_TRUE(ui_press(*canvas, "equip"));
+        if (ui->modal_name() == "compare") {
+            ASSERT_TRUE(ui_press(*canvas, "equip"));
+        }
         frames(10);
         check(who + " after equip");
         spawn(ui->stage_result(game->stage(), true, "win", 120));
