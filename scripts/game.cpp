@@ -201,7 +201,24 @@ Json reward_to_json(const RewardMap& r) {
 
 // ---------------------------------------------------------------- record, clocks, notification
 
-Progression::Progression() : Progression(unix_time, local_date_text) {}
+namespace {
+
+// The real calendar's date, made again only when the clock's second changes: fast play asks for
+// the date on every spending pass, thousands of times a second.
+std::function<std::string()> real_date_clock() {
+    return [second = std::time_t(0), text = std::string()]() mutable {
+        const std::time_t now = std::time(nullptr);
+        if (now != second || text.empty()) {
+            text = local_date_text();
+            second = now;
+        }
+        return text;
+    };
+}
+
+}  // namespace
+
+Progression::Progression() : Progression(unix_time, real_date_clock()) {}
 
 Progression::Progression(std::function<double()> unix_clock_fn, std::function<std::string()> date_clock_fn)
     : unix_clock(std::move(unix_clock_fn)), date_clock(std::move(date_clock_fn)) {
@@ -283,19 +300,7 @@ void Progression::store() const {
 
 double Progression::now() const { return (unix_clock ? unix_clock() : unix_time()) + time_offset; }
 
-std::string Progression::_today() const {
-    if (!date_clock) return local_date_text();
-    // The real calendar's text only changes with the clock's second, so it is made once a
-    // second: fast play asks for the date on every spending pass, thousands of times a second.
-    const auto* fn = date_clock.target<std::string (*)()>();
-    if (fn == nullptr || *fn != &local_date_text) return date_clock();
-    const std::time_t second = std::time(nullptr);
-    if (second != _date_second || _date_text.empty()) {
-        _date_text = local_date_text();
-        _date_second = second;
-    }
-    return _date_text;
-}
+std::string Progression::_today() const { return date_clock ? date_clock() : local_date_text(); }
 
 void Progression::touch() {
     if (Save != nullptr) Save->mark_dirty();

@@ -7,7 +7,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -220,8 +219,6 @@ private:
     int _batch_depth = 0;
     bool _batch_changed = false;
     mutable Json _memory = Json::object();  // stands in for the save data when Save is null
-    mutable std::time_t _date_second = 0;   // the second at which _date_text was made
-    mutable std::string _date_text;          // the real calendar's date then (see _today)
     SaveData* _hooked = nullptr;            // the save whose before_write we installed
 
     // Tests only (defined in tests/record_fixture.h, never in the game): the writable record for
