@@ -121,7 +121,8 @@ content:
 	python3 tools/content/gen_content.py
 
 # Re-renders the interface icons (assets/ui/icons/*.png), the tank icon and the application icon
-# (assets/ui/app_icon.png) with the game's renderer; without a display it draws off-screen.
+# (assets/ui/app_icon.png, with its 192-pixel and maskable install copies) with the game's renderer;
+# without a display it draws off-screen.
 # ONLY=name bakes one picture. The outputs are committed.
 icons: build
 	SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true ./$(BUILD_DIR)/bake_icons $(if $(ONLY),--only=$(ONLY))

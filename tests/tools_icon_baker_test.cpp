@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,17 +93,18 @@ void expect_icon_picture(const Image& img, int size, const std::string& what) {
 
 TEST(IconBakerPlan, OnlyKeepsOneKnownPictureAndTheLastArgumentCounts) {
     const std::vector<std::string> all = icon_baker::plan("");
-    ASSERT_EQ(all.size(), 17u);
+    ASSERT_EQ(all.size(), 18u);
     EXPECT_EQ(all.front(), "coin");
     EXPECT_EQ(all[14], "star");
     EXPECT_EQ(all[15], "tank");
     EXPECT_EQ(all[16], "app");
+    EXPECT_EQ(all[17], "app_maskable");
     struct Case {
         const char* only;
         std::vector<std::string> want;
     };
     const Case cases[] = {{"coin", {"coin"}}, {"slot_radar", {"slot_radar"}}, {"tank", {"tank"}},
-                          {"app", {"app"}},   {"nothing", {}},                 {"COIN", {}}};
+                          {"app", {"app"}},   {"app_maskable", {"app_maskable"}}, {"nothing", {}}, {"COIN", {}}};
     for (const Case& c : cases) EXPECT_EQ(icon_baker::plan(c.only), c.want) << c.only;
 }
 
@@ -201,33 +203,72 @@ TEST(IconBakerBackdrop, RadialGradientRunsFromTheInnerToTheOuterColour) {
 }
 
 TEST(IconBakerRun, OnlyWritesThatOnePictureWithTheRightShape) {
-    struct Case {
-        const char* only;
+    struct Out {
         const char* file;
         int size;
+    };
+    struct Case {
+        const char* only;
+        std::vector<Out> files;  // in the order they are baked
         bool transparent;
     };
-    const Case cases[] = {{"coin", "assets/ui/icons/coin.png", 256, true},
-                          {"slot_plating", "assets/ui/icons/slot_plating.png", 256, true},
-                          {"tank", "assets/ui/icons/tank.png", 256, true},
-                          {"app", "assets/ui/app_icon.png", 512, false}};
+    const Case cases[] = {{"coin", {{"assets/ui/icons/coin.png", 256}}, true},
+                          {"slot_plating", {{"assets/ui/icons/slot_plating.png", 256}}, true},
+                          {"tank", {{"assets/ui/icons/tank.png", 256}}, true},
+                          {"app", {{"assets/ui/app_icon.png", 512}, {"assets/ui/app_icon_192.png", 192}}, false},
+                          {"app_maskable", {{"assets/ui/app_icon_maskable.png", 512}}, false}};
     for (const Case& c : cases) {
         const std::string res = make_scratch_res();
         const ToolRun r = bake(res, std::string("--only=") + c.only);
         EXPECT_EQ(r.exit_code, 0) << c.only;
-        EXPECT_EQ(r.out, "baked " + std::string(c.file) + " (" + std::to_string(c.size) + ", " + std::to_string(c.size) + ")\n");
-        EXPECT_EQ(pngs_under(fs::path(res) / "assets/ui"), std::vector<std::string>{fs::relative(c.file, "assets/ui").string()});
-        const Image img = load_image((fs::path(res) / c.file).string());
-        if (c.transparent) {
-            expect_icon_picture(img, c.size, c.only);
-        } else {
-            ASSERT_EQ(img.width, c.size);
-            EXPECT_EQ(img.at(0, 0).a, 255) << "the app icon is opaque to its corners";
-            // The badge sits in the bottom-right corner over the warm backdrop; the top-left is backdrop.
-            EXPECT_GT(int(img.at(4, 4).r), int(img.at(4, 4).b) + 60);
+        std::string want_out;
+        std::vector<std::string> want_files;
+        for (const Out& o : c.files) {
+            want_out += "baked " + std::string(o.file) + " (" + std::to_string(o.size) + ", " + std::to_string(o.size) + ")\n";
+            want_files.push_back(fs::relative(o.file, "assets/ui").string());
+        }
+        std::sort(want_files.begin(), want_files.end());
+        EXPECT_EQ(r.out, want_out);
+        EXPECT_EQ(pngs_under(fs::path(res) / "assets/ui"), want_files);
+        for (const Out& o : c.files) {
+            const Image img = load_image((fs::path(res) / o.file).string());
+            if (c.transparent) {
+                expect_icon_picture(img, o.size, c.only);
+            } else {
+                ASSERT_EQ(img.width, o.size);
+                ASSERT_EQ(img.height, o.size);
+                EXPECT_EQ(img.at(0, 0).a, 255) << o.file << ": app icons are opaque to their corners";
+                // The top-left is the warm backdrop.
+                EXPECT_GT(int(img.at(4, 4).r), int(img.at(4, 4).b) + 60) << o.file;
+            }
         }
         fs::remove_all(res);
     }
+}
+
+TEST(IconBakerResize, AreaAveragingWeighsEachOldPixelByTheShareItCovers) {
+    // Three pixels across into two: the middle one is split half and half.
+    Image img = make_image(3, 1);
+    img.set(0, 0, {30, 0, 0, 255});
+    img.set(1, 0, {90, 0, 0, 255});
+    img.set(2, 0, {240, 60, 0, 0});
+    const Image two = icon_baker::resize_area(img, 2, 1);
+    ASSERT_EQ(two.width, 2);
+    ASSERT_EQ(two.height, 1);
+    EXPECT_EQ(two.at(0, 0).r, 50);   // (30 * 2 + 90) / 3
+    EXPECT_EQ(two.at(1, 0).r, 190);  // (90 + 240 * 2) / 3
+    EXPECT_EQ(two.at(1, 0).g, 40);
+    EXPECT_EQ(two.at(1, 0).a, 85);
+    // A flat picture stays flat at any size, and a same-size resize is a copy.
+    const Image flat = make_image(512, 512, {200, 100, 50, 255});
+    const Image small = icon_baker::resize_area(flat, 192, 192);
+    for (auto [x, y] : {std::pair{0, 0}, {191, 191}, {77, 140}}) {
+        EXPECT_EQ(small.at(x, y).r, 200);
+        EXPECT_EQ(small.at(x, y).b, 50);
+    }
+    Image mixed = make_image(4, 4);
+    for (int i = 0; i < 16; ++i) mixed.set(i % 4, i / 4, {uint8_t(i * 9), uint8_t(255 - i), 7, uint8_t(i * 16)});
+    EXPECT_EQ(icon_baker::resize_area(mixed, 4, 4).pixels, mixed.pixels);
 }
 
 TEST(IconBakerRun, UnknownNameBakesNothing) {
@@ -239,27 +280,92 @@ TEST(IconBakerRun, UnknownNameBakesNothing) {
     fs::remove_all(res);
 }
 
-TEST(IconBakerRun, FullRunWritesEveryPictureOnceAndRepeatsItByteForByte) {
-    const std::string res = make_scratch_res();
-    ASSERT_FALSE(fs::exists(fs::path(res) / "assets/ui"));  // the output folder is made by the run
-    const ToolRun first = bake(res, "");
-    EXPECT_EQ(first.exit_code, 0);
+// One full run into a scratch folder, shared by the tests that read its pictures.
+class IconBakerFullRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        res_ = new std::string(make_scratch_res());
+        first_ = new ToolRun(bake(*res_, ""));
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*res_);
+        delete res_;
+        delete first_;
+        res_ = nullptr;
+        first_ = nullptr;
+    }
+    static fs::path ui_dir() { return fs::path(*res_) / "assets/ui"; }
+    static std::string* res_;
+    static ToolRun* first_;
+};
+std::string* IconBakerFullRun::res_ = nullptr;
+ToolRun* IconBakerFullRun::first_ = nullptr;
+
+TEST_F(IconBakerFullRun, WritesEveryPictureOnceAndRepeatsItByteForByte) {
+    EXPECT_EQ(first_->exit_code, 0);
     std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = first.out.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(first.out.substr(at, nl - at));
-    ASSERT_EQ(lines.size(), 17u);
+    for (size_t at = 0, nl; (nl = first_->out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(first_->out.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 19u);
     for (size_t i = 0; i < 16; ++i) EXPECT_TRUE(lines[i].ends_with(".png (256, 256)")) << lines[i];
     EXPECT_EQ(lines[16], "baked assets/ui/app_icon.png (512, 512)");
-    const std::vector<std::string> files = pngs_under(fs::path(res) / "assets/ui");
-    ASSERT_EQ(files.size(), 17u);
+    EXPECT_EQ(lines[17], "baked assets/ui/app_icon_192.png (192, 192)");
+    EXPECT_EQ(lines[18], "baked assets/ui/app_icon_maskable.png (512, 512)");
+    const std::vector<std::string> files = pngs_under(ui_dir());
+    ASSERT_EQ(files.size(), 19u);
     for (const std::string& f : files) {
-        if (f == "app_icon.png") continue;
-        expect_icon_picture(load_image((fs::path(res) / "assets/ui" / f).string()), 256, f);
+        if (f.starts_with("app_icon")) continue;
+        expect_icon_picture(load_image((ui_dir() / f).string()), 256, f);
     }
     std::vector<std::string> before;
-    for (const std::string& f : files) before.push_back(file_bytes(fs::path(res) / "assets/ui" / f));
-    EXPECT_EQ(bake(res, "").exit_code, 0);
+    for (const std::string& f : files) before.push_back(file_bytes(ui_dir() / f));
+    EXPECT_EQ(bake(*res_, "").exit_code, 0);
     for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_TRUE(file_bytes(fs::path(res) / "assets/ui" / files[i]) == before[i]) << files[i] << " changed on a second run";
-    fs::remove_all(res);
+        EXPECT_TRUE(file_bytes(ui_dir() / files[i]) == before[i]) << files[i] << " changed on a second run";
+}
+
+// The committed pictures are what the baker makes today: a model, the badge or the baker changed
+// without `make icons` shows here, by the number of pixels that differ.
+TEST_F(IconBakerFullRun, CommittedPicturesEqualAFreshBake) {
+    const std::vector<std::string> files = pngs_under(ui_dir());
+    ASSERT_FALSE(files.empty());
+    for (const std::string& f : files) {
+        const Image fresh = load_image((ui_dir() / f).string());
+        const Image kept = load_image((fs::path(ZUL_SOURCE_DIR) / "assets/ui" / f).string());
+        ASSERT_FALSE(kept.empty()) << f << " is not committed";
+        ASSERT_EQ(kept.width, fresh.width) << f;
+        ASSERT_EQ(kept.height, fresh.height) << f;
+        int differ = 0;
+        for (size_t i = 0; i < fresh.pixels.size(); i += 4)
+            if (std::memcmp(&fresh.pixels[i], &kept.pixels[i], 4) != 0) ++differ;
+        EXPECT_EQ(differ, 0) << f << ": pixels that differ from a fresh bake (run make icons)";
+    }
+}
+
+// The small app icon is the big one scaled down; the maskable one shows nothing but its
+// backdrop outside the launcher's safe circle, so no mask cuts the tank or the badge.
+TEST_F(IconBakerFullRun, InstallIconsComeFromTheAppIconAndKeepTheSafeCircle) {
+    const Image big = load_image((ui_dir() / "app_icon.png").string());
+    const Image small = load_image((ui_dir() / "app_icon_192.png").string());
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(small.pixels, icon_baker::resize_area(big, icon_baker::APP_SMALL_PX, icon_baker::APP_SMALL_PX).pixels);
+    const Image mask = load_image((ui_dir() / "app_icon_maskable.png").string());
+    ASSERT_EQ(mask.width, icon_baker::APP_PX);
+    ASSERT_EQ(mask.height, icon_baker::APP_PX);
+    const Image backdrop = icon_baker::app_backdrop(icon_baker::APP_PX);
+    const float c = float(icon_baker::APP_PX) * 0.5f, r = c * icon_baker::MASKABLE_SAFE;
+    int outside = 0, off = 0, inside_off = 0;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            const Image::Rgba m = mask.at(x, y), b = backdrop.at(x, y);
+            const bool same = m.a == 255 && std::abs(m.r - b.r) <= 3 && std::abs(m.g - b.g) <= 3 && std::abs(m.b - b.b) <= 3;
+            if (std::hypot(float(x) + 0.5f - c, float(y) + 0.5f - c) > r) {
+                ++outside;
+                off += same ? 0 : 1;
+            } else {
+                inside_off += same ? 0 : 1;
+            }
+        }
+    EXPECT_EQ(off, 0) << "of " << outside << " pixels outside the safe circle";
+    EXPECT_GT(inside_off, int(3.14159f * r * r * 0.3f)) << "the tank and badge fill the circle";
 }

@@ -28,6 +28,13 @@ constexpr float DEG = 3.14159265358979f / 180.0f;
 constexpr double TOON_STRENGTH = 4.0;
 // Frames drawn after a stage is set up before its picture is taken.
 constexpr uint64_t SETTLE_FRAMES = 5;
+// The app icon's studio badge: in the bottom-right corner, 12 pixels in from both edges; on the
+// maskable icon, in from the corner so its outer corner stays inside the safe circle (radius 205
+// about the centre: the corner at 392, 392 lies 192 from it).
+const Rect2 CORNER_BADGE{382.0f, 382.0f, 118.0f, 118.0f};
+const Rect2 MASKABLE_BADGE{296.0f, 296.0f, 96.0f, 96.0f};
+// How much smaller the maskable icon draws the tank than the app icon does.
+constexpr float MASKABLE_TANK_SCALE = 0.78f;
 
 // An off-screen square view with a world of its own: environment, ambient light and one sun.
 struct Stage {
@@ -76,8 +83,20 @@ void unpremultiply(Image& img) {
     }
 }
 
+// Writes a picture that was made on the processor.
+bool save_image(const Image& img, const std::string& rel_path) {
+    const std::string path = res_path(rel_path);
+    if (!make_dirs(std::filesystem::path(path).parent_path().string()) || !write_png(img, path)) {
+        print_error("bake_icons: cannot write " + path);
+        return false;
+    }
+    print_line("baked " + rel_path + " (" + std::to_string(img.width) + ", " + std::to_string(img.height) + ")");
+    return true;
+}
+
 // Waits until the view has drawn a few more frames, writes its picture and removes the stage.
-bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path) {
+// The picture written is also handed back through `out` when given.
+bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path, Image* out = nullptr) {
     const uint64_t start = s.view->frames_rendered();
     for (int guard = 0; s.view->frames_rendered() < start + SETTLE_FRAMES && guard < 100; ++guard) rt.frame();
     Image img = s.view->capture();
@@ -89,12 +108,8 @@ bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path) {
         return false;
     }
     if (transparent) unpremultiply(img);
-    const std::string path = res_path(rel_path);
-    if (!make_dirs(std::filesystem::path(path).parent_path().string()) || !write_png(img, path)) {
-        print_error("bake_icons: cannot write " + path);
-        return false;
-    }
-    print_line("baked " + rel_path + " (" + std::to_string(img.width) + ", " + std::to_string(img.height) + ")");
+    if (!save_image(img, rel_path)) return false;
+    if (out) *out = std::move(img);
     return true;
 }
 
@@ -151,15 +166,17 @@ void draw_picture(UiRenderer& ui, const std::shared_ptr<const Image>& img, Rect2
     ui.render(list, w, h, 1.0f);
 }
 
-bool bake_app_icon(ToolRuntime& rt) {
+// The app icon: the player's tank firing over a warm backdrop, the studio badge in a corner. The
+// maskable one widens the camera's view so the tank shrinks to the launcher's safe circle about
+// the centre, and moves the badge in from the corner so it stays inside that circle too.
+bool bake_app_icon(ToolRuntime& rt, bool maskable) {
     Image badge_img = load_image(res_path(BADGE));
     if (badge_img.empty()) {
         print_error(std::string("bake_icons: cannot read ") + res_path(BADGE));
         return false;
     }
     auto badge = std::make_shared<const Image>(std::move(badge_img));
-    auto backdrop = std::make_shared<const Image>(radial_gradient(APP_PX, Color::from_hex("#ffd27a"),
-                                                                  Color::from_hex("#c4541f"), {0.5f, 0.38f}, {1.1f, 1.1f}));
+    auto backdrop = std::make_shared<const Image>(app_backdrop(APP_PX));
     UiRenderer ui;
     Stage s = make_stage(rt, APP_PX, false);
     s.env->background = Background::KEEP;  // the backdrop layer shows through
@@ -169,15 +186,20 @@ bool bake_app_icon(ToolRuntime& rt) {
     };
     TankModel* tank = add_tank(s, "#5e8a32", "#ffd23f", -28.0f);
     Camera3D* cam = add_camera(s);
+    // Scaling the view's half-height by 1/k scales everything drawn by k about the centre.
+    if (maskable) cam->fov = 2.0f * std::atan(std::tan(15.0f * DEG) / MASKABLE_TANK_SCALE) / DEG;
     rt.frames(2);
     cam->look_at_from_position({0.4f, 2.3f, 5.6f}, {-0.3f, 0.5f, 0.0f});
     tank->fire();
-    // The studio badge in the bottom-right corner, 12 pixels in from both edges.
-    s.view->draw_overlay = [&ui, badge](int w, int h) {
+    const Rect2 badge_rect = maskable ? MASKABLE_BADGE : CORNER_BADGE;
+    s.view->draw_overlay = [&ui, badge, badge_rect](int w, int h) {
         float k = float(w) / float(APP_PX);
-        draw_picture(ui, badge, {382.0f * k, 382.0f * k, 118.0f * k, 118.0f * k}, w, h);
+        draw_picture(ui, badge, {badge_rect.x * k, badge_rect.y * k, badge_rect.w * k, badge_rect.h * k}, w, h);
     };
-    return save_stage(rt, s, APP_ICON);
+    if (maskable) return save_stage(rt, s, APP_ICON_MASKABLE);
+    Image full;
+    if (!save_stage(rt, s, APP_ICON, &full)) return false;
+    return save_image(resize_area(full, APP_SMALL_PX, APP_SMALL_PX), APP_ICON_192);
 }
 
 }  // namespace
@@ -208,9 +230,47 @@ std::vector<std::string> plan(const std::string& only) {
     for (const IconEntry& e : icons()) all.push_back(e.name);
     all.push_back("tank");
     all.push_back("app");
+    all.push_back("app_maskable");
     if (only.empty()) return all;
     if (std::find(all.begin(), all.end(), only) == all.end()) return {};
     return {only};
+}
+
+Image app_backdrop(int n) {
+    return radial_gradient(n, Color::from_hex("#ffd27a"), Color::from_hex("#c4541f"), {0.5f, 0.38f}, {1.1f, 1.1f});
+}
+
+Image resize_area(const Image& img, int w, int h) {
+    Image out = make_image(w, h);
+    if (img.empty() || w <= 0 || h <= 0) return out;
+    // In units of 1 / (w * source width) across, old pixel i spans [i w, (i + 1) w) and new pixel
+    // j spans [j W, (j + 1) W); their overlap is the weight.
+    auto weights = [](int from, int to, int j) {
+        std::vector<std::pair<int, int64_t>> ws;
+        const int64_t lo = int64_t(j) * from, hi = int64_t(j + 1) * from;
+        for (int i = int(lo / to); i < from && int64_t(i) * to < hi; ++i) {
+            const int64_t a = std::max(lo, int64_t(i) * to), b = std::min(hi, int64_t(i + 1) * to);
+            if (b > a) ws.push_back({i, b - a});
+        }
+        return ws;
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto wy = weights(img.height, h, y);
+        for (int x = 0; x < w; ++x) {
+            const auto wx = weights(img.width, w, x);
+            int64_t sum[4] = {0, 0, 0, 0}, total = 0;
+            for (auto [sy, ky] : wy)
+                for (auto [sx, kx] : wx) {
+                    const Image::Rgba c = img.at(sx, sy);
+                    const int64_t k = ky * kx;
+                    sum[0] += c.r * k, sum[1] += c.g * k, sum[2] += c.b * k, sum[3] += c.a * k;
+                    total += k;
+                }
+            auto mean = [total](int64_t v) { return uint8_t((v + total / 2) / total); };
+            out.set(x, y, {mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])});
+        }
+    }
+    return out;
 }
 
 Color tinted_albedo(const Color& tint, const Color& own) {
@@ -269,7 +329,9 @@ int run(ToolRuntime& rt, const std::vector<std::string>& args) {
         if (name == "tank")
             ok = bake_tank_icon(rt);
         else if (name == "app")
-            ok = bake_app_icon(rt);
+            ok = bake_app_icon(rt, false);
+        else if (name == "app_maskable")
+            ok = bake_app_icon(rt, true);
         else
             for (const IconEntry& e : icons())
                 if (e.name == name) ok = bake_model_icon(rt, e);

@@ -32,15 +32,23 @@ namespace icon_baker {
 constexpr const char* OUT = "assets/ui/icons/";   // output folder (resources)
 constexpr const char* M = "assets/models/";       // model folder (resources)
 constexpr const char* APP_ICON = "assets/ui/app_icon.png";
+// The phone app's install icons: the app icon scaled to 192 pixels, and a maskable one whose
+// backdrop runs to every edge while the tank and badge stay in the central circle (80 % of the
+// width across) that every launcher's mask keeps.
+constexpr const char* APP_ICON_192 = "assets/ui/app_icon_192.png";
+constexpr const char* APP_ICON_MASKABLE = "assets/ui/app_icon_maskable.png";
 constexpr const char* BADGE = "addons/vemo_core/brand/korveth_512.png";
 constexpr int ICON_PX = 256;
 constexpr int APP_PX = 512;
+constexpr int APP_SMALL_PX = 192;
+constexpr float MASKABLE_SAFE = 0.8f;  // diameter of the launcher's safe circle, per width
 
 // The model icons in the order they are baked.
 const std::vector<IconEntry>& icons();
 
-// The pictures a run makes, by name (icon names in table order, then "tank", then "app"). A
-// non-empty `only` keeps just that one; a name that is none of them keeps nothing.
+// The pictures a run makes, by name (icon names in table order, then "tank", then "app", which
+// writes the app icon and its 192-pixel copy, then "app_maskable"). A non-empty `only` keeps just
+// that one; a name that is none of them keeps nothing.
 std::vector<std::string> plan(const std::string& only);
 
 // The albedo a tinted surface gets: the tint scaled by 0.6 + 0.4 x the brightness (largest of
@@ -54,6 +62,12 @@ glm::vec3 framing_camera_position(const Aabb& box);
 // A square picture of n pixels with a radial gradient from `inner` at `from` to `outer` at `to`
 // and beyond (points in picture fractions, 0 to 1 across).
 Image radial_gradient(int n, const Color& inner, const Color& outer, glm::vec2 from, glm::vec2 to);
+
+// The app icon's warm backdrop, n pixels square (also under the maskable icon's edges).
+Image app_backdrop(int n);
+// The picture scaled to w x h by area averaging: each new pixel is the mean of the old pixels
+// it covers, weighted by the part of each it covers (integer arithmetic, so the same everywhere).
+Image resize_area(const Image& img, int w, int h);
 
 // The whole run on an open runtime; returns the exit code: 0, 1 when a picture failed, 2 when
 // --only= names no picture (nothing is baked).
