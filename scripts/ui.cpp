@@ -18,20 +18,13 @@
 #include "scripts/arena.h"
 #include "scripts/tank_model.h"
 #include "scripts/db.h"
+#include "scripts/icon_list.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
 
 namespace zul {
 
 namespace {
-
-// The icon set rendered by the icon baker and the interface symbols drawn for the game.
-const char* const ICONS[] = {"coin",        "gem",          "bolt",        "turbo",       "key",       "raid",
-                             "star",        "tank",         "slot_cannon", "slot_plating", "slot_tracks",
-                             "slot_engine", "slot_sight",   "slot_ammo",   "slot_radar",  "slot_gadget"};
-const char* const SYMBOLS[] = {"pause",  "gear",        "home",         "locked",      "trophy",
-                               "target", "wrench",      "medal1",       "fastForward", "shoppingCart",
-                               "information", "star",   "right",        "return",      "exclamation"};
 
 // A full-screen, pointer-transparent layer appended to the parent.
 Layer* make_layer(Node* parent, const std::string& name) {
@@ -94,8 +87,7 @@ void ZulUI::_load_icons() {
             return img;
         }));
     };
-    for (const char* n : ICONS) load(n, std::string("assets/ui/icons/") + n + ".png");
-    for (const char* n : SYMBOLS) load(std::string("ic_") + n, std::string("assets/ui/ic_") + n + ".png");
+    for (const IconDef& icon : icon_list()) load(icon.name, icon_file(icon));
 }
 
 void ZulUI::_attach_to_canvas() {

@@ -15,6 +15,7 @@
 #include "engine/core/image.h"
 #include "engine/core/res.h"
 #include "engine/render/model.h"
+#include "scripts/icon_list.h"
 
 using namespace zul;
 
@@ -43,18 +44,8 @@ const char* const PROPS[] = {
     "q_props/Debris_BrokenCar", "q_props/WaterTank_Floor", "q_props/Pipes", "q_props/Structure_1",
 };
 
-const char* const ICON_MODELS[] = {
-    "q_icons/Coin.gltf", "q_icons/Gem_Blue.gltf", "q_icons/Base.fbx", "q_icons/GasCan.gltf",
-    "q_icons/Key.gltf", "q_icons/Cannon_1.fbx", "q_icons/Sniper.gltf", "q_icons/Grenade.gltf",
-    "q_icons/Laser_1.fbx", "q_icons/Health.gltf", "q_icons/Cannon_3.fbx", "q_icons/Star.gltf",
-};
-
 const char* const SOUNDS[] = {"boom", "cannon", "coin", "crit", "drive", "equip", "forge",
                               "hit", "levelup", "lose", "miss", "rare", "sell", "win"};
-
-const char* const SYMBOLS[] = {"pause", "gear", "home", "locked", "trophy", "target", "wrench", "medal1",
-                               "fastForward", "shoppingCart", "information", "star", "right", "return",
-                               "exclamation"};
 
 std::string model_file(const std::string& path) {
     const bool gltf = path.rfind("q_props/", 0) == 0;
@@ -229,10 +220,11 @@ TEST_F(AssetFiles, EveryPropLoadsAndStandsOnItsOrigin) {
 }
 
 TEST_F(AssetFiles, EveryIconModelLoads) {
-    for (const char* icon : ICON_MODELS) {
-        SCOPED_TRACE(icon);
+    for (const IconDef& icon : icon_list()) {
+        if (icon.kind != IconKind::MODEL) continue;
+        SCOPED_TRACE(icon.model);
         std::string err;
-        ModelPtr m = load_model(res_path(std::string("assets/models/") + icon), &err);
+        ModelPtr m = load_model(res_path(std::string("assets/models/") + icon.model), &err);
         ASSERT_NE(m, nullptr) << err;
         const Aabb box = model_box(*m);
         ASSERT_FALSE(box.empty);
@@ -256,9 +248,10 @@ TEST_F(AssetFiles, EverySoundDecodesShortAndUnclipped) {
 }
 
 TEST_F(AssetFiles, EverySymbolIsAWhiteShapeOnClearGround) {
-    for (const char* name : SYMBOLS) {
-        SCOPED_TRACE(name);
-        Image img = load_image(res_path(std::string("assets/ui/ic_") + name + ".png"));
+    for (const IconDef& icon : icon_list()) {
+        if (icon.kind != IconKind::SYMBOL) continue;
+        SCOPED_TRACE(icon.name);
+        Image img = load_image(res_path(icon_file(icon)));
         ASSERT_FALSE(img.empty());
         EXPECT_EQ(img.width, 128);
         EXPECT_EQ(img.height, 128);

@@ -92,13 +92,13 @@ void expect_icon_picture(const Image& img, int size, const std::string& what) {
 }  // namespace
 
 TEST(IconBakerPlan, OnlyKeepsOneKnownPictureAndTheLastArgumentCounts) {
-    const std::vector<std::string> all = icon_baker::plan("");
-    ASSERT_EQ(all.size(), 18u);
-    EXPECT_EQ(all.front(), "coin");
-    EXPECT_EQ(all[14], "star");
-    EXPECT_EQ(all[15], "tank");
-    EXPECT_EQ(all[16], "app");
-    EXPECT_EQ(all[17], "app_maskable");
+    // Every baked row of the icon list in its order, then the app icons.
+    std::vector<std::string> want;
+    for (const IconDef& icon : icon_list())
+        if (is_baked(icon)) want.push_back(icon.name);
+    want.push_back("app");
+    want.push_back("app_maskable");
+    EXPECT_EQ(icon_baker::plan(""), want);
     struct Case {
         const char* only;
         std::vector<std::string> want;
@@ -303,20 +303,23 @@ ToolRun* IconBakerFullRun::first_ = nullptr;
 
 TEST_F(IconBakerFullRun, WritesEveryPictureOnceAndRepeatsItByteForByte) {
     EXPECT_EQ(first_->exit_code, 0);
-    std::vector<std::string> lines;
-    for (size_t at = 0, nl; (nl = first_->out.find('\n', at)) != std::string::npos; at = nl + 1)
-        lines.push_back(first_->out.substr(at, nl - at));
-    ASSERT_EQ(lines.size(), 19u);
-    for (size_t i = 0; i < 16; ++i) EXPECT_TRUE(lines[i].ends_with(".png (256, 256)")) << lines[i];
-    EXPECT_EQ(lines[16], "baked assets/ui/app_icon.png (512, 512)");
-    EXPECT_EQ(lines[17], "baked assets/ui/app_icon_192.png (192, 192)");
-    EXPECT_EQ(lines[18], "baked assets/ui/app_icon_maskable.png (512, 512)");
+    // One line per picture: each baked row of the icon list, then the three app icons.
+    std::string want;
+    std::vector<std::string> want_files;
+    for (const IconDef& icon : icon_list())
+        if (is_baked(icon)) {
+            want += "baked " + icon_file(icon) + " (256, 256)\n";
+            want_files.push_back(fs::relative(icon_file(icon), "assets/ui").string());
+        }
+    want += "baked assets/ui/app_icon.png (512, 512)\nbaked assets/ui/app_icon_192.png (192, 192)\n"
+            "baked assets/ui/app_icon_maskable.png (512, 512)\n";
+    for (const char* f : {"app_icon.png", "app_icon_192.png", "app_icon_maskable.png"}) want_files.push_back(f);
+    std::sort(want_files.begin(), want_files.end());
+    EXPECT_EQ(first_->out, want);
     const std::vector<std::string> files = pngs_under(ui_dir());
-    ASSERT_EQ(files.size(), 19u);
-    for (const std::string& f : files) {
-        if (f.starts_with("app_icon")) continue;
-        expect_icon_picture(load_image((ui_dir() / f).string()), 256, f);
-    }
+    ASSERT_EQ(files, want_files);
+    for (const IconDef& icon : icon_list())
+        if (is_baked(icon)) expect_icon_picture(load_image((fs::path(*res_) / icon_file(icon)).string()), 256, icon.name);
     std::vector<std::string> before;
     for (const std::string& f : files) before.push_back(file_bytes(ui_dir() / f));
     EXPECT_EQ(bake(*res_, "").exit_code, 0);

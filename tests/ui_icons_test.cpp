@@ -18,7 +18,9 @@
 #include "engine/core/image.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
+#include "scripts/icon_list.h"
 #include "scripts/ui_widgets.h"
+#include "tests/record_fixture.h"
 #include "tests/ui_fixture.h"
 
 using namespace zul;
@@ -26,10 +28,6 @@ using namespace zul::testdata;
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const BAKED[] = {"coin",        "gem",          "bolt",        "turbo",       "key",       "raid",
-                             "star",        "tank",         "slot_cannon", "slot_plating", "slot_tracks",
-                             "slot_engine", "slot_sight",   "slot_ammo",   "slot_radar",  "slot_gadget"};
 
 // The interface fixture as it stands: the icon set is loaded when the interface starts.
 using UiIconsTest = UiTest;
@@ -73,11 +71,12 @@ void link_tree_without(const fs::path& from, const fs::path& to, const fs::path&
 
 TEST_F(UiIconsTest, EveryBakedIconAndSymbolIsLoadedAtStart) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
-    for (const char* n : BAKED) {
-        auto img = ui->tex.at(n);
-        ASSERT_TRUE(img) << n;
-        EXPECT_EQ(img->width, 256) << n;
-        EXPECT_EQ(img->height, 256) << n;
+    for (const IconDef& icon : icon_list()) {
+        auto img = ui->tex.at(icon.name);
+        ASSERT_TRUE(img) << icon.name;
+        const int size = is_baked(icon) ? 256 : 128;
+        EXPECT_EQ(img->width, size) << icon.name;
+        EXPECT_EQ(img->height, size) << icon.name;
     }
     for (const auto& [name, img] : ui->tex.images) EXPECT_TRUE(img) << name << " did not load";
 }
@@ -86,6 +85,8 @@ TEST_F(UiIconsTest, EveryIconTheScreensAndPopupsNameIsInTheLoadedSet) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     // Gear in every slot, so the tiles, the gear headers and the comparison show slot icons.
     for (int64_t s = 0; s < 8; ++s) game->equip(db->make_gear(game->rng, 1, s, 3));
+    // Far enough on that the raid (keys) and the shop (turbo and the other rewards) are open.
+    test_record(*game).level = 60;
     const GearItem offer = db->make_gear(game->rng, 2, 0, 4);
     static const char* const POPUPS[] = {"factory", "rank", "raid", "shop", "income", "stats", "map", "settings", "pause"};
     for (const char* code : {"en", "vi"}) {
@@ -115,16 +116,22 @@ TEST_F(UiIconsTest, EveryIconTheScreensAndPopupsNameIsInTheLoadedSet) {
         ui->show_compare(offer);
         frames(2);
         ui->close_modal();
+        // A result that pays in every reward there is (the turbo shows only in rewards).
+        spawn(ui->raid_result(2, true, {{"coins", 5}, {"gems", 2}, {"bolts", 3}, {"turbo", 1}, {"keys", 1}}));
+        frames(140);
         main->to_menu();
         frames(2);
     }
     const std::set<std::string>& asked = ui->tex.asked;
     for (const std::string& name : asked) EXPECT_TRUE(ui->tex.at(name)) << "a screen asks for \"" << name << "\", which is not loaded";
-    // The walk reached the currency pills, the forge bolt, the raid button, the daily crate, the
-    // map's tank and all eight gear tiles.
-    for (const char* n : {"coin", "gem", "bolt", "raid", "star", "tank", "slot_cannon", "slot_plating", "slot_tracks", "slot_engine", "slot_sight",
-                          "slot_ammo", "slot_radar", "slot_gadget"})
-        EXPECT_TRUE(asked.count(n)) << n << " was never asked for";
+    // The walk reached every baked icon: the currency pills, the forge bolt, the raid button, the
+    // daily crate, the map's tank, all eight gear tiles and so on. An icon no screen shows is a
+    // row the list should lose.
+    for (const IconDef& icon : icon_list()) {
+        if (is_baked(icon)) {
+            EXPECT_TRUE(asked.count(icon.name)) << icon.name << " was never asked for";
+        }
+    }
 }
 
 TEST_F(UiIconsTest, IconsAreDecodedWhenFirstShownAndOnlyOnce) {

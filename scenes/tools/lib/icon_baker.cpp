@@ -119,7 +119,7 @@ void collect_meshes(Node* n, std::vector<MeshInstance3D*>& out) {
     for (const auto& c : n->children()) collect_meshes(c.get(), out);
 }
 
-bool bake_model_icon(ToolRuntime& rt, const IconEntry& e) {
+bool bake_model_icon(ToolRuntime& rt, const IconDef& e) {
     const std::string model_path = std::string(M) + e.model;
     std::string err;
     ModelPtr model = load_model(model_path, &err);
@@ -129,13 +129,13 @@ bool bake_model_icon(ToolRuntime& rt, const IconEntry& e) {
     }
     Stage s = make_stage(rt, ICON_PX, true);
     Node3D* inst = s.view->add_child(instantiate_model(*model));
-    if (!e.tint.empty()) tint_model(inst, Color::from_hex(e.tint));
-    inst->set_rotation_degrees(e.rotation);
+    if (e.tint[0] != '\0') tint_model(inst, Color::from_hex(e.tint));
+    inst->set_rotation_degrees(e.turn);
     Camera3D* cam = add_camera(s);
     rt.frames(2);
     Aabb box = subtree_aabb(inst, nullptr);
     cam->look_at_from_position(framing_camera_position(box), box.center());
-    return save_stage(rt, s, std::string(OUT) + e.name + ".png");
+    return save_stage(rt, s, icon_file(e));
 }
 
 TankModel* add_tank(Stage& s, const char* hull, const char* flag, float turn_deg) {
@@ -145,13 +145,13 @@ TankModel* add_tank(Stage& s, const char* hull, const char* flag, float turn_deg
     return tank;
 }
 
-bool bake_tank_icon(ToolRuntime& rt) {
+bool bake_tank_icon(ToolRuntime& rt, const IconDef& e) {
     Stage s = make_stage(rt, ICON_PX, true);
     add_tank(s, "#6f9a3c", "#3aa0e6", -30.0f);
     Camera3D* cam = add_camera(s);
     rt.frames(1);
     cam->look_at_from_position({0.2f, 2.6f, 6.2f}, {0.0f, 0.55f, 0.0f});
-    return save_stage(rt, s, std::string(OUT) + "tank.png");
+    return save_stage(rt, s, icon_file(e));
 }
 
 // One picture drawn as a 2D layer over the whole view or part of it.
@@ -204,31 +204,10 @@ bool bake_app_icon(ToolRuntime& rt, bool maskable) {
 
 }  // namespace
 
-const std::vector<IconEntry>& icons() {
-    static const std::vector<IconEntry> list = {
-        {"coin", "q_icons/Coin.gltf", {10, 25, 0}, ""},
-        {"gem", "q_icons/Gem_Blue.gltf", {15, 30, 0}, ""},
-        {"bolt", "q_icons/Base.fbx", {55, 20, 0}, "#7d8ea6"},
-        {"turbo", "q_icons/GasCan.gltf", {10, 35, 0}, ""},
-        {"key", "q_icons/Key.gltf", {20, 30, 20}, "#f2c14e"},
-        {"slot_cannon", "q_icons/Cannon_1.fbx", {15, 120, 0}, "#aab4c4"},
-        {"slot_plating", "q_props/Barrier_Single.gltf", {12, 30, 0}, "#e8b04a"},
-        {"slot_tracks", "q_props/Debris_Tires.gltf", {25, 30, 0}, ""},
-        {"slot_engine", "q_props/GasTank.gltf", {15, 30, 0}, ""},
-        {"slot_sight", "q_icons/Sniper.gltf", {0, 0, 18}, ""},
-        {"slot_ammo", "q_icons/Grenade.gltf", {15, 30, 10}, ""},
-        {"slot_radar", "q_icons/Laser_1.fbx", {15, 120, 0}, "#6fb6e8"},
-        {"slot_gadget", "q_icons/Health.gltf", {20, 30, 0}, ""},
-        {"raid", "q_icons/Cannon_3.fbx", {15, 120, 0}, "#e0a35a"},
-        {"star", "q_icons/Star.gltf", {5, 20, 0}, ""},
-    };
-    return list;
-}
-
 std::vector<std::string> plan(const std::string& only) {
     std::vector<std::string> all;
-    for (const IconEntry& e : icons()) all.push_back(e.name);
-    all.push_back("tank");
+    for (const IconDef& e : icon_list())
+        if (is_baked(e)) all.push_back(e.name);
     all.push_back("app");
     all.push_back("app_maskable");
     if (only.empty()) return all;
@@ -326,15 +305,15 @@ int run(ToolRuntime& rt, const std::vector<std::string>& args) {
     int failures = 0;
     for (const std::string& name : todo) {
         bool ok = false;
-        if (name == "tank")
-            ok = bake_tank_icon(rt);
-        else if (name == "app")
+        const IconDef* icon = find_icon(name);
+        if (name == "app")
             ok = bake_app_icon(rt, false);
         else if (name == "app_maskable")
             ok = bake_app_icon(rt, true);
-        else
-            for (const IconEntry& e : icons())
-                if (e.name == name) ok = bake_model_icon(rt, e);
+        else if (icon && icon->kind == IconKind::TANK)
+            ok = bake_tank_icon(rt, *icon);
+        else if (icon && icon->kind == IconKind::MODEL)
+            ok = bake_model_icon(rt, *icon);
         if (!ok) ++failures;
     }
     return failures == 0 ? 0 : 1;

@@ -12,20 +12,12 @@
 #include "engine/core/image.h"
 #include "engine/render/aabb.h"
 #include "engine/render/color.h"
+#include "scripts/icon_list.h"
 
 namespace zul {
 
 class Node;
 class ToolRuntime;
-
-// One model icon: the model (under the model folder), its rotation in degrees about x, y and z,
-// and a tint colour ("" for none).
-struct IconEntry {
-    std::string name;
-    std::string model;
-    glm::vec3 rotation{0.0f};
-    std::string tint;
-};
 
 namespace icon_baker {
 
@@ -43,11 +35,8 @@ constexpr int APP_PX = 512;
 constexpr int APP_SMALL_PX = 192;
 constexpr float MASKABLE_SAFE = 0.8f;  // diameter of the launcher's safe circle, per width
 
-// The model icons in the order they are baked.
-const std::vector<IconEntry>& icons();
-
-// The pictures a run makes, by name (icon names in table order, then "tank", then "app", which
-// writes the app icon and its 192-pixel copy, then "app_maskable"). A non-empty `only` keeps just
+// The pictures a run makes, by name: the baked rows of the icon list (scripts/icon_list.h) in its
+// order, then "app", which writes the app icon and its 192-pixel copy, then "app_maskable". A non-empty `only` keeps just
 // that one; a name that is none of them keeps nothing.
 std::vector<std::string> plan(const std::string& only);
 
