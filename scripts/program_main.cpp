@@ -3,6 +3,7 @@
 // and runs frames until something quits.
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,10 +44,14 @@ struct DevStats {
     FrameStatsMeter meter;
     WeakRef<Label> label;
 
+    Renderer* renderer = nullptr;
+    bool always_measure = false;  // the frame report counts the work whether or not F3 shows it
+
     // Wraps the renderer's draw step of the tree so that each drawn frame is measured.
-    void attach(SceneTree& tree, Renderer& renderer, UiRenderer& ui_renderer, UiCanvas& canvas) {
+    void attach(SceneTree& tree, Renderer& rend, UiRenderer& ui_renderer, UiCanvas& canvas) {
+        renderer = &rend;
         std::function<bool()> inner = tree.draw;
-        Renderer* r = &renderer;
+        Renderer* r = &rend;
         UiRenderer* ur = &ui_renderer;
         UiCanvas* c = &canvas;
         tree.draw = [this, inner, r, ur, c]() {
@@ -62,6 +67,12 @@ struct DevStats {
             s.shadow_draw_calls = r->stats().shadow_draw_calls;
             s.ui_draw_calls = ur->last_draw_calls();
             s.triangles = r->stats().triangles;
+            // The driver's counts arrive one frame late: they belong to the frame before.
+            s.fragments = r->last_work().fragments;
+            s.samples = r->last_work().samples;
+            s.shadow_map = r->stats().shadow_map;
+            s.render_scale = r->stats().render_scale;
+            s.msaa_samples = r->stats().msaa_samples;
             if (meter.add(s, t1 / 1000.0)) show(*c);
             return true;
         };
@@ -69,6 +80,7 @@ struct DevStats {
     void toggle() {
         on = !on;
         meter = FrameStatsMeter();
+        if (renderer) renderer->measure_work = on || always_measure;
         if (Label* l = label.get()) l->set_visible(on);
     }
     // The line on the console and in the overlay, which is kept on top of the interface.
@@ -212,6 +224,9 @@ int main(int argc, char** argv) {
             renderer->draw_overlay = [ur, canvas](int w, int h) { render_canvas(*ur, *canvas, w, h); };
             renderer->overlay_signature = [canvas](int w, int h) { return canvas->draw_signature(w, h); };
             dev_stats.on = cl.flag("stats");
+            // The frame report and the statistics count the frames' pixel work (cheap queries).
+            dev_stats.always_measure = cl.flag("frame-report");
+            renderer->measure_work = dev_stats.always_measure || dev_stats.on;
             dev_stats.attach(tree, *renderer, *ui_renderer, *canvas);
             display->on_input = [canvas, &dev_stats](const InputEvent& e) {
                 const bool key_press = e.kind == InputKind::KEY_DOWN && !e.repeat;
@@ -242,6 +257,7 @@ int main(int argc, char** argv) {
         // --frame-report: when the first full frame was shown (after the plain first picture)
         // and, at the end, how many frames ran and were drawn and the processor time used.
         const bool frame_report = cl.flag("frame-report");
+        std::string quality_name = "high";  // the one look the renderer has
         int64_t first_frame_ms = -1;
         int64_t first_run_ms = -1;
         SceneTree* tp = &tree;
@@ -259,11 +275,26 @@ int main(int argc, char** argv) {
         startup.mark("scene_ms");
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
         if (frame_report) print_line(startup.line() + " first_run_ms=" + std::to_string(first_run_ms));
-        if (frame_report)
+        if (frame_report) {
+            // The pixel work: means over the drawn frames the driver counted, n/a where it cannot.
+            std::string work = " fragments_per_frame=n/a samples_per_frame=n/a";
+            std::string drawn_with;
+            if (renderer) {
+                renderer->collect_work();
+                const WorkTotals& t = renderer->work_totals();
+                work = " fragments_per_frame=" + work_count_text(t.fragments_per_frame()) +
+                       " samples_per_frame=" + work_count_text(t.samples_per_frame());
+                const RenderStats& rs = renderer->stats();
+                char buf[96];
+                std::snprintf(buf, sizeof buf, " shadow_map=%d render_scale=%.2f msaa=%d", rs.shadow_map,
+                              double(rs.render_scale), rs.msaa_samples);
+                drawn_with = buf;
+            }
             print_line("FRAMES run=" + std::to_string(tree.frame_count()) + " drawn=" +
                        std::to_string(tree.frames_drawn()) + " first_frame_ms=" + std::to_string(first_frame_ms) +
                        " cpu_s=" + std::to_string(cpu_seconds()) + " fps_cap=" +
-                       std::to_string(display->frame_rate_cap()));
+                       std::to_string(display->frame_rate_cap()) + work + " quality=" + quality_name + drawn_with);
+        }
         if (renderer) renderer->detach(tree);
         display->on_input = nullptr;
     }

@@ -599,6 +599,7 @@ void Renderer::Impl::shadow_pass(WorldFrame& f) {
                                  -lc.z + depth_range);
     f.light_vp = lproj * lview;
     f.shadow_texel = texel_world;
+    f.stats.shadow_map = std::max(f.stats.shadow_map, shadow_size);
     std::vector<DrawItem*> casters;
     for (DrawItem& it : f.scene.items) {
         if (!it.cast_shadow || it.overlay || it.mat->billboard) continue;
@@ -850,9 +851,26 @@ void find_views(Node* n, std::vector<SubViewport*>& out) {
 
 }  // namespace
 
+void Renderer::_add_fresh_work() {
+    if (!_work.take_fresh()) return;
+    const GpuWork& g = _work.last();
+    ++_work_totals.frames;
+    _work_totals.fragments = g.fragments < 0 || _work_totals.fragments < 0 ? -1 : _work_totals.fragments + g.fragments;
+    _work_totals.samples = g.samples < 0 || _work_totals.samples < 0 ? -1 : _work_totals.samples + g.samples;
+}
+
+void Renderer::collect_work() {
+    _work.collect();
+    _add_fresh_work();
+}
+
 void Renderer::render_frame(Node* root, int w, int h) {
     _stats = RenderStats{};
     if (!root || !_impl || _impl->context != gl_context_id()) return;
+    if (measure_work) {
+        _work.begin();
+        _add_fresh_work();
+    }
     _impl->shadow_size_wanted = shadow_map_size;
     std::vector<SubViewport*> views;
     find_views(root, views);
@@ -871,7 +889,11 @@ void Renderer::render_frame(Node* root, int w, int h) {
         target_resolve(v->target);
         ++v->_frames;
     }
-    if (!target_ensure(_frame, std::max(1, w), std::max(1, h), msaa_4x)) return;
+    if (!target_ensure(_frame, std::max(1, w), std::max(1, h), msaa_4x)) {
+        if (measure_work) _work.end();
+        return;
+    }
+    _stats.msaa_samples = msaa_4x ? 4 : 1;
     target_bind_draw(_frame);
     _impl->render_world(root, _frame.w, _frame.h, false, _stats);
     the_main_size = {_frame.w, _frame.h};
@@ -880,6 +902,7 @@ void Renderer::render_frame(Node* root, int w, int h) {
         draw_overlay(_frame.w, _frame.h);
     }
     target_resolve(_frame);
+    if (measure_work) _work.end();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/image.h"
+#include "engine/render/gpu_work.h"
 #include "engine/render/render_target.h"
 
 namespace zul {
@@ -25,6 +26,20 @@ struct RenderStats {
     int instances = 0;       // mesh surfaces drawn in the main passes
     int64_t triangles = 0;   // triangles drawn in the main passes (not the shadow pass)
     int views = 0;           // worlds rendered (the main one and off-screen views)
+    // What the frame was drawn with: the shadow map's side in texels (0: no shadow pass), the
+    // 3D scene's scale of the frame's pixels, and the multisampling of the 3D scene (1: none).
+    int shadow_map = 0;
+    float render_scale = 1.0f;
+    int msaa_samples = 1;
+};
+
+// The pixel work of the drawn frames since measuring began (see Renderer::measure_work).
+struct WorkTotals {
+    int frames = 0;            // frames whose counts were read
+    int64_t fragments = 0;     // fragment-shader invocations, summed (-1: the driver cannot count)
+    int64_t samples = 0;       // samples written, summed (-1: the driver cannot count)
+    double fragments_per_frame() const { return fragments < 0 || frames == 0 ? -1.0 : double(fragments) / frames; }
+    double samples_per_frame() const { return samples < 0 || frames == 0 ? -1.0 : double(samples) / frames; }
 };
 
 // Pixel size of the main view as last rendered (the capture size when one is set); zero
@@ -75,6 +90,18 @@ public:
     bool msaa_4x = false;
     int shadow_map_size = 2048;
 
+    // Counts the pixel work of every drawn frame (the 3D passes and the overlay, not the copy
+    // to the window) with the driver's queries; off by default.
+    bool measure_work = false;
+    // The last measured frame's counts (read one frame late) and the sums since measuring began.
+    const GpuWork& last_work() const { return _work.last(); }
+    const WorkTotals& work_totals() const { return _work_totals; }
+    // Reads the last frame's counts into the sums (waits for the driver): the end of a run.
+    void collect_work();
+    // Whether the driver can count fragments / samples (false without the queries).
+    bool can_count_fragments() { return _work.can_count_fragments(); }
+    bool can_count_samples() { return _work.can_count_samples(); }
+
     struct Impl;
 
 private:
@@ -82,6 +109,9 @@ private:
     std::unique_ptr<Impl> _impl;
     RenderTarget _frame;
     RenderStats _stats;
+    GpuWorkMeter _work;
+    WorkTotals _work_totals;
+    void _add_fresh_work();
     uint64_t _last_signature = 0;
     bool _have_last = false;
 };

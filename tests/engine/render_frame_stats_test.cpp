@@ -38,7 +38,8 @@ TEST(FrameStats, APeriodAveragesItsFramesAndTheLineTellsThem) {
     EXPECT_DOUBLE_EQ(a.total_draw_calls(), 110.0);
     EXPECT_DOUBLE_EQ(a.triangles, 2000.0);
     EXPECT_EQ(m.line(), "STATS fps=4.0 frame_ms=250.0 draw_ms=20.0 (max 40.0) draws=110 (3d=50 shadow=40 ui=20) "
-                        "triangles=2000");
+                        "triangles=2000 fragments=n/a samples=n/a shadow_map=0 scale=1.00 msaa=1x")
+        << "counts the driver did not give are n/a, never a number";
 
     // The next period starts from the closing frame and knows nothing of the last one.
     EXPECT_FALSE(m.add(sample(5.0, 10, 0, 2, 10), 11.5));
@@ -56,4 +57,24 @@ TEST(FrameStats, AClockThatGoesBackStartsAgainAndOddInputIsHarmless) {
     ASSERT_TRUE(m.add(sample(1.0, 3, 5, 1, 1), 5.0));
     EXPECT_EQ(m.averages().frames, 2);
     EXPECT_DOUBLE_EQ(m.averages().draw_calls_3d, 0.5) << "more shadow than total counts no negative 3D draws";
+}
+
+TEST(FrameStats, DriverCountsAverageOverTheFramesThatHaveThem) {
+    FrameStatsMeter m(1.0);
+    auto counted = [](int64_t frags, int64_t samples) {
+        FrameSample s = sample(10.0, 10, 2, 1, 100);
+        s.fragments = frags;
+        s.samples = samples;
+        s.shadow_map = 1024;
+        s.render_scale = 0.7f;
+        return s;
+    };
+    m.add(counted(1, 1), 0.0);
+    m.add(counted(1000, 4000), 0.4);
+    m.add(counted(-1, 2000), 0.8);  // a frame whose fragments were not counted
+    ASSERT_TRUE(m.add(counted(3000, 6000), 1.2));
+    EXPECT_DOUBLE_EQ(m.averages().fragments, 2000.0) << "a frame without counts is left out, not counted as 0";
+    EXPECT_DOUBLE_EQ(m.averages().samples, 4000.0);
+    const std::string line = m.line();
+    EXPECT_NE(line.find(" fragments=2000 samples=4000 shadow_map=1024 scale=0.70 msaa=1x"), std::string::npos) << line;
 }
