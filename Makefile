@@ -4,13 +4,23 @@
 #   make web    build the browser version into build-web/ (make serve-web: open it locally)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+# The sanitizer build's compilers: SAN_CC=clang-14 SAN_CXX=clang++-14 builds it with clang instead.
+SAN_CC ?= gcc
+SAN_CXX ?= g++
+# How much debug information the compilers write: full, lines (file and line only: enough for a
+# backtrace, and cheaper to compile and link) or none. CI asks for less than a developer's build.
+DEBUG_INFO ?= full
 ifeq ($(SAN),1)
 BUILD_DIR ?= build-san
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX)
 else
 BUILD_DIR ?= build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
+CMAKE_FLAGS += -DZUL_DEBUG_INFO=$(DEBUG_INFO)
+# The targets `make build` (and so `make test`) builds: everything unless named (the sanitizer step
+# of CI builds only the test programs and what they run).
+TARGETS ?=
 
 # Debian packages needed to build, run and test the game.
 DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev libstb-dev \
@@ -58,7 +68,7 @@ $(BUILD_DIR)/build.ninja:
 configure: $(BUILD_DIR)/build.ninja
 
 build: deps configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 # Bakes the model templates and font atlases into $(BUILD_DIR)/baked (part of every build too).
 bake: deps configure
@@ -96,7 +106,7 @@ FUZZ_SEED ?= 1
 FUZZ_TARGETS := save data lang fight remote
 fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-	  -DCMAKE_CXX_COMPILER=clang++-14 -DZUL_FUZZ=ON
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DZUL_FUZZ=ON -DZUL_DEBUG_INFO=$(DEBUG_INFO)
 	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@set -e; mkdir -p build-fuzz/crashers; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
