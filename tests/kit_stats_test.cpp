@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,10 +163,33 @@ TEST_F(KitStats, UnwritableFileDropsEventsQuietly) {
         std::ofstream out(dir + "/blocker");
         out << "x";
     }
-    UsageStats stats(dir + "/blocker/events.jsonl");
+    const std::string path = dir + "/blocker/events.jsonl";  // a file where a folder should be
+    UsageStats stats(path);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 5; ++i) stats.ev("run", Json{{"i", i}});
     stats.flush();
-    SUCCEED();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Quiet: nothing printed, and the file in the way is left as it was.
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(fs::is_regular_file(dir + "/blocker"));
+    std::ifstream in(dir + "/blocker");
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "x");
+    EXPECT_EQ(stats.path(), path);
+
+    // Once the folder can be made, the next flush opens the file again: the dropped events stay
+    // dropped and the events after it arrive.
+    fs::remove(dir + "/blocker");
+    stats.flush();
+    stats.ev("later", Json{{"i", 9}});
+    stats.flush();
+    const std::vector<Json> lines = read_lines(path);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["ev"], "later");
+    EXPECT_EQ(lines[0]["i"], 9);
 }
 
 }  // namespace
