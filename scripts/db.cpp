@@ -11,6 +11,7 @@
 #include "engine/core/sat_math.h"
 #include "engine/core/res.h"
 #include "scripts/battle_sim.h"
+#include "scripts/currency.h"
 
 namespace zul {
 
@@ -178,14 +179,16 @@ public:
         }
         return true;
     }
-    // A map from currency key to a number.
+    // A map from currency key (scripts/currency.h) to a number: a key that is no currency (a typo)
+    // is refused, so that it cannot reach a player's record.
     bool reward(const Json& obj, const char* key, const Where& ctx) {
         if (!map(obj, key, ctx)) return false;
         for (auto it = obj[key].begin(); it != obj[key].end(); ++it) {
-            if (!it.value().is_number()) {
-                const Where at_key(ctx, key);
+            const Where at_key(ctx, key);
+            if (find_currency(it.key()) == nullptr)
+                return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " is not a currency");
+            if (!it.value().is_number())
                 return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " is not a number");
-            }
         }
         return true;
     }

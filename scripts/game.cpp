@@ -11,6 +11,7 @@
 #include "addons/vemo_core/save.h"
 #include "engine/core/clock.h"
 #include "engine/core/sat_math.h"
+#include "scripts/currency.h"
 #include "scripts/db.h"
 
 namespace zul {
@@ -37,15 +38,20 @@ struct PlayerField {
     FieldDefault def;
 };
 
+// The record's field of a currency: its key and member come from the currency table.
+consteval PlayerField currency_field(std::string_view key, FieldDefault def) {
+    return {currency(key).key, currency(key).field, def};
+}
+
 // Every field of the record, in the order reload() creates them. Loading, storing, the type
-// checks, the known keys and the integer fields that add() and spend() take all come from here.
+// checks and the known keys all come from here; add() and spend() take the currencies' fields.
 const std::array<PlayerField, 26> PLAYER_FIELDS = {{
-    {"coins", &PlayerState::coins, FieldDefault::START_BALANCE},
-    {"gems", &PlayerState::gems, FieldDefault::START_BALANCE},
-    {"bolts", &PlayerState::bolts, FieldDefault::START_BALANCE},
-    {"turbo", &PlayerState::turbo, FieldDefault::BUILT_IN},
+    currency_field("coins", FieldDefault::START_BALANCE),
+    currency_field("gems", FieldDefault::START_BALANCE),
+    currency_field("bolts", FieldDefault::START_BALANCE),
+    currency_field("turbo", FieldDefault::BUILT_IN),
     {"level", &PlayerState::level, FieldDefault::BUILT_IN},
-    {"exp", &PlayerState::exp, FieldDefault::BUILT_IN},
+    currency_field("exp", FieldDefault::BUILT_IN),
     {"rank", &PlayerState::rank, FieldDefault::BUILT_IN},
     {"claimed", &PlayerState::claimed, FieldDefault::BUILT_IN},
     {"forge_lv", &PlayerState::forge_lv, FieldDefault::BUILT_IN},
@@ -57,7 +63,7 @@ const std::array<PlayerField, 26> PLAYER_FIELDS = {{
     {"stage", &PlayerState::stage, FieldDefault::BUILT_IN},
     {"best", &PlayerState::best, FieldDefault::BUILT_IN},
     {"raid_best", &PlayerState::raid_best, FieldDefault::BUILT_IN},
-    {"keys", &PlayerState::keys, FieldDefault::BUILT_IN},
+    currency_field("keys", FieldDefault::BUILT_IN),
     {"key_t", &PlayerState::key_t, FieldDefault::CLOCK_NOW},
     {"passive_t", &PlayerState::passive_t, FieldDefault::BUILT_IN},
     {"crate_day", &PlayerState::crate_day, FieldDefault::BUILT_IN},
@@ -320,13 +326,6 @@ void Progression::end_changes() {
 
 // ---------------------------------------------------------------- currencies, stats, levels
 
-int64_t* Progression::_int_field(std::string_view key) {
-    const PlayerField* f = find_field(key);
-    if (f == nullptr) return nullptr;
-    if (const auto* member = std::get_if<int64_t PlayerState::*>(&f->member)) return &(_g.**member);
-    return nullptr;
-}
-
 void Progression::add_kills(int64_t count) {
     if (!_g.stats.is_object()) _g.stats = Json::object();
     _g.stats["kills"] = sat_add(json_int_at(_g.stats, "kills"), count);
@@ -348,40 +347,29 @@ int64_t Progression::level_cap() const {
     return std::min(cap, DB->max_level());
 }
 
-void Progression::add(const std::string& key, int64_t amount) {
-    if (key == "exp") {
+bool Progression::add(std::string_view key, int64_t amount) {
+    const Currency* c = find_currency(key);
+    if (c == nullptr) return false;  // no currency: a record field or a typo takes no amount
+    if (c->field == &PlayerState::exp) {
         add_exp(amount);
-        return;
+        return true;
     }
-    if (int64_t* field = _int_field(key)) {
-        *field = sat_add(*field, amount);
-    } else if (!is_known_key(key)) {
-        // A currency the record does not know yet is kept beside it, starting from 0.
-        Json& v = _g.extra[key];
-        v = sat_add(json_int(v), amount);
-    } else {
-        return;  // a field that is not a number (a list, a text, a map) cannot take an amount
-    }
+    int64_t& have = _g.*(c->field);
+    have = sat_add(have, amount);
     touch();
+    return true;
 }
 
 void Progression::add_rewards(const RewardMap& reward, int64_t mult) {
     for (const auto& [key, amount] : reward) add(key, sat_mul(amount, mult));
 }
 
-bool Progression::spend(const std::string& key, int64_t amount) {
-    int64_t* field = _int_field(key);
-    int64_t have = 0;
-    if (field != nullptr) {
-        have = *field;
-    } else if (!is_known_key(key)) {
-        have = json_int(json_at(_g.extra, key));
-    } else {
-        return false;
-    }
+bool Progression::spend(std::string_view key, int64_t amount) {
+    const Currency* c = find_currency(key);
+    if (c == nullptr) return false;
+    int64_t& have = _g.*(c->field);
     if (have < amount) return false;
-    if (field != nullptr) *field = sat_sub(have, amount);
-    else _g.extra[key] = sat_sub(have, amount);
+    have = sat_sub(have, amount);
     touch();
     return true;
 }

@@ -23,8 +23,7 @@ namespace zul {
 
 class SaveData;
 
-// A map from currency key ("coins", "gems", "bolts", "turbo", "keys", "exp") to an amount,
-// applied in its key order.
+// A map from currency key (scripts/currency.h) to an amount, applied in its key order.
 using RewardMap = std::vector<std::pair<std::string, int64_t>>;
 RewardMap reward_from_json(const Json& j);
 Json reward_to_json(const RewardMap& r);
@@ -137,9 +136,11 @@ public:
     int64_t best() const { return _g.best; }
     int64_t level_cap() const;
 
-    void add(const std::string& key, int64_t amount);
+    // A currency (scripts/currency.h) gains or pays an amount; any other key is refused (false)
+    // and changes nothing. spend() refuses when the amount is not there.
+    bool add(std::string_view key, int64_t amount);
     void add_rewards(const RewardMap& reward, int64_t mult = 1);
-    bool spend(const std::string& key, int64_t amount);
+    bool spend(std::string_view key, int64_t amount);
     const std::optional<GearItem>& gear(int64_t slot) const;
     StatBlock stats() const;
     int64_t cp() const;
@@ -210,7 +211,6 @@ private:
     void _keys_tick();
     std::string _today() const;
     Json& _save_root() const;                 // Save->data, or the in-memory document
-    int64_t* _int_field(std::string_view key);  // the integer field of that name, or null
     void _passive_unlock_test();
     bool _quest_done(const Json& row) const;     // a quest row of the current rank is fulfilled
     bool _quest_claimed(int64_t index) const;  // its reward was taken

@@ -138,9 +138,9 @@ void ZulUI::show_hud() {
     top_col->mouse_filter = MouseFilter::IGNORE;
     top_col->set_gap(14);
     HBox* bar = widgets::row(top_col);
-    _h.coins = widgets::pill(bar, tex, "coin", "", gold);
-    _h.gems = widgets::pill(bar, tex, "gem", "", Color::from_hex(GEM_C));
-    _h.bolts = widgets::pill(bar, tex, "bolt", "", Color::from_hex(BOLT_C));
+    _h.coins = widgets::currency_pill(bar, tex, currency("coins"), "");
+    _h.gems = widgets::currency_pill(bar, tex, currency("gems"), "");
+    _h.bolts = widgets::currency_pill(bar, tex, currency("bolts"), "");
     widgets::spacer(bar, false);
     _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, "blue"));
 

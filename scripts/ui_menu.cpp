@@ -58,9 +58,9 @@ void ZulUI::show_menu() {
     HBox* pills = widgets::row(col);
     pills->set_alignment(BoxAlign::CENTER);
     pills->set_gap(18);
-    _m.coins = widgets::pill(pills, tex, "coin", Game ? Fmt::big(double(Game->coins())) : "0", gold);
-    _m.gems = widgets::pill(pills, tex, "gem", Game ? Fmt::big(double(Game->gems())) : "0", Color::from_hex(GEM_C));
-    _m.bolts = widgets::pill(pills, tex, "bolt", Game ? Fmt::big(double(Game->bolts())) : "0", Color::from_hex(BOLT_C));
+    _m.coins = widgets::currency_pill(pills, tex, currency("coins"), Game ? Fmt::big(double(Game->coins())) : "0");
+    _m.gems = widgets::currency_pill(pills, tex, currency("gems"), Game ? Fmt::big(double(Game->gems())) : "0");
+    _m.bolts = widgets::currency_pill(pills, tex, currency("bolts"), Game ? Fmt::big(double(Game->bolts())) : "0");
 
     std::string title = tr("TITLE");
     for (char& c : title)

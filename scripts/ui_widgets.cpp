@@ -75,6 +75,10 @@ Label* pill(Node* parent, const IconSet& tex, const std::string& icon_name, cons
     return l;
 }
 
+Label* currency_pill(Node* parent, const IconSet& tex, const Currency& currency, const std::string& text) {
+    return pill(parent, tex, currency.icon, text, Color::from_hex(currency.color));
+}
+
 Control* spacer(Node* parent, bool vertical) {
     auto* c = parent->make_child<Control>();
     c->mouse_filter = MouseFilter::IGNORE;
@@ -93,11 +97,7 @@ std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_pr
 }
 
 RewardLook reward_look(const std::string& key) {
-    if (key == "coins") return {"coin", Color::from_hex(ZulUI::GOLD)};
-    if (key == "gems") return {"gem", Color::from_hex(ZulUI::GEM_C)};
-    if (key == "bolts") return {"bolt", Color::from_hex(ZulUI::BOLT_C)};
-    if (key == "turbo") return {"turbo", Color::from_hex("#ff8a5c")};
-    if (key == "keys") return {"key", Color(1, 1, 1, 1)};
+    if (const Currency* c = find_currency(key)) return {c->icon, Color::from_hex(c->color)};
     return {"star", Color(1, 1, 1, 1)};
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/color.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/widgets.h"
+#include "scripts/currency.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
 
@@ -65,12 +66,14 @@ std::unique_ptr<TextureRect> icon(const IconSet& tex, const std::string& name, f
 StyleBox box(Color fill, float radius = 24.0f, Color border = Color(1, 1, 1, 0.12f), float border_w = 4.0f);
 // A capsule with an icon and a left-aligned label (named "label"); returns the label.
 Label* pill(Node* parent, const IconSet& tex, const std::string& icon_name, const std::string& text, Color color);
+// The pill of a currency: its icon and colour from the currency table.
+Label* currency_pill(Node* parent, const IconSet& tex, const Currency& currency, const std::string& text);
 // An empty control taking all spare room, vertically or horizontally.
 Control* spacer(Node* parent, bool vertical = true);
 // A kit button; colour names "yellow", "blue", "green", "red"; a font size above 0 replaces the theme's.
 std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
                             const std::string& color = "", float font_size = 0.0f);
-// The colour and icon of one reward key ("coins", "gems", "bolts", "turbo", "keys", anything else).
+// The colour and icon of one reward key: a currency's from the currency table, a star otherwise.
 struct RewardLook {
     std::string icon;
     Color color;

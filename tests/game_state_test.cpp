@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 
+#include "scripts/currency.h"
 #include "tests/game_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -378,13 +379,51 @@ TEST_F(GameTest, EveryCurrencyKeyAddsToItsField) {
     EXPECT_EQ(game->coins(), -97);
 }
 
-TEST_F(GameTest, UnknownCurrencyIsCreatedAndKept) {
-    game->add("stars", 4);
+TEST_F(GameTest, OnlyCurrenciesTakeAnAmount) {
+    const PlayerState before = game->g;
+    // Record fields that are numbers, a typo and a key no field has: refused, nothing changes.
+    for (const char* key : {"rank", "level", "forge_lv", "stage", "best", "forges", "speed", "medal", "claimed"}) {
+        log.clear();
+        EXPECT_FALSE(game->add(key, 1)) << key;
+        EXPECT_FALSE(game->spend(key, 0)) << key;
+        EXPECT_TRUE(log.events.empty()) << key;
+    }
+    EXPECT_EQ(game->rank(), before.rank);
+    EXPECT_EQ(game->level(), before.level);
+    EXPECT_EQ(game->g.forge_lv, before.forge_lv);
+    EXPECT_EQ(game->g.speed, before.speed);
+    EXPECT_TRUE(game->g.extra.empty());
+    // A reward holding a non-currency gives only its currencies.
+    game->add_rewards({{"rank", 5}, {"coins", 2}});
+    EXPECT_EQ(game->rank(), before.rank);
+    EXPECT_EQ(game->coins(), before.coins + 2);
+    // Every row of the currency table adds to and spends from its own field.
+    for (const Currency& c : CURRENCIES) {
+        if (c.key == "exp") continue;  // levels up instead (below)
+        const int64_t had = game->g.*(c.field);
+        EXPECT_TRUE(game->add(c.key, 4)) << c.key;
+        EXPECT_EQ(game->g.*(c.field), had + 4) << c.key;
+        EXPECT_TRUE(game->spend(c.key, 3)) << c.key;
+        EXPECT_EQ(game->g.*(c.field), had + 1) << c.key;
+    }
+    EXPECT_TRUE(game->add("exp", 5));
+    EXPECT_EQ(game->xp(), 5);
+}
+
+TEST_F(GameSaveTest, UnknownCurrencyOfAnOldSaveIsKeptButNeverGrows) {
+    // An old save holds a currency this game does not know: it is written back untouched, and no
+    // reward or spending touches it.
+    use_save("old_currency");
+    save->data["g"] = Json{{"stars", 4}, {"coins", 9}};
+    ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_EQ(game->g.extra["stars"], 4);
-    EXPECT_TRUE(game->spend("stars", 4));
+    EXPECT_FALSE(game->add("stars", 4));
     EXPECT_FALSE(game->spend("stars", 1));
+    game->add_rewards({{"stars", 10}});
+    game->store();
+    EXPECT_EQ(Save->data["g"]["stars"], 4);
+    EXPECT_FALSE(Save->data["g"].contains("moons"));
     EXPECT_FALSE(game->spend("moons", 1));
-    EXPECT_FALSE(game->spend("claimed", 0));  // not a number field
 }
 
 TEST_F(GameTest, RewardsAreMultipliedAndAppliedInKeyOrder) {
@@ -531,9 +570,9 @@ TEST_F(GameTest, ExtremeStoredValuesSaturateInsteadOfWrapping) {
     test_record(*game).bolts = MAX;
     EXPECT_TRUE(game->spend("bolts", -1));  // a negative price pays out, and stops at the end
     EXPECT_EQ(game->bolts(), MAX);
-    game->add("my_new_currency", MAX);
-    game->add("my_new_currency", MAX);
-    EXPECT_EQ(game->g.extra["my_new_currency"], MAX);
+    test_record(*game).keys = MAX;
+    game->add("keys", MAX);
+    EXPECT_EQ(game->g.keys, MAX);
     test_record(*game).exp = MAX;
     game->add_exp(MAX);  // the level loop still ends at the cap
     EXPECT_EQ(game->g.exp > 0, true);
