@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "addons/vemo_core/lang.h"
@@ -154,13 +155,36 @@ public:
         if (!v->is_object()) return fail(std::string("key '") + key + "'" + where(ctx) + " is not a map");
         return true;
     }
-    // A number from lo to hi (the bounds that keep a hostile file from hanging the game).
-    bool bounded(const Json& obj, const char* key, const Where& ctx, int64_t lo, int64_t hi) {
+    // A number as a refusal shows it: whole numbers in full, others in short scientific form.
+    static std::string number_text(double v) {
+        char buf[40];
+        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15)
+            std::snprintf(buf, sizeof buf, "%.0f", v);
+        else
+            std::snprintf(buf, sizeof buf, "%.6g", v);
+        return buf;
+    }
+    static std::string range_text(double lo, double hi, double v) {
+        return "is not " + number_text(lo) + " to " + number_text(hi) + " (it is " + number_text(v) + ")";
+    }
+    // A number key from lo to hi.
+    bool bounded(const Json& obj, const char* key, const Where& ctx, double lo, double hi) {
         if (!number(obj, key, ctx)) return false;
         const double v = obj[key].get<double>();
-        if (!(v >= double(lo) && v <= double(hi)))
-            return fail(std::string("key '") + key + "'" + where(ctx) + " is not " + std::to_string(lo) + " to " +
-                        std::to_string(hi));
+        if (!(v >= lo && v <= hi)) return fail(std::string("key '") + key + "'" + where(ctx) + " " + range_text(lo, hi, v));
+        return true;
+    }
+    // Entry i of a list already checked to hold numbers, from lo to hi.
+    bool entry_in(const Json& list, size_t i, const Where& ctx, double lo, double hi) {
+        const double v = list[i].get<double>();
+        if (!(v >= lo && v <= hi)) return fail(Where(ctx, i).text() + " " + range_text(lo, hi, v));
+        return true;
+    }
+    // A list of exactly n numbers, each from lo to hi.
+    bool numbers_in(const Json& v, size_t n, const Where& ctx, double lo, double hi) {
+        if (!numbers(v, n, ctx)) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!entry_in(v, i, ctx, lo, hi)) return false;
         return true;
     }
     // A list of exactly n numbers.
@@ -179,9 +203,9 @@ public:
         }
         return true;
     }
-    // A map from currency key (scripts/currency.h) to a number: a key that is no currency (a typo)
-    // is refused, so that it cannot reach a player's record.
-    bool reward(const Json& obj, const char* key, const Where& ctx) {
+    // A map from currency key (scripts/currency.h) to an amount from 0 to `most`: a key that is
+    // no currency (a typo) is refused, so that it cannot reach a player's record.
+    bool reward(const Json& obj, const char* key, const Where& ctx, double most) {
         if (!map(obj, key, ctx)) return false;
         for (auto it = obj[key].begin(); it != obj[key].end(); ++it) {
             const Where at_key(ctx, key);
@@ -189,10 +213,34 @@ public:
                 return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " is not a currency");
             if (!it.value().is_number())
                 return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " is not a number");
+            const double v = it.value().get<double>();
+            if (!(v >= 0.0 && v <= most))
+                return fail("reward " + quoted(it.key()) + " in " + at_key.text() + " " + range_text(0.0, most, v));
         }
         return true;
     }
 };
+
+// The ranges of the values the game takes from its data: tens to thousands of times what any
+// balance of the game uses, so that retuning never meets them, and small enough that every sum
+// and product the game makes of them stays far inside 64-bit integers. A value beyond them is a
+// damaged or hostile file.
+namespace bound {
+constexpr double AMOUNT = 1e9;            // coins, gems, bolts, turbo, keys or experience paid or priced at once
+constexpr double STAT = 1e12;             // an enemy's or a level's hp, atk, def, agl; experience to the next level
+constexpr double FRACTION = 1.0;          // sub-stats, spreads, odds weights
+constexpr double SECONDS = 30.0 * 86400;  // timers, intervals, accrual times
+constexpr double LEVEL = 1e6;             // player, factory and gear levels named by the data
+constexpr double MULT = 1000.0;           // rarity multipliers, combat power weights, crit damage
+constexpr double PROFILE = 100.0;         // a slot's stat multipliers
+constexpr double LEVEL_BASE = 1e6;        // a gear level's base amounts
+constexpr double PRICE_TERM = 1e6;        // the two terms of the sell price
+constexpr double DEV_LEVELS = 1000.0;     // a forged item's level offset, either way
+constexpr double HAMMERS = 1000.0;        // forges per tick of automatic forging
+constexpr double KEY_CAP = 1000.0;
+constexpr double SHOP_DAILY = 1e6;        // purchases a day; a negative limit means unlimited
+constexpr double PLUS = 1000.0;           // the number after a rarity's name
+}  // namespace bound
 
 // Bounds no real data file comes near; a file beyond them would hang or exhaust the game.
 constexpr size_t MAX_WORLDS = 1000;
@@ -204,7 +252,12 @@ bool check_enemies(const Json& doc, Checker& c) {
         if (!c.list(doc, kind, "", std::string_view(kind) == "campaign")) return false;
         const Where table(kind);
         for (size_t i = 0; i < doc[kind].size(); ++i) {
-            if (!c.numbers(doc[kind][i], 16, Where(table, i))) return false;
+            const Where rc(table, i);
+            const Json& row = doc[kind][i];
+            if (!c.numbers(row, 16, rc)) return false;
+            // hp, atk, def and agl, then the twelve sub-stats
+            for (size_t k = 0; k < 16; ++k)
+                if (!c.entry_in(row, k, rc, 0.0, k < 4 ? bound::STAT : bound::FRACTION)) return false;
         }
     }
     return true;
@@ -221,7 +274,7 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
     for (size_t w = 0; w < worlds.size(); ++w) {
         const Where wc(worlds_at, w);
         const Json& world = worlds[w];
-        if (!c.names(world, wc) || !c.number(world, "biome", wc) || !c.text(world, "theme", wc) ||
+        if (!c.names(world, wc) || !c.bounded(world, "biome", wc, 1, 7) || !c.text(world, "theme", wc) ||
             !c.list(world, "stages", wc)) {
             return false;
         }
@@ -240,7 +293,7 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
                 const Where vc(sc, v);
                 const Json& wave = stages[s][v];
                 if (!c.list(wave, "e", vc, true) || !c.bounded(wave, "r", vc, 0, MAX_FIGHT_ROUNDS) ||
-                    !c.number(wave, "sc", vc)) {
+                    !c.bounded(wave, "sc", vc, 0, bound::AMOUNT)) {
                     return false;
                 }
                 double wave_enemies = 0.0;
@@ -257,6 +310,7 @@ bool check_campaign(const Json& doc, const Json& enemies, Checker& c) {
                         return c.fail(pc.text() + " names enemy row " + std::to_string(row) +
                                       " but the enemy table has " + std::to_string(enemy_rows));
                     }
+                    if (!c.entry_in(packs[p], 1, pc, 0, MAX_SIDE_UNITS)) return false;
                 }
             }
         }
@@ -276,10 +330,11 @@ bool check_forge(const Json& doc, Checker& c) {
         const Where pc(profiles_at, it.key());
         if (!it.value().is_array() || it.value().size() != SLOTS.size()) return c.fail(pc.text() + " is not a list of 8 rows");
         for (size_t s = 0; s < SLOTS.size(); ++s) {
-            if (!c.numbers(it.value()[s], 4, Where(pc, s))) return false;
+            if (!c.numbers_in(it.value()[s], 4, Where(pc, s), 0.0, bound::PROFILE)) return false;
         }
     }
     const Json& rarities = doc["rarities"];
+    const double last_rarity = double(rarities.size()) - 1.0;
     const Where rarities_at("rarities");
     for (size_t r = 0; r < rarities.size(); ++r) {
         const Where rc(rarities_at, r);
@@ -296,6 +351,9 @@ bool check_forge(const Json& doc, Checker& c) {
         if (!profiles.contains(profile)) {
             return c.fail("profile " + Checker::quoted(profile) + " of " + rc.text() + " is not in profiles");
         }
+        if (!c.bounded(row, "plus", rc, 0, bound::PLUS) || !c.bounded(row, "mult", rc, 0, bound::MULT)) return false;
+        for (const char* key : {"dev", "sub", "res", "sub_dev"})
+            if (!c.bounded(row, key, rc, 0, bound::FRACTION)) return false;
     }
     const Json& levels = doc["levels"];
     const Where levels_at("levels");
@@ -303,27 +361,45 @@ bool check_forge(const Json& doc, Checker& c) {
         const Where lc(levels_at, l);
         if (!c.list(levels[l], "odds", lc, true)) return false;
         const Where odds_at(lc, "odds");
+        double total = 0.0;
         for (size_t p = 0; p < levels[l]["odds"].size(); ++p) {
-            if (!c.numbers(levels[l]["odds"][p], 2, Where(odds_at, p))) return false;
+            const Json& pair = levels[l]["odds"][p];
+            const Where pc(odds_at, p);
+            if (!c.numbers(pair, 2, pc) || !c.entry_in(pair, 0, pc, 0, last_rarity) ||
+                !c.entry_in(pair, 1, pc, 0, bound::FRACTION))
+                return false;
+            total += pair[1].get<double>();
         }
+        if (!(total > 0.0)) return c.fail("the odds of " + lc.text() + " add up to 0");
         // The first level is where the factory starts: it is never bought.
-        if (l > 0 && (!c.number(levels[l], "cost", lc) || !c.number(levels[l], "steps", lc) ||
-                      !c.number(levels[l], "sec", lc))) {
+        if (l > 0 && (!c.bounded(levels[l], "cost", lc, 0, bound::AMOUNT) || !c.bounded(levels[l], "steps", lc, 1, 1000) ||
+                      !c.bounded(levels[l], "sec", lc, 0, bound::SECONDS))) {
             return false;
         }
     }
-    for (const char* table : {"hammers", "level_base"}) {
-        const Where table_at(table);
-        for (size_t i = 0; i < doc[table].size(); ++i) {
-            if (!c.numbers(doc[table][i], 2, Where(table_at, i))) return false;
-        }
+    const Where hammers_at("hammers");
+    for (size_t i = 0; i < doc["hammers"].size(); ++i) {
+        const Json& pair = doc["hammers"][i];
+        const Where hc(hammers_at, i);
+        if (!c.numbers(pair, 2, hc) || !c.entry_in(pair, 0, hc, 0, bound::LEVEL) ||
+            !c.entry_in(pair, 1, hc, 1, bound::HAMMERS))
+            return false;
+    }
+    const Where base_at("level_base");
+    for (size_t i = 0; i < doc["level_base"].size(); ++i) {
+        if (!c.numbers_in(doc["level_base"][i], 2, Where(base_at, i), 0.0, bound::LEVEL_BASE)) return false;
     }
     const Where ftue_at("ftue");
     for (size_t f = 0; f < doc["ftue"].size(); ++f) {
         const Where fc(ftue_at, f);
-        for (const char* key : {"n", "rarity", "slot", "level", "hp", "atk", "def", "agl"}) {
-            if (!c.number(doc["ftue"][f], key, fc)) return false;
-        }
+        const Json& row = doc["ftue"][f];
+        // Only the first five forges (0 to 4) and the first after the factory's first upgrade (-1)
+        // have a scripted result.
+        if (!c.bounded(row, "n", fc, -1, 4) || !c.bounded(row, "rarity", fc, 0, last_rarity) ||
+            !c.bounded(row, "slot", fc, 0, double(SLOTS.size() - 1)) || !c.bounded(row, "level", fc, 1, bound::LEVEL))
+            return false;
+        for (const char* key : {"hp", "atk", "def", "agl"})
+            if (!c.bounded(row, key, fc, 0, bound::STAT)) return false;
     }
     return true;
 }
@@ -332,7 +408,7 @@ bool check_levels(const Json& doc, Checker& c) {
     if (!c.list(doc, "rows", "", true)) return false;
     const Where rows_at("rows");
     for (size_t i = 0; i < doc["rows"].size(); ++i) {
-        if (!c.numbers(doc["rows"][i], 5, Where(rows_at, i))) return false;
+        if (!c.numbers_in(doc["rows"][i], 5, Where(rows_at, i), 0.0, bound::STAT)) return false;
     }
     return true;
 }
@@ -348,20 +424,29 @@ bool check_ranks(const Json& doc, Checker& c) {
             !c.number(row, "bolt_amt", rc)) {
             return false;
         }
+        if (!c.bounded(row, "cap", rc, 1, bound::LEVEL) || !c.bounded(row, "coin_every", rc, 1, bound::SECONDS) ||
+            !c.bounded(row, "coin_amt", rc, 0, bound::AMOUNT) || !c.bounded(row, "bolt_every", rc, 1, bound::SECONDS) ||
+            !c.bounded(row, "bolt_amt", rc, 0, bound::AMOUNT)) {
+            return false;
+        }
         const Where quests_at(rc, "quests");
         for (size_t q = 0; q < row["quests"].size(); ++q) {
             const Where qc(quests_at, q);
-            if (!c.text(row["quests"][q], "t", qc) || !c.has(row["quests"][q], "v", qc) ||
-                !c.reward(row["quests"][q], "reward", qc)) {
+            const Json& quest = row["quests"][q];
+            if (!c.text(quest, "t", qc) || !c.has(quest, "v", qc) || !c.reward(quest, "reward", qc, bound::AMOUNT)) {
                 return false;
             }
+            // A goal given as a number is a player or factory level.
+            if (quest["v"].is_number() && !c.bounded(quest, "v", qc, 0, bound::LEVEL)) return false;
         }
     }
     return true;
 }
 
 bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
-    if (!c.list(doc, "floors", "") || !c.number(doc, "key_every_sec", "") || !c.number(doc, "key_cap", "")) return false;
+    if (!c.list(doc, "floors", "") || !c.bounded(doc, "key_every_sec", "", 1, bound::SECONDS) ||
+        !c.bounded(doc, "key_cap", "", 0, bound::KEY_CAP))
+        return false;
     const size_t boss_rows = enemies["raid"].size();
     const Where floors_at("floors");
     for (size_t f = 0; f < doc["floors"].size(); ++f) {
@@ -369,7 +454,7 @@ bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
         const Json& row = doc["floors"][f];
         if (!c.number(row, "e", fc) || !c.bounded(row, "n", fc, 0, MAX_SIDE_UNITS) ||
             !c.bounded(row, "r", fc, 0, MAX_FIGHT_ROUNDS) ||
-            !c.reward(row, "first", fc) || !c.reward(row, "repeat", fc)) {
+            !c.reward(row, "first", fc, bound::AMOUNT) || !c.reward(row, "repeat", fc, bound::AMOUNT)) {
             return false;
         }
         int64_t e = json_int(row["e"]);
@@ -382,35 +467,46 @@ bool check_raid(const Json& doc, const Json& enemies, Checker& c) {
 }
 
 bool check_balance(const Json& doc, Checker& c) {
-    if (!c.map(doc, "start", "") || !c.number(doc["start"], "coins", "start") ||
-        !c.number(doc["start"], "gems", "start") || !c.number(doc["start"], "bolts", "start")) {
-        return false;
-    }
+    if (!c.map(doc, "start", "")) return false;
+    for (const char* key : {"coins", "gems", "bolts"})
+        if (!c.bounded(doc["start"], key, "start", 0, bound::AMOUNT)) return false;
     if (doc.contains("crit_mult") && !c.bounded(doc, "crit_mult", "", 1, 1000)) return false;
     if (!c.map(doc, "cp", "")) return false;
-    for (const char* key : {"atk", "hp", "def", "agl", "sub"}) {
-        if (!c.number(doc["cp"], key, "cp")) return false;
+    for (const char* key : {"atk", "hp", "def", "agl"}) {
+        if (!c.bounded(doc["cp"], key, "cp", 0, bound::MULT)) return false;
     }
+    if (!c.bounded(doc["cp"], "sub", "cp", 0, bound::LEVEL_BASE)) return false;
     for (const char* key : {"sell_base", "sell_coef", "lvl_dev_min", "lvl_dev_max", "exp_per_forge", "offline_first",
                             "offline_max", "offline_popup_min", "turbo_sec", "ad_skip_sec"}) {
         if (!c.number(doc, key, "")) return false;
     }
     if (!c.bounded(doc, "max_rounds", "", 0, MAX_FIGHT_ROUNDS)) return false;
+    if (!c.bounded(doc, "sell_base", "", 0, bound::PRICE_TERM) || !c.bounded(doc, "sell_coef", "", 0, bound::PRICE_TERM) ||
+        !c.bounded(doc, "lvl_dev_min", "", -bound::DEV_LEVELS, bound::DEV_LEVELS) ||
+        !c.bounded(doc, "lvl_dev_max", "", -bound::DEV_LEVELS, bound::DEV_LEVELS) ||
+        !c.bounded(doc, "exp_per_forge", "", 0, bound::AMOUNT) || !c.bounded(doc, "turbo_sec", "", 1, bound::SECONDS)) {
+        return false;
+    }
+    for (const char* key : {"offline_first", "offline_max", "offline_popup_min", "ad_skip_sec"})
+        if (!c.bounded(doc, key, "", 0, bound::SECONDS)) return false;
     if (json_int(doc["lvl_dev_min"]) > json_int(doc["lvl_dev_max"])) return c.fail("lvl_dev_min is above lvl_dev_max");
     if (!c.map(doc, "unlock", "")) return false;
     for (const char* key : {"offline", "auto_forge", "raid", "shop"}) {
-        if (!c.number(doc["unlock"], key, "unlock")) return false;
+        if (!c.bounded(doc["unlock"], key, "unlock", 0, bound::LEVEL)) return false;
     }
     if (!c.text(doc["unlock"], "forge_upgrade", "unlock")) return false;
-    if (!c.reward(doc, "daily_crate", "") || !c.list(doc, "gem_shop", "")) return false;
+    if (!c.reward(doc, "daily_crate", "", bound::AMOUNT) || !c.list(doc, "gem_shop", "")) return false;
     const Where shop_at("gem_shop");
     for (size_t i = 0; i < doc["gem_shop"].size(); ++i) {
         const Where ic(shop_at, i);
         const Json& item = doc["gem_shop"][i];
         if (!c.text(item, "id", ic) || !c.number(item, "price", ic) || !c.number(item, "daily", ic) ||
-            !c.reward(item, "reward", ic)) {
+            !c.reward(item, "reward", ic, bound::AMOUNT)) {
             return false;
         }
+        if (!c.bounded(item, "price", ic, 0, bound::AMOUNT) ||
+            !c.bounded(item, "daily", ic, -bound::SHOP_DAILY, bound::SHOP_DAILY))
+            return false;
     }
     return true;
 }
@@ -432,8 +528,11 @@ bool GameData::load() {
     for (size_t i = 0; i < 7; ++i) {
         std::string rel = std::string("data/") + NAMES[i] + ".json";
         std::string text;
-        if (!res_read_text(rel, text)) return _fail(rel, "cannot be read (missing file?) at " + res_path(rel));
         std::string err;
+        // The same size bound as every other file the game reads: a huge file is refused before
+        // it is read whole.
+        if (!read_file_bounded(res_path(rel), text, JSON_MAX_FILE_BYTES, &err))
+            return _fail(rel, "cannot be read (" + err + ") at " + res_path(rel));
         if (!json_parse(text, docs[i], &err)) return _fail(rel, "malformed JSON: " + err);
     }
     // The parsed documents are handed over whole: copying them cost as much as a tenth of a start.
@@ -669,10 +768,10 @@ const StatBlock& GameData::campaign_enemy(int64_t row) const {
     return (*_campaign_rows)[size_t(row)];
 }
 
-const Json& GameData::level_row(int64_t level) const { return clamped(levels, level - 1); }
+const Json& GameData::level_row(int64_t level) const { return clamped(levels, sat_sub(level, 1)); }
 
 int64_t GameData::exp_to_next(int64_t level) const {
-    return _exp_need.empty() ? 0 : _exp_need[clamp_index(level - 1, _exp_need.size())];
+    return _exp_need.empty() ? 0 : _exp_need[clamp_index(sat_sub(level, 1), _exp_need.size())];
 }
 
 int64_t GameData::max_level() const { return int64_t(levels.size()); }
@@ -706,7 +805,7 @@ std::string GameData::sub_name(const std::string& key) const { return tr("SUB_" 
 
 int64_t GameData::forge_max() const { return int64_t(json_at(forge, "levels").size()); }
 
-const Json& GameData::forge_level_info(int64_t level) const { return clamped(json_at(forge, "levels"), level - 1); }
+const Json& GameData::forge_level_info(int64_t level) const { return clamped(json_at(forge, "levels"), sat_sub(level, 1)); }
 
 const Json& GameData::forge_odds(int64_t level) const { return json_at(forge_level_info(level), "odds"); }
 
@@ -749,11 +848,11 @@ GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level,
     int64_t r = 0;
     if (!_odds_by_level.empty())
         r = pick_from_weights(
-            _odds_by_level[size_t(std::clamp<int64_t>(forge_level - 1, 0, int64_t(_odds_by_level.size()) - 1))],
+            _odds_by_level[size_t(std::clamp<int64_t>(sat_sub(forge_level, 1), 0, int64_t(_odds_by_level.size()) - 1))],
             rng.randf());
     int64_t slot = rng.randi_range(0, int64_t(SLOTS.size()) - 1);
     int64_t offset = rng.randi_range(_lvl_dev_min, _lvl_dev_max);
-    int64_t lv = std::max<int64_t>(1, player_level + offset);
+    int64_t lv = std::max<int64_t>(1, sat_add(player_level, offset));
     return make_gear(rng, r, slot, lv);
 }
 
@@ -774,7 +873,7 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
         last < 0 ? no_rarity : _rarity_values[size_t(std::clamp<int64_t>(rarity_index, 0, last))];
     static const std::array<double, 2> no_base{};
     const std::array<double, 2>& base =
-        _level_base.empty() ? no_base : _level_base[clamp_index(level - 1, _level_base.size())];
+        _level_base.empty() ? no_base : _level_base[clamp_index(sat_sub(level, 1), _level_base.size())];
     // The slot is not clamped: a slot outside the profile's rows reads multipliers 0.
     static const std::array<double, 4> no_row{};
     const std::array<double, 4>& prow = (slot >= 0 && uint64_t(slot) < rar.slot_mult.size())

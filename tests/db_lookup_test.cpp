@@ -214,7 +214,7 @@ TEST_F(SmallData, EnemyRowGivesAFreshCompleteBlock) {
 
 TEST(DbNumbers, IntegerFieldsAreTruncatedWhereTheyAreRead) {
     testdata::Docs docs = testdata::small_docs();
-    docs.levels["rows"][0] = Json::array({99.9, 100.7, 10.2, 5.99, -2.5});
+    docs.levels["rows"][0] = Json::array({99.9, 100.7, 10.2, 5.99, 2.5});
     docs.enemies["campaign"][0] = testdata::enemy(40, 6, 1, 9);
     docs.enemies["campaign"][0][0] = 40.9;
     GameData d;
