@@ -9,6 +9,7 @@
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/hash.h"
+#include "engine/core/sat_math.h"
 #include "engine/core/scene_tree.h"
 #include "addons/vemo_core/game_ui.h"
 #include "engine/render/mesh_instance.h"
@@ -712,7 +713,7 @@ void Arena::_scroll_step(double dt) {
         }
     }
     TankModel* me = player.get();
-    if (me && fx && int64_t(std::floor(_scroll * 3.0)) % 2 == 0 && global_rng().randf() < dt * 12.0)
+    if (me && fx && sat_from_real(std::floor(_scroll * 3.0)) % 2 == 0 && global_rng().randf() < dt * 12.0)
         fx->dust(me->position + glm::vec3(-1.2f, 0.1f, 0.0f));
 }
 

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
 #include "addons/vemo_core/save.h"
 #include "engine/core/clock.h"
 #include "engine/core/sat_math.h"
+#include "engine/os/os.h"
 #include "scripts/currency.h"
 #include "scripts/db.h"
 
@@ -283,6 +286,8 @@ void Progression::reload() {
     for (auto e = m.begin(); e != m.end(); ++e)
         if (!is_known_key(e.key())) extra.emplace_back(e.key(), e.value());
 
+    _mend_loaded_values();
+
     // The save data holds the whole record from now on; it reaches storage with the next write.
     store();
     if (Save != nullptr) {
@@ -322,6 +327,135 @@ void Progression::end_changes() {
     if (--_batch_depth > 0 || !_batch_changed) return;
     _batch_changed = false;
     changed.emit();
+}
+
+// ---------------------------------------------------------------- ranges of stored values
+
+namespace {
+
+// The ranges of the record's numbers. Play never leaves them: amounts grow by data rewards of at
+// most a thousand million at a time, levels and indices follow the data's tables, and the clock
+// is not more than a day behind a time the game stored. A value outside comes from an edited or
+// damaged save and is brought to the nearest end of its range.
+constexpr int64_t STORED_AMOUNT_MAX = 1'000'000'000'000'000;  // currencies, experience, counters
+constexpr int64_t STORED_STAT_MAX = 1'000'000'000'000'000;    // an item's stats and sell price
+constexpr int64_t STORED_ITEM_LEVEL_MAX = 10'000'000;
+constexpr double STORED_SUB_MAX = 10.0;     // an item's sub-stat amount (a fraction)
+constexpr double CLOCK_AHEAD_MAX = 86400.0;  // a stored time further ahead of the clock is a clock mistake
+constexpr int64_t FORGE_STEPS_MAX = 1000;
+constexpr size_t MENDS_SHOWN = 6;
+
+std::string real_text(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
+}
+
+// Brings v into [lo, hi]; notes "name old -> new" when it moved.
+void mend_int(int64_t& v, int64_t lo, int64_t hi, const std::string& name, std::vector<std::string>& notes) {
+    if (hi < lo) hi = lo;
+    const int64_t m = std::clamp(v, lo, hi);
+    if (m == v) return;
+    notes.push_back(name + " " + std::to_string(v) + " -> " + std::to_string(m));
+    v = m;
+}
+
+void mend_real(double& v, double lo, double hi, const std::string& name, std::vector<std::string>& notes) {
+    const double m = std::clamp(v, lo, hi);
+    if (m == v) return;
+    notes.push_back(name + " " + real_text(v) + " -> " + real_text(m));
+    v = m;
+}
+
+// A whole number stored in a map of counters; other values are left as they are.
+void mend_counter(Json& counters, const std::string& where, std::vector<std::string>& notes) {
+    if (!counters.is_object()) return;
+    for (auto it = counters.begin(); it != counters.end(); ++it) {
+        if (!it.value().is_number()) continue;
+        int64_t v = json_int(it.value());
+        const int64_t before = v;
+        mend_int(v, 0, STORED_AMOUNT_MAX, where + "." + it.key(), notes);
+        if (v != before) it.value() = v;
+    }
+}
+
+}  // namespace
+
+void Progression::_mend_loaded_values() {
+    std::vector<std::string> notes;
+    const bool data = DB != nullptr && DB->ok();
+    const int64_t any = std::numeric_limits<int64_t>::max();
+    for (const Currency& c : CURRENCIES) mend_int(_g.*c.field, 0, STORED_AMOUNT_MAX, std::string(c.key), notes);
+    mend_int(_g.forges, 0, STORED_AMOUNT_MAX, "forges", notes);
+    mend_int(_g.level, 1, data ? DB->max_level() : any, "level", notes);
+    mend_int(_g.rank, 0, data ? DB->rank_count() - 1 : any, "rank", notes);
+    mend_int(_g.forge_lv, 1, data ? DB->forge_max() : any, "forge_lv", notes);
+    mend_int(_g.forge_paid, 0, FORGE_STEPS_MAX, "forge_paid", notes);
+    mend_int(_g.stage, 0, data ? DB->stage_count - 1 : any, "stage", notes);
+    mend_int(_g.best, -1, data ? DB->stage_count - 1 : any, "best", notes);
+    mend_int(_g.raid_best, 0, data ? int64_t(DB->raid_floors().size()) : any, "raid_best", notes);
+    mend_int(_g.speed, 1, 3, "speed", notes);
+
+    // Claimed quests: only indices of the current rank's quests mean anything, each once.
+    if (data) {
+        const int64_t quests = int64_t(json_at(DB->rank(_g.rank), "quests").size());
+        std::vector<int64_t> kept;
+        for (int64_t q : _g.claimed)
+            if (q >= 0 && q < quests && std::find(kept.begin(), kept.end(), q) == kept.end()) kept.push_back(q);
+        if (kept.size() != _g.claimed.size()) {
+            notes.push_back("claimed: " + std::to_string(_g.claimed.size() - kept.size()) + " entries dropped");
+            _g.claimed = std::move(kept);
+        }
+    }
+
+    // Times ahead of the clock by more than a day: the clock was set forward and then back. Keys
+    // and income go on from now, and a running factory upgrade takes its full time from now
+    // (never longer than a real one, and no shorter, so moving the clock gains nothing).
+    const double t = now();
+    for (auto [time, name] : {std::pair{&_g.key_t, "key_t"}, std::pair{&_g.passive_t, "passive_t"}}) {
+        if (!(*time > t + CLOCK_AHEAD_MAX)) continue;
+        notes.push_back(std::string(name) + " (ahead of the clock) " + real_text(*time) + " -> " + real_text(t));
+        *time = t;
+    }
+    const double upgrade_sec = data ? std::max(0.0, json_real_at(forge_next(), "sec")) : 0.0;
+    if (_g.forge_end > t + CLOCK_AHEAD_MAX + upgrade_sec) {
+        const double end = t + upgrade_sec;
+        notes.push_back("forge_end (ahead of the clock) " + real_text(_g.forge_end) + " -> " + real_text(end));
+        _set_forge_end(end);
+    }
+
+    mend_counter(_g.stats, "stats", notes);
+    mend_counter(_g.shop_n, "shop_n", notes);
+
+    // A rarity beyond the data's table reads as its last row wherever it is looked up, and is
+    // kept: a save can come from a larger table.
+    constexpr int64_t RARITY_MAX = 1'000'000;
+    for (size_t i = 0; i < _g.equip.size(); ++i) {
+        if (!_g.equip[i]) continue;
+        GearItem& item = *_g.equip[i];
+        const std::string at = "equip[" + std::to_string(i) + "].";
+        mend_int(item.r, 0, RARITY_MAX, at + "r", notes);
+        // An item sits in its own slot's place: a slot number outside the eight is that place.
+        if (item.s < 0 || item.s >= int64_t(_g.equip.size())) {
+            notes.push_back(at + "s " + std::to_string(item.s) + " -> " + std::to_string(i));
+            item.s = int64_t(i);
+        }
+        mend_int(item.lv, 1, STORED_ITEM_LEVEL_MAX, at + "lv", notes);
+        mend_int(item.hp, 0, STORED_STAT_MAX, at + "hp", notes);
+        mend_int(item.atk, 0, STORED_STAT_MAX, at + "atk", notes);
+        mend_int(item.def, 0, STORED_STAT_MAX, at + "def", notes);
+        mend_int(item.agl, 0, STORED_STAT_MAX, at + "agl", notes);
+        mend_int(item.sell, 0, STORED_STAT_MAX, at + "sell", notes);
+        for (auto& [key, amount] : item.sub) mend_real(amount, 0.0, STORED_SUB_MAX, at + "sub." + key.name(), notes);
+    }
+
+    _mended = notes;
+    if (notes.empty()) return;
+    // One line for the player's console, however many values were mended.
+    std::string line = "save: values out of range were mended:";
+    for (size_t i = 0; i < notes.size() && i < MENDS_SHOWN; ++i) line += (i ? ", " : " ") + notes[i];
+    if (notes.size() > MENDS_SHOWN) line += " (and " + std::to_string(notes.size() - MENDS_SHOWN) + " more)";
+    print_error(line);
 }
 
 // ---------------------------------------------------------------- currencies, stats, levels
@@ -402,7 +536,7 @@ int64_t Progression::cp() const { return DB->cp_of(stats()); }
 
 int64_t Progression::cp_delta(const GearItem& item) const {
     const std::optional<GearItem>& current = gear(item.s);
-    return DB->gear_cp(&item) - DB->gear_cp(current ? &*current : nullptr);
+    return sat_sub(DB->gear_cp(&item), DB->gear_cp(current ? &*current : nullptr));
 }
 
 void Progression::_passive_unlock_test() {
@@ -415,7 +549,7 @@ void Progression::_level_loop() {
     bool gained = false;
     const int64_t cap = level_cap();
     while (_g.level < cap && _g.exp >= DB->exp_to_next(_g.level)) {
-        _g.exp -= DB->exp_to_next(_g.level);
+        _g.exp = sat_sub(_g.exp, DB->exp_to_next(_g.level));
         _g.level = sat_add(_g.level, 1);
         gained = true;
         _passive_unlock_test();
@@ -453,7 +587,7 @@ std::optional<GearItem> Progression::forge_one() {
 }
 
 GearItem Progression::forge_bonus() {
-    int64_t lv = std::min(_g.forge_lv + 3, DB->forge_max());
+    int64_t lv = std::min(sat_add(_g.forge_lv, 3), DB->forge_max());
     GearItem item = DB->gen_gear(rng, lv, _g.level, 999, false);
     _g.forges = sat_add(_g.forges, 1);
     add_exp(DB->exp_per_forge());
@@ -485,7 +619,7 @@ bool Progression::auto_unlocked() const { return _g.forge_lv >= json_int_at(unlo
 
 bool Progression::forge_maxed() const { return _g.forge_lv >= DB->forge_max(); }
 
-const Json& Progression::forge_next() const { return DB->forge_level_info(_g.forge_lv + 1); }
+const Json& Progression::forge_next() const { return DB->forge_level_info(sat_add(_g.forge_lv, 1)); }
 
 bool Progression::forge_upgrading() const { return _g.forge_end > 0.0; }
 
@@ -523,7 +657,7 @@ void Progression::forge_skip(double seconds) {
 int64_t Progression::turbo_needed() const {
     double per = json_real_at(DB->bal, "turbo_sec");
     if (!forge_upgrading() || per <= 0.0) return 0;
-    return int64_t(std::ceil(forge_time_left() / per));
+    return sat_from_real(std::ceil(forge_time_left() / per));
 }
 
 bool Progression::forge_use_turbo(int64_t count) {
@@ -547,13 +681,13 @@ void Progression::forge_tick() {
 
 void Progression::stage_won(int64_t stage) {
     if (stage > _g.best) _g.best = stage;
-    _g.stage = std::min(stage + 1, DB->stage_count - 1);
+    _g.stage = std::min(sat_add(stage, 1), DB->stage_count - 1);
     bump_counter(_g.stats, "wins");
     touch();
 }
 
 void Progression::stage_lost(int64_t stage) {
-    _g.stage = std::max<int64_t>(stage - 1, 0);
+    _g.stage = std::max<int64_t>(sat_sub(stage, 1), 0);
     bump_counter(_g.stats, "losses");
     touch();
 }
@@ -748,7 +882,7 @@ bool Progression::shop_buy(const Json& item) {
     if (shop_left(item) <= 0) return false;
     if (!spend("gems", json_int_at(item, "price"))) return false;
     Json& count = _g.shop_n[shop_id(item)];
-    count = json_int(count) + 1;
+    count = sat_add(json_int(count), 1);
     add_rewards(reward_from_json(json_at(item, "reward")), 1);
     return true;
 }

@@ -114,6 +114,10 @@ public:
     void reload();
     // Writes the record into Save.data["g"] (the kit calls this before every save write).
     void store() const;
+    // What the last reload() brought into range, one "name old -> new" text per value (also told
+    // on the console in one line): numbers outside their ranges, and times more than a day ahead
+    // of the clock, which are brought back to it.
+    const std::vector<std::string>& mended() const { return _mended; }
 
     double now() const;
     void touch();
@@ -215,6 +219,9 @@ private:
     bool _quest_done(const Json& row) const;     // a quest row of the current rank is fulfilled
     bool _quest_claimed(int64_t index) const;  // its reward was taken
     void _set_forge_end(double t);
+    void _mend_loaded_values();  // brings the values reload() read into their ranges
+
+    std::vector<std::string> _mended;
 
     int _batch_depth = 0;
     bool _batch_changed = false;
