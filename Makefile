@@ -1,6 +1,7 @@
 # Zul Tanks front door.
 #   make play   install what is missing, build, run the game
-#   make test   install what is missing, build, run every test (SAN=1: with ASan and UBSan)
+#   make test   install what is missing, build, run every test (SAN=1: with ASan and UBSan;
+#               SAN=clang: the same built by clang, which also checks float-to-integer casts)
 #   make web    build the browser version into build-web/ (make serve-web: open it locally)
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -10,7 +11,14 @@ SAN_CXX ?= g++
 # How much debug information the compilers write: full, lines (file and line only: enough for a
 # backtrace, and cheaper to compile and link) or none. CI asks for less than a developer's build.
 DEBUG_INFO ?= full
-ifeq ($(SAN),1)
+# SAN=clang: the sanitizer build by clang (build-san-clang), whose UBSan also checks that every real
+# converted to an integer fits (GCC's leaves that check out).
+ifeq ($(SAN),clang)
+SAN_CC := clang-14
+SAN_CXX := clang++-14
+BUILD_DIR ?= build-san-clang
+endif
+ifneq ($(SAN),)
 BUILD_DIR ?= build-san
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DCMAKE_C_COMPILER=$(SAN_CC) -DCMAKE_CXX_COMPILER=$(SAN_CXX)
 else
@@ -28,6 +36,8 @@ DEPS := g++ cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libassimp-dev 
         libgtest-dev libgmock-dev libbenchmark-dev libgl1-mesa-dri libegl-mesa0
 # Extra tools needed only for the fuzz targets (make fuzz).
 FUZZ_DEPS := clang-14 libfuzzer-14-dev
+# Extra tools needed only for the clang sanitizer build (make test SAN=clang).
+SAN_CLANG_DEPS := clang-14 libclang-rt-14-dev
 # Extra tools needed only to regenerate models, sounds and images.
 ASSET_DEPS := blender python3-numpy sox libsox-fmt-all vorbis-tools librsvg2-bin python3
 # Extra tools needed only for the browser build and its test (make web, make test-web).
@@ -49,6 +59,9 @@ endef
 
 deps:
 	$(call install_missing,$(DEPS))
+ifeq ($(SAN),clang)
+	$(call install_missing,$(SAN_CLANG_DEPS))
+endif
 
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_DEPS))
@@ -80,7 +93,7 @@ play: build
 # Under the sanitizers, leak reports are off: the GL driver (Mesa) keeps a few blocks until exit and
 # frees them with its own unloading, which the leak checker reports as leaks of unknown modules.
 # Memory errors and undefined behaviour still stop the run.
-ifeq ($(SAN),1)
+ifneq ($(SAN),)
 TEST_ENV := ASAN_OPTIONS=detect_leaks=0
 endif
 test: build
@@ -103,7 +116,7 @@ FUZZ_SECONDS ?= 60
 # A fixed seed makes a run repeatable: a slower machine tries a prefix of the same inputs.
 # FUZZ_SEED=0 lets libFuzzer pick a fresh one for a longer hunt.
 FUZZ_SEED ?= 1
-FUZZ_TARGETS := save data lang fight remote
+FUZZ_TARGETS := save data lang fight remote record
 fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DZUL_FUZZ=ON -DZUL_DEBUG_INFO=$(DEBUG_INFO)
@@ -179,4 +192,4 @@ test-web: web
 	python3 tests/web/web_test.py --dir $(WEB_DIR) $(if $(WEB_SHOTS),--shots $(WEB_SHOTS))
 
 clean:
-	rm -rf build build-san build-fuzz build-web
+	rm -rf build build-san build-san-clang build-fuzz build-web
