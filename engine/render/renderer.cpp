@@ -69,7 +69,10 @@ struct DrawItem {
     // heap addresses (coplanar faces then resolve the same way on every run).
     size_t sig_rank = 0;
     size_t surf_rank = 0;
+    bool large = false;  // spans much of the world: drawn after the other opaque surfaces
 };
+
+constexpr float LARGE_SURFACE = 30.0f;  // world units across
 
 struct Omni {
     glm::vec3 pos;
@@ -538,7 +541,11 @@ void sort_draw_lists(WorldFrame& f) {
             f.opaque.push_back(&it);
         if (it.overlay || is_blended(*it.mat)) it.depth = glm::dot(glm::vec3(it.model[3]) - f.cam_pos, f.cam_fwd);
     }
+    // Surfaces that span much of the world (ground, road) go after the others, so the pixels
+    // that things stand on are mostly hidden by then and never shaded.
+    for (DrawItem* it : f.opaque) it->large = it->surf->aabb.transformed(it->model).longest_side() > LARGE_SURFACE;
     auto by_rank = [](const DrawItem* a, const DrawItem* b) {
+        if (a->large != b->large) return b->large;
         if (a->sig_rank != b->sig_rank) return a->sig_rank < b->sig_rank;
         return a->surf_rank < b->surf_rank;
     };
@@ -569,34 +576,99 @@ void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transpare
     frame_camera(f);
     frame_sun(f);
 
+    if (f.scene.camera) sort_draw_lists(f);
     if (f.shadows) shadow_pass(f);
     clear_background(f);
     if (!f.scene.camera) return;
-    sort_draw_lists(f);
     bind_lighting(f);
     opaque_pass(f);
     if (!f.transparent && f.env->background == Background::SKY) sky_pass(f);
     blended_pass(f);
 }
 
-// Fits a light-space box around the part of the view near the camera and draws the shadow
-// casters' depth into the shadow map, then binds the frame's target again.
+namespace {
+
+// The side of the shadow map for a frame of w x h pixels: about one texel per pixel across the
+// frame's longer side (a power of two), never more than the quality's largest map.
+int shadow_size_for(int w, int h, int largest) {
+    const int need = std::max(w, h);
+    int size = 256;
+    while (size < need && size < 8192) size *= 2;
+    return std::clamp(std::min(size, largest), 256, 8192);
+}
+
+// Where the camera's view meets the shadow receivers, in light space (x, y): rays through a
+// grid over the screen, each cut to the shadow distance and to the box around the visible
+// opaque surfaces. Empty when no ray meets a receiver.
+Aabb visible_receivers_in_light(const WorldFrame& f, const glm::mat4& lview, float dist) {
+    Aabb receivers;
+    for (const DrawItem* it : f.opaque) receivers = receivers.merged(it->surf->aabb.transformed(it->model));
+    Aabb out;
+    if (receivers.empty) return out;
+    const glm::mat4 inv_vp = glm::inverse(f.vp);
+    const glm::vec3 lo = receivers.position, hi = receivers.end();
+    constexpr int GRID = 8;
+    for (int gy = 0; gy <= GRID; ++gy) {
+        for (int gx = 0; gx <= GRID; ++gx) {
+            const glm::vec2 ndc(-1.0f + 2.0f * float(gx) / GRID, -1.0f + 2.0f * float(gy) / GRID);
+            glm::vec4 a = inv_vp * glm::vec4(ndc, -1.0f, 1.0f);
+            glm::vec4 b = inv_vp * glm::vec4(ndc, 1.0f, 1.0f);
+            const glm::vec3 p0 = glm::vec3(a) / a.w, p1 = glm::vec3(b) / b.w;
+            // The segment's span within the shadow distance (measured along the view).
+            const float d0 = glm::dot(p0 - f.cam_pos, f.cam_fwd), d1 = glm::dot(p1 - f.cam_pos, f.cam_fwd);
+            float t0 = 0.0f, t1 = 1.0f;
+            if (d1 > dist && d1 > d0) t1 = std::clamp((dist - d0) / (d1 - d0), 0.0f, 1.0f);
+            const glm::vec3 dir = p1 - p0;
+            // Slab test against the receivers' box.
+            bool hit = true;
+            for (int k = 0; k < 3 && hit; ++k) {
+                if (std::abs(dir[k]) < 1e-6f) {
+                    if (p0[k] < lo[k] || p0[k] > hi[k]) hit = false;
+                    continue;
+                }
+                float ta = (lo[k] - p0[k]) / dir[k], tb = (hi[k] - p0[k]) / dir[k];
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(t0, ta);
+                t1 = std::min(t1, tb);
+                if (t0 > t1) hit = false;
+            }
+            if (!hit) continue;
+            out.expand(glm::vec3(lview * glm::vec4(p0 + dir * t0, 1.0f)));
+            out.expand(glm::vec3(lview * glm::vec4(p0 + dir * t1, 1.0f)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Fits the light's box to the part of the shadow receivers the camera shows (within the sun's
+// shadow distance) and draws the shadow casters' depth into a map sized to the frame, then
+// binds the frame's target again. Depth only: casters whose material culls back faces draw
+// only their faces turned away from the light (a closed mesh casts the same shadow, a ground
+// facing the sun draws nothing, and lit faces never shadow themselves); two-sided ones draw both.
 void Renderer::Impl::shadow_pass(WorldFrame& f) {
-    ensure_shadow(std::max(256, std::min(shadow_size_wanted, 8192)));
-    float dist = std::max(f.scene.sun->shadow_max_distance, 1.0f);
-    float radius = dist * 0.5f;
-    glm::vec3 centre = f.cam_pos + f.cam_fwd * radius;
-    glm::vec3 up = std::abs(f.sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 lview = glm::lookAt(glm::vec3(0.0f), f.sun_dir, up);
-    // Snap the centre to whole texels in light space so that shadows do not crawl as the
-    // camera moves.
-    float texel_world = radius * 2.0f / static_cast<float>(shadow_size);
-    glm::vec3 lc = glm::vec3(lview * glm::vec4(centre, 1.0f));
-    lc.x = std::floor(lc.x / texel_world) * texel_world;
-    lc.y = std::floor(lc.y / texel_world) * texel_world;
-    float depth_range = radius * 2.0f + 60.0f;
-    glm::mat4 lproj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - depth_range,
-                                 -lc.z + depth_range);
+    ensure_shadow(shadow_size_for(f.w, f.h, shadow_size_wanted));
+    const float dist = std::max(f.scene.sun->shadow_max_distance, 1.0f);
+    const glm::vec3 up = std::abs(f.sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::mat4 lview = glm::lookAt(glm::vec3(0.0f), f.sun_dir, up);
+    // The old fit, a box around the view's first `dist` units, bounds the fitted one.
+    const float radius = dist * 0.5f;
+    const glm::vec3 centre = glm::vec3(lview * glm::vec4(f.cam_pos + f.cam_fwd * radius, 1.0f));
+    glm::vec2 lo(centre.x - radius, centre.y - radius), hi(centre.x + radius, centre.y + radius);
+    const Aabb seen = visible_receivers_in_light(f, lview, dist);
+    if (!seen.empty) {
+        lo = glm::max(lo, glm::vec2(seen.position));
+        hi = glm::min(hi, glm::vec2(seen.end()));
+    }
+    // Whole steps of a quarter unit, so that the box (and with it the shadows' texels) does not
+    // creep while the view stands nearly still; at least a unit across.
+    constexpr float STEP = 0.25f;
+    lo = glm::floor(lo / STEP) * STEP;
+    hi = glm::max(glm::ceil(hi / STEP) * STEP, lo + glm::vec2(1.0f));
+    const float texel_world = std::max(hi.x - lo.x, hi.y - lo.y) / static_cast<float>(shadow_size);
+    const float depth_range = dist * 2.0f + 60.0f;
+    glm::mat4 lproj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -centre.z - depth_range, -centre.z + depth_range);
     f.light_vp = lproj * lview;
     f.shadow_texel = texel_world;
     f.stats.shadow_map = std::max(f.stats.shadow_map, shadow_size);
@@ -606,14 +678,18 @@ void Renderer::Impl::shadow_pass(WorldFrame& f) {
         if (outside_clip(it.surf->aabb, it.model, f.light_vp)) continue;
         casters.push_back(&it);
     }
-    std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) { return a->surf < b->surf; });
+    auto two_sided = [](const DrawItem* it) { return !it->mat->cull_back; };
+    std::sort(casters.begin(), casters.end(), [&](const DrawItem* a, const DrawItem* b) {
+        if (two_sided(a) != two_sided(b)) return two_sided(b);
+        return a->surf < b->surf;
+    });
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glViewport(0, 0, shadow_size, shadow_size);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -624,12 +700,18 @@ void Renderer::Impl::shadow_pass(WorldFrame& f) {
     for (DrawItem* it : casters) push_record(records, *it, true);
     upload_records();
     glVertexAttrib4f(3, 0.0f, 0.0f, 0.0f, 1.0f);
-    // Casters of the same surface are one instanced draw.
+    glCullFace(GL_FRONT);
+    // Casters of the same surface (and sidedness) are one instanced draw.
     for (size_t i = 0; i < casters.size();) {
         size_t j = i + 1;
-        while (j < casters.size() && casters[j]->surf == casters[i]->surf) ++j;
+        while (j < casters.size() && casters[j]->surf == casters[i]->surf && two_sided(casters[j]) == two_sided(casters[i]))
+            ++j;
         unsigned vao = gl_surface_vao(*casters[i]->surf);
         if (vao && !casters[i]->surf->indices.empty()) {
+            if (two_sided(casters[i]))
+                glDisable(GL_CULL_FACE);
+            else
+                glEnable(GL_CULL_FACE);
             use_records(depth_record_base, depth_record_stride, static_cast<int>(i) * 4, 4);
             glBindVertexArray(vao);
             glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(casters[i]->surf->indices.size()),
@@ -640,6 +722,9 @@ void Renderer::Impl::shadow_pass(WorldFrame& f) {
         }
         i = j;
     }
+    glCullFace(GL_BACK);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target_fbo));
@@ -657,7 +742,8 @@ void Renderer::Impl::clear_background(const WorldFrame& f) {
     if (f.transparent) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (f.env->background == Background::KEEP) {
+    } else if (f.env->background == Background::KEEP || (f.env->background == Background::SKY && f.scene.camera)) {
+        // The sky pass fills every pixel the surfaces leave, so its colour needs no clear.
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         const Color& bg = f.env->background_color;

@@ -167,9 +167,9 @@ void main() {
 }
 )";
 
+// Depth only: the shadow map has no colour attachment, so nothing is written but depth.
 inline const char* DEPTH_FS = R"(
-out vec4 frag;
-void main() { frag = vec4(1.0); }
+void main() {}
 )";
 
 inline const char* SKY_VS = R"(
