@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -34,17 +35,74 @@ std::string parent_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool ensure_dir(const std::string& dir) {
+// Creates the folder and its parents; 0 when it exists afterwards, else the error number.
+int ensure_dir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    return std::filesystem::is_directory(dir, ec);
+    std::error_code is_ec;
+    if (std::filesystem::is_directory(dir, is_ec)) return 0;
+    return ec ? ec.value() : ENOTDIR;
 }
 
-void set_error(std::string* error, const std::string& what, const std::string& path, int err) {
-    if (error) *error = what + " " + path + ": " + std::strerror(err);
+void set_error(WriteError& error, const std::string& what, const std::string& path, int err) {
+    error.message = what + " " + path + ": " + std::strerror(err);
+    error.code = err;
+}
+
+// Opens a nameless file in the folder for the new bytes; -1 where the system or the folder's
+// file system cannot make one.
+int open_nameless(const std::string& dir) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+#else
+    (void)dir;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives a nameless file the name tmp (which must not exist). Linking through /proc needs no
+// special right, unlike linking the descriptor itself.
+bool name_nameless(int fd, const std::string& tmp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
+
+WriteTrouble write_trouble_of(int code) {
+    switch (code) {
+        case 0:
+            return WriteTrouble::NONE;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return WriteTrouble::DISK_FULL;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return WriteTrouble::READ_ONLY;
+        default:
+            return WriteTrouble::OTHER;
+    }
+}
+
+int injected_write_fault() {
+    const char* control = std::getenv("ZUL_TEST_WRITE_FAULT");
+    if (!control || !*control) return 0;
+    const int fd = ::open(control, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const std::string name(text, size_t(n));
+    const std::pair<const char*, int> names[] = {
+        {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
+    for (const auto& [word, code] : names)
+        if (name.rfind(word, 0) == 0) return code;
+    return 0;
+}
 
 bool sync_dir(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -60,29 +118,54 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, std::str
 
 bool write_file_atomic(const std::string& path, std::string_view bytes, std::string* error,
                        const std::function<void()>& before_replace, MissingFolder folder) {
+    WriteError why;
+    const bool ok = write_file_atomic(path, bytes, why, before_replace, folder);
+    if (!ok && error) *error = why.message;
+    return ok;
+}
+
+bool write_file_atomic(const std::string& path, std::string_view bytes, WriteError& error,
+                       const std::function<void()>& before_replace, MissingFolder folder) {
+    error = WriteError{};
     if (path.empty()) {
-        if (error) *error = "cannot write a file without a name";
+        error.message = "cannot write a file without a name";
         return false;
     }
     const std::string dir = parent_of(path);
     if (folder == MissingFolder::REFUSE) {
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec)) {
-            if (error) *error = "no folder " + dir;
+            error.message = "no folder " + dir;
+            error.code = ENOENT;
             return false;
         }
-    } else if (!ensure_dir(dir)) {
-        if (error) *error = "cannot create folder " + dir;
+    } else if (const int err = ensure_dir(dir); err != 0) {
+        set_error(error, "cannot create folder", dir, err);
         return false;
     }
     const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (const int fault = injected_write_fault(); fault != 0) {
+        set_error(error, "cannot write", tmp, fault);
+        return false;
+    }
+    int fd = open_nameless(dir);
+    const bool nameless = fd >= 0;
+    if (!nameless) fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         set_error(error, "cannot write", tmp, errno);
         return false;
     }
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
+    if (ok && nameless) {
+        // A name left by an older run without nameless files, or by a kill in the moment
+        // between naming and renaming, is in the way of the link.
+        ::unlink(tmp.c_str());
+        if (!name_nameless(fd, tmp)) {
+            ok = false;
+            err = errno;
+        }
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;

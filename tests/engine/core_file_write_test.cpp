@@ -1,9 +1,13 @@
 // The one file writer: a file is replaced whole or not at all, a failure says which step failed
-// and leaves the old file and no temporary file behind.
+// (with its error number) and leaves the old file and no temporary file behind, a kill too.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,4 +120,60 @@ TEST_F(FileWrite, TheFolderSyncOpensOnlyAFolder) {
     const Case cases[] = {{dir, true}, {dir + "/", true}, {".", true}, {dir + "/missing", false},
                           {dir + "/plain", false}, {"", false}};
     for (const Case& c : cases) EXPECT_EQ(sync_dir(c.folder), c.synced) << "'" << c.folder << "'";
+}
+
+// A failed write carries its error number, and the number says what the player is told.
+TEST_F(FileWrite, AFailureCarriesItsErrorNumberAndItsMeaning) {
+    const std::pair<int, WriteTrouble> meanings[] = {
+        {0, WriteTrouble::NONE},           {ENOSPC, WriteTrouble::DISK_FULL}, {EDQUOT, WriteTrouble::DISK_FULL},
+        {EROFS, WriteTrouble::READ_ONLY},  {EACCES, WriteTrouble::READ_ONLY}, {ENOTDIR, WriteTrouble::OTHER},
+        {EIO, WriteTrouble::OTHER},
+    };
+    for (const auto& [code, trouble] : meanings) EXPECT_EQ(write_trouble_of(code), trouble) << code;
+
+    std::ofstream(dir + "/plain") << "x";
+    WriteError error;
+    EXPECT_FALSE(write_file_atomic(dir + "/plain/inner/f.json", "new", error));
+    EXPECT_EQ(error.code, ENOTDIR) << error.message;
+
+    // The test hook: while the control file names an error, every write fails with it.
+    const std::string control = dir + "/fault";
+    setenv("ZUL_TEST_WRITE_FAULT", control.c_str(), 1);
+    const std::string path = dir + "/f.json";
+    EXPECT_TRUE(write_file_atomic(path, "one", error)) << error.message;  // no control file yet
+    std::ofstream(control) << "ENOSPC\n";
+    bool replaced = false;
+    EXPECT_FALSE(write_file_atomic(path, "two", error, [&] { replaced = true; }));
+    EXPECT_EQ(error.code, ENOSPC);
+    EXPECT_NE(error.message.find("No space left on device"), std::string::npos) << error.message;
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(read_all(path), "one");
+    std::ofstream(control, std::ios::trunc) << "";
+    EXPECT_TRUE(write_file_atomic(path, "three", error)) << error.message;
+    unsetenv("ZUL_TEST_WRITE_FAULT");
+    EXPECT_EQ(read_all(path), "three");
+}
+
+// The new bytes have no name until they are complete: a process killed in the middle of a long
+// write leaves the old file and nothing else.
+TEST_F(FileWrite, AKillDuringTheWriteLeavesNoTemporaryFile) {
+    const std::string path = dir + "/shot.png";
+    std::ofstream(path) << "old";
+    for (int delay_ms : {1, 5, 20}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string big(64u << 20, 'x');
+            write_file_atomic(path, big, nullptr);
+            _exit(0);
+        }
+        usleep(useconds_t(delay_ms) * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path() << " after " << delay_ms << " ms";
+        const std::string now = read_all(path);
+        EXPECT_TRUE(now == "old" || now.size() == (64u << 20)) << now.size();
+    }
 }
