@@ -1,8 +1,14 @@
-// Save file: atomic writes, the kept backup, recovery from damaged files, wipe and the write hook.
+// Save file: atomic writes, the kept backup, recovery from damaged files (a record missing or not
+// a map too), wipe, the write hook, and failed writes that are told, retried and cleared.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +54,7 @@ protected:
     // Writes a save with the given coins through a fresh SaveData.
     void save_coins(int coins) {
         SaveData s(dir, "save.json");
+        s.record_key = "g";
         s.load();
         s.data["g"]["coins"] = coins;
         s.mark_dirty();
@@ -138,6 +145,78 @@ TEST_F(KitSave, DamagedFileIsMovedAsideAndTheBackupIsUsed) {
         EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 1);
         EXPECT_EQ(corrupt_files(), 1);
     }
+}
+
+// A document that parses but holds no usable player record is damage like any other: loading it
+// would start a new player, and the next writes would rotate the good backup away.
+TEST_F(KitSave, AFileWithoutAUsableRecordIsUnreadableAndTheBackupStaysGood) {
+    struct Damage {
+        const char* name;
+        std::string text;  // "GOOD" stands for the good file it replaces
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"empty map", "{}", "no player record \"g\""},
+        {"null record", R"({"g": null})", "\"g\" is not a map"},
+        {"list record", R"({"g": []})", "\"g\" is not a map"},
+        {"number record", R"({"g": 7, "version": 2})", "\"g\" is not a map"},
+        {"other keys only", R"({"version": 2})", "no player record"},
+        {"a second record appended", "GOOD,\"g\": 0}", "\"g\" appears twice"},
+        {"a second, empty record appended", "GOOD,\"g\": {}}", "\"g\" appears twice"},
+        {"a list", "[{\"g\": {}}]", "not a map"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        TearDown();
+        SetUp();
+        save_coins(1);
+        save_coins(2);
+        std::string text = d.text;
+        if (text.rfind("GOOD", 0) == 0) {
+            std::string good = read_text(dir + "/save.json");
+            good.erase(good.find_last_of('}'));
+            text = good + text.substr(4);
+        }
+        write_text(dir + "/save.json", text);
+
+        SaveData s(dir, "save.json");
+        s.record_key = "g";
+        s.load();
+        EXPECT_TRUE(s.loaded_from_backup());
+        EXPECT_EQ(s.data["g"]["coins"], 1);
+        EXPECT_NE(s.last_error().find(d.why), std::string::npos) << s.last_error();
+        ASSERT_EQ(s.moved_aside().size(), 1u);
+        EXPECT_EQ(read_text(s.moved_aside()[0]), text);
+        // however many writes follow, the backup only ever holds a record that was loaded
+        for (int i = 0; i < 3; ++i) {
+            s.data["g"]["writes"] = i;
+            s.mark_dirty();
+            ASSERT_TRUE(s.flush()) << s.last_error();
+            EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 1);
+        }
+        EXPECT_EQ(read_json(dir + "/save.json")["g"]["writes"], 2);
+    }
+}
+
+// The one check an import of a save uses too.
+TEST_F(KitSave, TheLoadableCheckIsTheLoadersOwn) {
+    const std::pair<std::string, bool> cases[] = {
+        {R"({"g": {"coins": 3}, "other": 1})", true}, {R"({"g": {}})", true},         {"{}", false},
+        {R"({"g": "x"})", false},                       {R"({"g": {}, "g": {}})", false}, {"[]", false},
+        {"not json", false},                             {"", false},
+    };
+    SaveData s(dir, "save.json");
+    s.record_key = "g";
+    for (const auto& [text, ok] : cases) {
+        Json out = Json::object();
+        std::string why;
+        EXPECT_EQ(s.parse_loadable(text, out, &why), ok) << text << " -> " << why;
+        EXPECT_EQ(parse_loadable_save(text, "g", out, &why), ok) << text;
+        if (ok) EXPECT_TRUE(out["g"].is_object());
+        if (!ok) EXPECT_FALSE(why.empty());
+    }
+    Json out;
+    EXPECT_TRUE(parse_loadable_save("{}", "", out));  // without a record key any map loads
 }
 
 TEST_F(KitSave, RecoveryThatWasNeverWrittenSurvivesARestart) {
@@ -260,6 +339,89 @@ TEST_F(KitSave, FailedWriteIsReportedAndRetried) {
     EXPECT_FALSE(s.flush());
     EXPECT_FALSE(s.last_error().empty());
     EXPECT_TRUE(s.is_dirty());  // the change is not forgotten
+}
+
+// A failed write is told once (one line when it starts and one when it ends), says what is wrong
+// for the player, keeps the change and the good files, and is retried until it works.
+TEST_F(KitSave, FailingWritesAreToldRetriedAndClearedWhenAWriteWorks) {
+    save_coins(1);
+    save_coins(2);
+    const std::string control = dir + "/fault";
+    setenv("ZUL_TEST_WRITE_FAULT", control.c_str(), 1);
+    SaveData s(dir, "save.json");
+    s.record_key = "g";
+    s.load();
+    struct Step {
+        const char* fault;  // what the control file holds ("" removes it)
+        int code;
+        WriteTrouble trouble;
+        bool line;  // a line on standard error
+    };
+    const Step steps[] = {
+        {"ENOSPC", ENOSPC, WriteTrouble::DISK_FULL, true}, {"ENOSPC", ENOSPC, WriteTrouble::DISK_FULL, false},
+        {"EROFS", EROFS, WriteTrouble::READ_ONLY, true},   {"EACCES", EACCES, WriteTrouble::READ_ONLY, false},
+        {"EIO", EIO, WriteTrouble::OTHER, true},           {"", 0, WriteTrouble::NONE, true},
+        {"", 0, WriteTrouble::NONE, false},                {"EDQUOT", EDQUOT, WriteTrouble::DISK_FULL, true},
+        {"", 0, WriteTrouble::NONE, true},
+    };
+    int coins = 10;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.fault);
+        if (*st.fault)
+            write_text(control, st.fault);
+        else
+            ::unlink(control.c_str());
+        s.data["g"]["coins"] = ++coins;
+        s.mark_dirty();
+        testing::internal::CaptureStderr();
+        s.tick(0.0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.write_trouble(), st.trouble);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), st.line ? 1 : 0) << said;
+        if (st.trouble == WriteTrouble::NONE) {
+            EXPECT_FALSE(s.is_dirty());
+            EXPECT_EQ(read_json(s.path())["g"]["coins"], coins);
+            if (st.line) EXPECT_NE(said.find("writing works again"), std::string::npos) << said;
+        } else {
+            EXPECT_TRUE(s.is_dirty());  // kept for the next try
+            EXPECT_NE(s.last_error().find(std::strerror(st.code)), std::string::npos) << s.last_error();
+            if (st.line) EXPECT_NE(said.find("progress is not being saved"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(s.path() + ".tmp"));
+        }
+    }
+    unsetenv("ZUL_TEST_WRITE_FAULT");
+    EXPECT_EQ(read_json(dir + "/save.json.bak")["g"]["coins"], 17);  // the good write before the last
+}
+
+// The same through the real file system: a user folder that is a file, and (where the tests do
+// not run with every right) a read-only folder.
+TEST_F(KitSave, AFolderThatCannotTakeTheSaveIsTold) {
+    write_text(dir + "/blocker", "a file where a folder should be");
+    SaveData blocked(dir + "/blocker", "save.json");
+    blocked.load();
+    blocked.data["x"] = 1;
+    blocked.mark_dirty();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(blocked.flush());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(blocked.write_trouble(), WriteTrouble::OTHER);
+    if (geteuid() == 0) GTEST_SKIP() << "a read-only folder is writable with every right";
+    save_coins(3);
+    ::chmod(dir.c_str(), 0555);
+    SaveData s(dir, "save.json");
+    s.load();
+    s.data["g"]["coins"] = 4;
+    s.mark_dirty();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s.flush());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.write_trouble(), WriteTrouble::READ_ONLY);
+    ::chmod(dir.c_str(), 0755);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(s.flush());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.write_trouble(), WriteTrouble::NONE);
+    EXPECT_EQ(read_json(s.path())["g"]["coins"], 4);
 }
 
 TEST_F(KitSave, ReadOnlySaveLoadsButNeverChangesTheFolder) {

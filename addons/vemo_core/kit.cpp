@@ -11,6 +11,7 @@ Kit::Kit(const KitOptions& opt) {
     const std::string settings_path = opt.user_dir + "/settings.json";
     save = std::make_unique<SaveData>(opt.user_dir, opt.save_file);
     save->read_only = opt.save_read_only;
+    save->record_key = opt.save_record;
     save->load();
     // A recovery is worth one line: the player's file was damaged and something was done about it.
     for (const std::string& moved : save->moved_aside()) print_error("save: an unreadable file was moved aside to " + moved);

@@ -19,6 +19,7 @@ struct KitOptions {
     std::string user_dir;                  // the player data folder
     std::string save_file = "save.json";   // the save file's name in it
     bool save_read_only = false;           // load the save but never write it
+    std::string save_record = "g";         // the game's player record in the save: a file without it is unreadable
     std::string events_file = "events.jsonl";  // the usage-event log's name in it
     std::string version = "0.0.0";         // the running game version (for Remote)
     bool audio = true;                     // open the audio device (headless runs play nothing)

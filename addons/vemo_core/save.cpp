@@ -31,19 +31,11 @@ bool copy_file_atomic(const std::string& from, const std::string& to) {
 // A real save is a few kilobytes; anything near this size was not written by the game.
 constexpr size_t SAVE_MAX_BYTES = 8u * 1024 * 1024;
 
-// Parses a save document; only a JSON object within the size and shape bounds counts as a
-// readable save. why says what was wrong.
-bool parse_save(const std::string& path, Json& out, std::string& why) {
+// Reads and checks one save file; why says what was wrong.
+bool read_save_file(const std::string& path, std::string_view record_key, Json& out, std::string& why) {
     std::string text;
     if (!read_file_bounded(path, text, SAVE_MAX_BYTES, &why)) return false;
-    Json doc;
-    if (!json_parse(text, doc, &why)) return false;
-    if (!doc.is_object()) {
-        why = "the document is not a map";
-        return false;
-    }
-    out = std::move(doc);
-    return true;
+    return parse_loadable_save(text, record_key, out, &why);
 }
 
 // One line, whatever the parser's message holds.
@@ -54,6 +46,28 @@ std::string one_line(std::string text) {
 }
 
 }  // namespace
+
+bool parse_loadable_save(std::string_view text, std::string_view record_key, Json& out, std::string* why) {
+    Json doc;
+    if (!json_parse(text, doc, why, DuplicateKeys::REFUSE)) return false;
+    if (!doc.is_object()) {
+        if (why) *why = "the document is not a map";
+        return false;
+    }
+    if (!record_key.empty()) {
+        const auto it = doc.find(record_key);
+        if (it == doc.end()) {
+            if (why) *why = "no player record \"" + std::string(record_key) + "\" in it";
+            return false;
+        }
+        if (!it->is_object()) {
+            if (why) *why = "the player record \"" + std::string(record_key) + "\" is not a map";
+            return false;
+        }
+    }
+    out = std::move(doc);
+    return true;
+}
 
 SaveData::SaveData(std::string dir, std::string file_name) : _dir(std::move(dir)), _file(std::move(file_name)) {
     while (_dir.size() > 1 && _dir.back() == '/') _dir.pop_back();
@@ -93,7 +107,7 @@ void SaveData::load() {
     std::string why;
     if (file_exists(main_path)) {
         Json doc;
-        if (parse_save(main_path, doc, why)) {
+        if (read_save_file(main_path, record_key, doc, why)) {
             data = std::move(doc);
             _main_state = MainState::GOOD;
             return;
@@ -109,7 +123,7 @@ void SaveData::load() {
     // was never written out because the game stopped first).
     if (file_exists(bak_path)) {
         Json doc;
-        if (parse_save(bak_path, doc, why)) {
+        if (read_save_file(bak_path, record_key, doc, why)) {
             data = std::move(doc);
             _loaded_from_backup = true;
             _dirty = !read_only;  // puts a good main file back at the next write
@@ -140,6 +154,17 @@ void SaveData::wipe() {
     _dirty = true;
 }
 
+// One line when writing stops working or its reason changes, one when it works again; the
+// retries in between say nothing more.
+void SaveData::_set_trouble(WriteTrouble trouble, const std::string& why) {
+    if (trouble == _trouble) return;
+    if (trouble == WriteTrouble::NONE)
+        print_error("save: writing works again: " + path());
+    else
+        print_error("save: progress is not being saved, retrying: " + one_line(why));
+    _trouble = trouble;
+}
+
 bool SaveData::_write() {
     if (read_only) {
         _error = "the save is read-only: " + path();
@@ -149,25 +174,22 @@ bool SaveData::_write() {
     _dirty = false;  // changes made from here on are new changes
     if (!data.is_object()) data = Json::object();
     const std::string text = data.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
-
-    if (!make_dirs(_dir)) {
-        _error = "cannot create folder " + _dir;
-        _dirty = true;
-        return false;
-    }
     const std::string main_path = path();
 
     // A damaged main file that could not be moved aside at load is never overwritten.
     if (_main_state == MainState::BAD && file_exists(main_path) && !_move_aside(main_path)) {
+        const int code = errno;
         _error = "cannot move the damaged save file aside: " + main_path;
         _dirty = true;
+        _set_trouble(code ? write_trouble_of(code) : WriteTrouble::OTHER, _error);
         return false;
     }
 
     // Once the new text is safely on disk, the file being replaced becomes the backup. A hard
     // link keeps the main file in place the whole time; where links are not possible the file
-    // is copied instead.
-    const bool keep_backup = _main_state != MainState::BAD && file_exists(main_path);
+    // is copied instead. Only a file this save loaded or wrote is ever in place here (anything
+    // unreadable was moved aside or is BAD), so the backup always holds a good record.
+    const bool keep_backup = _main_state == MainState::GOOD && file_exists(main_path);
     auto make_backup = [&] {
         if (!keep_backup) return;
         const std::string bak_path = backup_path();
@@ -180,14 +202,16 @@ bool SaveData::_write() {
         }
         (void)kept;  // a missing backup must not stop the save itself
     };
-    std::string why;
-    if (!write_file_atomic(main_path, text, &why, make_backup)) {
-        _error = why;
+    WriteError why;
+    if (!write_file_atomic(main_path, text, why, make_backup)) {
+        _error = why.message;
         _dirty = true;
+        _set_trouble(why.code ? write_trouble_of(why.code) : WriteTrouble::OTHER, why.message);
         return false;
     }
     _main_state = MainState::GOOD;
     _error.clear();
+    _set_trouble(WriteTrouble::NONE, "");
     sync_user_folder();  // the browser's storage gets the new save (nothing on the desktop)
     return true;
 }

@@ -3,7 +3,15 @@
 // at once (before quitting or going to the background). Writes are atomic (temporary file, fsync,
 // rename, fsync of the folder) and the previous good file is kept as "<file>.bak". A file that
 // cannot be read is moved aside as "<file>.corrupt-<unix time>" (never deleted) and the backup
-// is tried; the backup is also used when the main file is missing.
+// is tried; the backup is also used when the main file is missing. A file is readable when it
+// is a regular file within the size bound, parses as JSON within the reader's bounds, is a map
+// that names no key twice, and holds the owner's record as a map (when a record key is set):
+// the game never writes anything else, so anything else is damage, and loading it would start a
+// new player whose next writes rotate the good backup away.
+//
+// A write that fails (a full disk, a read-only folder) keeps the data dirty, so tick() tries
+// again about once a second; write_trouble() says what is wrong for the player to see, and one
+// line on standard error tells when writing stops working and when it works again.
 #pragma once
 #include <functional>
 #include <string>
@@ -15,6 +23,11 @@
 
 namespace zul {
 
+// Whether a text is a save the game can load: see the file comment for the rules. On success
+// the document is in out; otherwise out is untouched and *why says what was wrong in one line.
+// record_key "" accepts any map. The save's own loader and an import of a save both use it.
+bool parse_loadable_save(std::string_view text, std::string_view record_key, Json& out, std::string* why = nullptr);
+
 class SaveData {
 public:
     // dir: the folder holding the file; file_name: "save.json" for the player's game.
@@ -23,6 +36,8 @@ public:
     Json data = Json::object();
     // A read-only save is loaded but never written (developer modes that only look at a save).
     bool read_only = false;
+    // The key under which a loadable file holds its record, as a map ("" accepts any map).
+    std::string record_key;
     // Called right before every write, so that owners of records kept outside `data` (the
     // player record) can store them into it.
     std::function<void()> before_write;
@@ -45,6 +60,12 @@ public:
     bool loaded_from_backup() const { return _loaded_from_backup; }
     // Where the last load() moved unreadable files to.
     const std::vector<std::string>& moved_aside() const { return _moved_aside; }
+    // Whether a text is a file this save would load (parse_loadable_save with its record key).
+    bool parse_loadable(std::string_view text, Json& out, std::string* why = nullptr) const {
+        return parse_loadable_save(text, record_key, out, why);
+    }
+    // What went wrong with the last write, NONE once a write has succeeded again.
+    WriteTrouble write_trouble() const { return _trouble; }
 
 private:
     // What is known about the file at path(): GOOD was read or written by us; BAD is damaged and
@@ -52,12 +73,14 @@ private:
     enum class MainState { UNKNOWN, ABSENT, GOOD, BAD };
 
     bool _write();
+    void _set_trouble(WriteTrouble trouble, const std::string& why);
     bool _move_aside(const std::string& file);
     std::string _dir;
     std::string _file;
     std::string _error;
     std::vector<std::string> _moved_aside;
     MainState _main_state = MainState::UNKNOWN;
+    WriteTrouble _trouble = WriteTrouble::NONE;
     bool _loaded_from_backup = false;
     bool _dirty = false;
     double _last_write = -1e9;
