@@ -240,6 +240,10 @@ constexpr double HAMMERS = 1000.0;        // forges per tick of automatic forgin
 constexpr double KEY_CAP = 1000.0;
 constexpr double SHOP_DAILY = 1e6;        // purchases a day; a negative limit means unlimited
 constexpr double PLUS = 1000.0;           // the number after a rarity's name
+constexpr double FORGE_COUNT = 1e9;       // a scripted forge's count (from 5 on a row never applies)
+// Power points per whole sub-stat: a weight this large still rates the sub-stats of a full set of
+// items (a sum of a few whole numbers) inside 64 bits.
+constexpr double SUB_WEIGHT = 1e17;
 }  // namespace bound
 
 // Bounds no real data file comes near; a file beyond them would hang or exhaust the game.
@@ -393,9 +397,9 @@ bool check_forge(const Json& doc, Checker& c) {
     for (size_t f = 0; f < doc["ftue"].size(); ++f) {
         const Where fc(ftue_at, f);
         const Json& row = doc["ftue"][f];
-        // Only the first five forges (0 to 4) and the first after the factory's first upgrade (-1)
-        // have a scripted result.
-        if (!c.bounded(row, "n", fc, -1, 4) || !c.bounded(row, "rarity", fc, 0, last_rarity) ||
+        // The forge count the row applies at (only 0 to 4 can), or -1: the first forge after the
+        // factory's first upgrade.
+        if (!c.bounded(row, "n", fc, -1, bound::FORGE_COUNT) || !c.bounded(row, "rarity", fc, 0, last_rarity) ||
             !c.bounded(row, "slot", fc, 0, double(SLOTS.size() - 1)) || !c.bounded(row, "level", fc, 1, bound::LEVEL))
             return false;
         for (const char* key : {"hp", "atk", "def", "agl"})
@@ -475,7 +479,7 @@ bool check_balance(const Json& doc, Checker& c) {
     for (const char* key : {"atk", "hp", "def", "agl"}) {
         if (!c.bounded(doc["cp"], key, "cp", 0, bound::MULT)) return false;
     }
-    if (!c.bounded(doc["cp"], "sub", "cp", 0, bound::LEVEL_BASE)) return false;
+    if (!c.bounded(doc["cp"], "sub", "cp", 0, bound::SUB_WEIGHT)) return false;
     for (const char* key : {"sell_base", "sell_coef", "lvl_dev_min", "lvl_dev_max", "exp_per_forge", "offline_first",
                             "offline_max", "offline_popup_min", "turbo_sec", "ad_skip_sec"}) {
         if (!c.number(doc, key, "")) return false;
