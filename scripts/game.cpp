@@ -451,6 +451,9 @@ void Progression::_mend_loaded_values() {
 
     _mended = notes;
     if (notes.empty()) return;
+    // The mended record is stored with the next write, which comes at once: a start that only
+    // looks at the menu would otherwise leave the damaged values in the file.
+    if (Save != nullptr) Save->mark_dirty();
     // One line for the player's console, however many values were mended.
     std::string line = "save: values out of range were mended:";
     for (size_t i = 0; i < notes.size() && i < MENDS_SHOWN; ++i) line += (i ? ", " : " ") + notes[i];

@@ -94,6 +94,7 @@ TEST_F(StoredRecordTest, HostileValuesAreBroughtIntoRange) {
         EXPECT_EQ(c.read(game->g), c.want) << c.key << " " << c.stored;
         EXPECT_TRUE(mentioned(c.key)) << c.key;
         EXPECT_EQ(save->data["g"][c.key], c.want) << "the mended value is what the next write stores";
+        EXPECT_TRUE(save->is_dirty()) << "and that write is asked for";
     }
 }
 
@@ -152,6 +153,7 @@ TEST_F(StoredRecordTest, ARecordInRangeIsLeftAsItIs) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(game->mended().empty()) << game->mended().front();
     EXPECT_EQ(err, "");
+    EXPECT_FALSE(save->is_dirty()) << "loading marks nothing";
     EXPECT_DOUBLE_EQ(game->g.key_t, clock + 3600.0) << "less than a day ahead is the clock's own wobble";
     // The last factory row's upgrade takes 120 s: an end within a day and that time stays.
     EXPECT_DOUBLE_EQ(game->g.forge_end, clock + 86400.0 + 100.0);
