@@ -215,8 +215,11 @@ Task<void> ZulUI::_banner(std::string head, std::string sub, Color color, Reward
 Task<void> ZulUI::stage_result(int64_t stage, bool won, std::string result, int64_t coins) {
     if ((main && main->fast) || !DB || !Game) co_return;
     const std::string head = won ? tr("VICTORY") : result == "draw" ? tr("DRAW") : tr("DEFEAT");
-    // After a loss the player already stands one stage back.
-    const std::string sub = won ? trf("STAGE_CLEARED", DB->stage_label(stage)) : trf("FALL_BACK", DB->stage_label(Game->stage()));
+    // After a loss the player already stands one stage back, except at the first stage, which is
+    // played again.
+    const std::string sub = won                      ? trf("STAGE_CLEARED", DB->stage_label(stage))
+                            : Game->stage() >= stage ? trf("STAY_AT_STAGE", DB->stage_label(Game->stage()))
+                                                     : trf("FALL_BACK", DB->stage_label(Game->stage()));
     RewardMap reward;
     if (won && coins > 0) reward.push_back({"coins", coins});
     co_await _banner(head, sub, Color::from_hex(won ? GOLD : BAD), reward, !won);

@@ -164,6 +164,7 @@ const std::map<std::string, std::string> FORMAT_KEYS = {
     {"Q_FORGE", "d"},       {"Q_LEVEL", "d"},       {"Q_STAGE", "s"},       {"RAID_LOCKED", "d"},
     {"RANK_CAP", "dd"},     {"RANK_INCOME", "ss"},  {"RANK_LINE", "sdd"},   {"RECORD", "dddd"},
     {"SHOP_LOCKED", "d"},   {"SKIPPED", "s"},       {"SOLD_OLD", "s"},      {"STAGE_CLEARED", "s"},
+    {"STAY_AT_STAGE", "s"},
     {"SWEEP_INFO", "d"},    {"THEME", "s"},         {"UPGRADE_INFO", "ds"}, {"UPGRADING", "s"},
     {"USE_TURBO", "d"},     {"WAVE_LINE", "dddd"},  {"WORLD_N", "ds"},
 };

@@ -107,6 +107,31 @@ TEST_F(UiBannerTest, EachResultShowsItsHeadSubLineAndReward) {
     }
 }
 
+// A loss moves the player one stage back, except at the first stage, which is played again: the
+// banner says so instead of "falling back" to the stage just lost.
+TEST_F(UiBannerTest, DefeatSaysWhereThePlayerStandsNow) {
+    const struct {
+        int64_t played, now;
+        const char* result;
+        std::string sub;
+    } cases[] = {
+        {0, 0, "lose", trf("STAY_AT_STAGE", DB->stage_label(0))},
+        {0, 0, "draw", trf("STAY_AT_STAGE", DB->stage_label(0))},
+        {1, 0, "lose", trf("FALL_BACK", DB->stage_label(0))},
+        {7, 6, "draw", trf("FALL_BACK", DB->stage_label(6))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.played) + " " + c.result);
+        test_record(*game).stage = c.now;
+        run(ui->stage_result(c.played, false, c.result, 0));
+        frames(2);
+        EXPECT_EQ(text("banner_sub"), c.sub);
+        seconds_until_done();
+        frames(1);
+    }
+    EXPECT_NE(trf("STAY_AT_STAGE", "1-1"), trf("FALL_BACK", "1-1"));
+}
+
 TEST_F(UiBannerTest, HoldFollowsTheSpeedAndStandsStillWhilePaused) {
     const struct {
         int64_t speed;
