@@ -97,7 +97,10 @@ bool start_autotest(Main& main, const CommandLine& cl, const CliOption* option) 
     }
     main.fast = main.headless_display && !driver->media && driver->shot_dir.empty();
     main.arena->fast = main.fast;
-    main.bot = main.add_child(std::move(driver));
+    // The driver starts play as it enters the tree: Main must know it before then, so that the
+    // first stage is reported to it and no income popup opens under it.
+    main.bot = driver.get();
+    main.add_child(std::move(driver));
     return true;
 }
 

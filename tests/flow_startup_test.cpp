@@ -60,6 +60,28 @@ TEST_F(FlowTest, DriverOptionsAreReadInOrderLaterWins) {
     EXPECT_TRUE(main->arena->centered);
 }
 
+// The driver starts play as it enters the tree; it must see that very first stage, and in media
+// mode (an hour of income waiting) no income popup may open under it.
+TEST_F(FlowTest, DriverSeesTheFirstStageAndNoIncomePopup) {
+    ASSERT_NO_FATAL_FAILURE(start({"--autotest=5"}));
+    ASSERT_NE(main->bot, nullptr);
+    ASSERT_TRUE(main->fast);
+    frames(3);
+    // The record was wiped when the driver started: it counts every stage since, the first too.
+    const int64_t recorded = json_int_at(game->g.stats, "wins") + json_int_at(game->g.stats, "losses");
+    EXPECT_GE(recorded, 1);
+    EXPECT_EQ(main->bot->_stages, recorded);
+    EXPECT_EQ(main->bot->_won + main->bot->_lost + main->bot->_draws, recorded);
+
+    tree.reset();
+    ASSERT_NO_FATAL_FAILURE(start({"--autotest=5", "--media"}));
+    ASSERT_NE(main->bot, nullptr);
+    EXPECT_TRUE(game->passive_unlocked());
+    EXPECT_GE(game->passive_seconds(), 3600.0 - 1.0);
+    EXPECT_EQ(main->state, Main::State::PLAY);
+    EXPECT_FALSE(main->ui->modal_open());
+}
+
 TEST_F(FlowTest, AutotestValueThatIsNotANumberCountsAsZero) {
     ASSERT_NO_FATAL_FAILURE(start({"--autotest=soon"}));
     ASSERT_NE(main->bot, nullptr);
