@@ -14,6 +14,7 @@
 #include "engine/os/display.h"
 #include "engine/os/os.h"
 #include "engine/os/project_settings.h"
+#include "engine/ui/readability.h"
 #include "engine/ui/ui_canvas.h"
 #include "scripts/arena.h"
 #include "scripts/tank_model.h"
@@ -44,8 +45,10 @@ ZulUI::ZulUI() : Node("ZulUI") {
     bars = make_layer(_layer, "bars");
     root = make_layer(_layer, "root");
     auto theme = GameUI::make_theme(Color::from_hex(ACCENT), 34.0f, "yellow");
-    theme->button_font_disabled_color = Color(0.32f, 0.34f, 0.4f, 1.0f);
-    theme->button_font_outline_color = Color(0.05f, 0.05f, 0.12f, 0.85f);
+    // Portrait floors until the canvas says otherwise (apply_orientation).
+    const ReadableMinimums floor = readable_minimums({UiCanvas::BASE_WIDTH, UiCanvas::BASE_HEIGHT});
+    theme->min_font = floor.text;
+    theme->min_target = floor.target;
     root->set_theme(theme);
     // Stacking inside root, bottom to top: screen, banners, popups, toasts.
     _screen_slot = make_layer(root, "screen_slot");
@@ -278,13 +281,46 @@ void ZulUI::show_pause() {
     open_popup(make_pause_popup(*this));
 }
 
-bool ZulUI::show_by_name(const std::string& name) {
+namespace {
+
+const std::vector<std::pair<std::string, void (ZulUI::*)()>>& named_screens() {
     static const std::vector<std::pair<std::string, void (ZulUI::*)()>> table = {
         {"menu", &ZulUI::show_menu},       {"hud", &ZulUI::show_hud},     {"factory", &ZulUI::show_factory},
         {"rank", &ZulUI::show_rank},       {"raid", &ZulUI::show_raid},   {"shop", &ZulUI::show_shop},
         {"income", &ZulUI::show_income},   {"stats", &ZulUI::show_stats}, {"map", &ZulUI::show_map},
         {"settings", &ZulUI::show_settings}, {"pause", &ZulUI::show_pause}};
-    for (const auto& [n, fn] : table)
+    return table;
+}
+
+}  // namespace
+
+bool ZulUI::income_worth_greeting() const {
+    if (!Game || !DB || !Game->passive_unlocked()) return false;
+    // Worth it when what is stored reaches the income of the greeting time at the rank's rate,
+    // in coins or, for a rank that pays no coins, in bolts.
+    const RewardMap stored = Game->passive_reward();
+    const RewardMap rate = Game->passive_rate_per_hour();
+    auto amount = [](const RewardMap& m, const std::string& key) {
+        for (const auto& [k, v] : m)
+            if (k == key) return v;
+        return int64_t(0);
+    };
+    for (const char* key : {"coins", "bolts"}) {
+        const int64_t per_hour = amount(rate, key);
+        if (per_hour <= 0) continue;
+        return double(amount(stored, key)) >= double(per_hour) * INCOME_GREET_SEC / 3600.0;
+    }
+    return false;
+}
+
+std::vector<std::string> ZulUI::screen_names() {
+    std::vector<std::string> out;
+    for (const auto& entry : named_screens()) out.push_back(entry.first);
+    return out;
+}
+
+bool ZulUI::show_by_name(const std::string& name) {
+    for (const auto& [n, fn] : named_screens())
         if (n == name) {
             (this->*fn)();
             return true;
@@ -338,6 +374,13 @@ void ZulUI::apply_orientation() {
     _oriented_for = size;
     _oriented_hidden = hide_all;
     _landscape = size.x > size.y;
+    // Press targets and text keep their physical size on a phone held either way.
+    if (const auto& theme = root->own_theme()) {
+        const ReadableMinimums floor = readable_minimums(size);
+        theme->min_font = floor.text;
+        theme->min_target = floor.target;
+        Control::queue_layout();
+    }
     if (_landscape) {
         root->set_anchors(1.0f, 0.0f, 1.0f, 1.0f);
         root->set_offsets(-LANDSCAPE_COLUMN_W, 0.0f, 0.0f, 0.0f);
@@ -359,15 +402,16 @@ void ZulUI::process(double dt) {
     if (_layer) _layer->set_visible(!hide_all);
     root->set_visible(!hide_all);
     apply_orientation();
+    _fit_popup_scroll();
     _tick -= dt;
     // Fast headless play changes the record every stage with nobody watching: there the HUD
     // follows on the periodic beat only.
     const bool follow_changes = !(main && main->fast);
     if (_tick <= 0.0 || (_dirty && follow_changes)) {
-        if (_tick <= 0.0) {
-            _tick = REFRESH_SEC;
-            if (_modal_refresh && modal_open()) _modal_refresh();
-        }
+        // The open popup follows the beat (its timers) and, like the HUD, every change of the
+        // record at once, so a press never leaves it showing what was true before.
+        if (_tick <= 0.0) _tick = REFRESH_SEC;
+        if (_modal_refresh && modal_open()) _modal_refresh();
         _refresh_now();
     }
 }

@@ -56,6 +56,7 @@ struct HudWidgets {
     Label* rank = nullptr;
     ProgressBar* xp = nullptr;
     Control* rank_dot = nullptr;
+    Control* income_dot = nullptr;  // stored income waits on the income button
     Control* power = nullptr;
     Label* cp = nullptr;
     std::vector<HudTile> tiles;
@@ -142,6 +143,13 @@ public:
     void show_pause();
     // Opens a screen or popup by name ("factory" calls show_factory); false for an unknown name.
     bool show_by_name(const std::string& name);
+    // Every name show_by_name knows, in its table's order.
+    static std::vector<std::string> screen_names();
+    // True when the passive income stored now is worth greeting the player with its popup at
+    // the start of play: at least INCOME_GREET_SEC of income. Less waits on the HUD's income
+    // button, marked by its dot.
+    bool income_worth_greeting() const;
+    static constexpr double INCOME_GREET_SEC = 600.0;
 
     void toast(const std::string& text, const Color& color = Color{});
     // The text of a chance given as a fraction: "-" for none, two decimals below 0.1 %, one
@@ -184,6 +192,10 @@ public:
     // its stage in the rest; otherwise the interface covers the whole canvas. Checked every
     // frame, so resizing the window between the two works live.
     static constexpr float LANDSCAPE_COLUMN_W = 1080.0f;
+    // Free room kept above and below a popup's panel.
+    static constexpr float POPUP_SCREEN_MARGIN = 40.0f;
+    // The open popup's scroll area (null when none is open).
+    Scroll* popup_scroll() const { return _popup_scroll; }
     bool landscape() const { return _landscape; }
     void apply_orientation();
 
@@ -245,6 +257,10 @@ private:
     Control* _popup_node = nullptr;
     Control* _popup_dim = nullptr;
     Control* _popup_panel = nullptr;
+    Control* _popup_head = nullptr;   // the title row
+    Scroll* _popup_scroll = nullptr;  // holds the content column
+    // Sets how tall the popup's lines may grow before they scroll, from the window's height.
+    void _fit_popup_scroll();
     VBox* _popup_content = nullptr;
     HudWidgets _h;
     MenuWidgets _m;

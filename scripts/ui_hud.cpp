@@ -146,6 +146,7 @@ void ZulUI::show_hud() {
 
     HBox* loc = widgets::row(top_col);
     _h.income_btn = loc->add_child(_round_btn("coin", [this] { show_income(); }, "yellow"));
+    _h.income_dot = widgets::dot(_h.income_btn);
     auto* lines = loc->make_child<VBox>();
     lines->mouse_filter = MouseFilter::IGNORE;
     lines->set_gap(2);
@@ -327,6 +328,12 @@ void ZulUI::_refresh_now() {
     _h.speed->set_text(fmt::sprintf("x%d", std::max<int64_t>(Game->g.speed, 1)));
     _h.speed->set_icon(nullptr);
     _h.income_btn->set_visible(Game->passive_unlocked());
+    {
+        const RewardMap stored = Game->passive_reward();
+        bool any = false;
+        for (const auto& [k, v] : stored) any = any || v > 0;
+        _h.income_dot->set_visible(Game->passive_unlocked() && any);
+    }
     _h.rank_dot->set_visible(Game->claimable_quests() > 0 || Game->can_promote());
 
     const bool raid_open = Game->raid_unlocked();

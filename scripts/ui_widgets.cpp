@@ -6,6 +6,7 @@
 #include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/lang.h"
+#include "engine/ui/readability.h"
 #include "scripts/db.h"
 #include "scripts/ui.h"
 
@@ -148,6 +149,16 @@ VBox* card(Node* parent, Color color) {
     return col;
 }
 
+Color readable_on(Color text, Color fill) {
+    const Color bg = composite_over(fill, Color(0, 0, 0, 1));
+    const bool light_fill = relative_luminance(bg) > 0.18f;
+    Color c = composite_over(text, bg);
+    for (int i = 0; i < 20 && contrast_ratio(c, bg) < MIN_TEXT_CONTRAST; ++i)
+        c = light_fill ? c.darkened(0.1f) : c.lightened(0.1f);
+    c.a = 1.0f;
+    return c;
+}
+
 void gear_head(VBox* col, const IconSet& tex, const GearItem* x, int64_t slot) {
     HBox* r = row(col);
     r->name = "gear_head";
@@ -169,8 +180,11 @@ void gear_head(VBox* col, const IconSet& tex, const GearItem* x, int64_t slot) {
         lines->add_child(lbl(tr("EMPTY"), 34.0f, Color(1, 1, 1, 0.6f), HAlign::LEFT))->set_autowrap(true);
         return;
     }
-    Label* name = lines->add_child(lbl(DB->rarity_name(x->r), 34.0f, DB->rarity_color(x->r).lightened(0.2f),
-                                       HAlign::LEFT));
+    // The tier colours are data: lift the name until it reads on the card it sits on.
+    Color card_fill = Color(0.17f, 0.2f, 0.27f, 1.0f);
+    if (auto* panel = dynamic_cast<Panel*>(col->parent_control())) card_fill = panel->style().bg;
+    Label* name = lines->add_child(lbl(DB->rarity_name(x->r), 34.0f,
+                                       readable_on(DB->rarity_color(x->r).lightened(0.2f), card_fill), HAlign::LEFT));
     name->set_autowrap(true);
     name->set_outline(4, Color(0, 0, 0, 0.5f));
     lines->add_child(lbl(trf("LV_SHORT", x->lv), 28.0f, Color(1, 1, 1, 0.85f), HAlign::LEFT));

@@ -82,6 +82,9 @@ RewardLook reward_look(const std::string& key);
 // A centred row of icon and amount per reward entry, in the map's order; the amount labels
 // are named "amount0", "amount1", ...
 std::unique_ptr<HBox> reward_row(const IconSet& tex, const RewardMap& reward, float size = 40.0f);
+// The text colour lightened (or, on a light fill, darkened) just enough to read at 4.5:1 on
+// the fill; unchanged when it already does. For colours that come from data (rarity tiers).
+Color readable_on(Color text, Color fill);
 // A hidden red dot pinned above the parent's top-right corner.
 Control* dot(Control* parent);
 // A horizontal row (gap 12) appended to the parent.

@@ -165,7 +165,7 @@ const std::map<std::string, std::string> FORMAT_KEYS = {
     {"RANK_CAP", "dd"},     {"RANK_INCOME", "ss"},  {"RANK_LINE", "sdd"},   {"RECORD", "dddd"},
     {"SHOP_LOCKED", "d"},   {"SKIPPED", "s"},       {"SOLD_OLD", "s"},      {"STAGE_CLEARED", "s"},
     {"STAY_AT_STAGE", "s"},
-    {"SWEEP_INFO", "d"},    {"THEME", "s"},         {"UPGRADE_INFO", "ds"}, {"UPGRADING", "s"},
+    {"SWEEP_INFO", "d"},    {"THEME", "s"},         {"UPGRADE_INFO", "ds"}, {"UPGRADE_INFO_NOW", "d"}, {"UPGRADING", "s"},
     {"USE_TURBO", "d"},     {"WAVE_LINE", "dddd"},  {"WORLD_N", "ds"},
 };
 
@@ -173,7 +173,7 @@ const char* const PLAIN_KEYS[] = {
     "SETTINGS", "POWER", "ON", "OFF", "CLAIM", "NOT_ENOUGH", "CUR_BOLTS", "CUR_COINS", "CUR_GEMS", "CUR_TURBO", "CUR_EXP", "CUR_KEYS", "TITLE", "SUBTITLE", "UPDATE_AVAIL",
     "PLAY", "MAP", "FORGE", "FACTORY", "LOCKED_SHORT", "AUTO", "STAGE", "RAID_TITLE", "NAV_RAID", "NAV_SHOP",
     "NAV_STATS", "NAV_MAP", "VICTORY", "DEFEAT", "DRAW", "TIP_FORGE", "NO_BOLTS", "NEW", "EQUIPPED", "EMPTY",
-    "SELL", "SELL_CONFIRM", "EQUIP", "SLOT_HINT", "ODDS", "FACTORY_MAX", "PROMOTE", "RAID_DESC", "BOSS",
+    "SELL", "SELL_CONFIRM", "EQUIP", "SLOT_HINT", "SLOT_HINT_EMPTY", "ODDS", "FACTORY_MAX", "PROMOTE", "RAID_DESC", "BOSS",
     "FIRST_REWARD", "RAID_DONE", "ENTER", "RAID_NEXT", "SWEEP", "SWEPT", "DAILY_CRATE", "TOMORROW",
     "AD_BONUS_FORGE", "INCOME", "COLLECT", "COLLECT_X2", "STATS_HINT", "MAP_HINT", "SOUND", "LANGUAGE", "BATTERY_SAVER",
     "MORE_GAMES", "MAIN_MENU", "CREDITS", "PAUSED", "RESUME", "FX_STUNNED", "FX_COMBO", "FX_COUNTER", "FX_MISS",

@@ -303,7 +303,9 @@ TEST_F(UiForgeTest, ATileOpensItsSlotsGearPopup) {
         ASSERT_EQ(ui->modal_name(), "gear_info");
         EXPECT_EQ(in_popup<Label>("title")->text(), DB->slot_name(c.slot));
         EXPECT_GE(ui->popup_panel()->size().x, 760.0f);
-        EXPECT_TRUE(ui_shows(*canvas, tr("SLOT_HINT")));
+        // The hint fits the slot: an empty one is filled by forging, a filled one replaced.
+        EXPECT_TRUE(ui_shows(*canvas, tr(c.equipped ? "SLOT_HINT" : "SLOT_HINT_EMPTY")));
+        EXPECT_FALSE(ui_shows(*canvas, tr(c.equipped ? "SLOT_HINT_EMPTY" : "SLOT_HINT")));
         auto* power = in_popup<Label>("power");
         if (c.equipped) {
             ASSERT_NE(power, nullptr);

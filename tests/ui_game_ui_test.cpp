@@ -66,7 +66,17 @@ TEST_F(GameUiTest, ThemeCarriesFontSizeAndButtonTextLooks) {
     EXPECT_FLOAT_EQ(l->font_size(), 40);
     auto* b = canvas->make_child<Button>("x");
     EXPECT_EQ(b->font_color(ButtonLook::DISABLED), Color(0.32f, 0.34f, 0.4f, 1));
-    EXPECT_GT(theme->button_outline_size, 0);
+    // Dark text on the bright fills: no outline needed.
+    EXPECT_EQ(theme->button_outline_size, 0);
+    // The theme's floors lift small text and small buttons.
+    theme->min_font = 33;
+    theme->min_target = 122;
+    Control::queue_layout();
+    l->set_font_size(20);
+    EXPECT_FLOAT_EQ(l->font_size(), 33);
+    auto* small = canvas->add_child(GameUI::button("", nullptr, 0, "red"));
+    EXPECT_GE(small->minimum_size().x, 122);
+    EXPECT_GE(small->minimum_size().y, 122);
     EXPECT_EQ(theme->progress_fill.bg, Color::from_hex("#ffb52e"));
     EXPECT_EQ(std::string(GameUI::FONT_PATH), "assets/fonts/InterVariable.ttf");
     EXPECT_TRUE(res_exists(GameUI::FONT_PATH));

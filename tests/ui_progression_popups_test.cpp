@@ -3,6 +3,8 @@
 // promise an action that the popup behind them refuses.
 #include <functional>
 
+#include "engine/ui/ui_snapshot.h"
+
 #include "tests/ui_popup_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -122,11 +124,14 @@ TEST_F(ProgressionPopupsTest, PayingTheStepsThenTheTimerWithTurboAndTheAdvertise
     ASSERT_TRUE(click("turbo"));
     EXPECT_EQ(Game->turbo(), 2);
     EXPECT_EQ(Game->forge_lv(), 2);
-    beat();
-    // The level reaches the information line and the pay button; the title keeps the old level.
-    EXPECT_EQ(label("factory_info")->text(), trf("UPGRADE_INFO", 1, Fmt::clock(0)));
+    // The next frame, not the next beat, shows the new level everywhere: the title, the odds,
+    // the information line (a level without a timer says it is ready at once, not "0:00") and
+    // the pay button.
+    frames(1);
+    EXPECT_EQ(label("title")->text(), tr("FACTORY") + "  " + trf("LV_SHORT", 2));
+    EXPECT_EQ(label("odds_levels")->text(), trf("LV_SHORT", 2) + "  →  " + trf("LV_SHORT", 3));
+    EXPECT_EQ(label("factory_info")->text(), trf("UPGRADE_INFO_NOW", 1));
     EXPECT_EQ(button("pay")->text(), trf("PAY", "200", 1, 1));
-    EXPECT_EQ(label("title")->text(), tr("FACTORY") + "  " + trf("LV_SHORT", 1));
 }
 
 TEST_F(ProgressionPopupsTest, RefusedPaymentSpendsNothingAndSaysSo) {
@@ -474,13 +479,19 @@ TEST_F(ProgressionPopupsTest, EveryPopupFitsTheScreenInBothLanguages) {
             EXPECT_GE(panel.y, 0.0f) << where;
             EXPECT_LE(panel.x + panel.w, screen.x) << where;
             EXPECT_LE(panel.y + panel.h, screen.y) << where;
-            for_each_control(ui->popup_panel(), [&](Control& c) {
-                if (!c.is_visible_in_tree() || &c == ui->popup_panel()) return;
-                const Rect2 r = c.visual_rect();
+            // What shows of each control (lines taller than the window scroll inside the panel)
+            // stays inside the panel, and no text is squeezed to fit: drawn at 80 % of its size
+            // or more, and no wider than its own rectangle.
+            for (const UiControlInfo& info : visible_controls(*ui->popup_panel())) {
+                const Rect2 r = info.hit;
                 const bool inside = r.x >= panel.x - 1 && r.y >= panel.y - 1 && r.x + r.w <= panel.x + panel.w + 1 &&
                                     r.y + r.h <= panel.y + panel.h + 1;
-                EXPECT_TRUE(inside) << where << ": '" << c.name << "' sticks out of the panel";
-            });
+                EXPECT_TRUE(inside) << where << ": '" << info.name << "' sticks out of the panel";
+                if (info.font <= 0.0f) continue;
+                EXPECT_GE(info.scale, 0.8f) << where << ": '" << info.text << "' squeezed";
+                if (auto* l = dynamic_cast<Label*>(info.control))
+                    EXPECT_LE(l->text_layout().width, l->current_rect().w + 1.0f) << where << ": '" << info.text << "' cut";
+            }
             ui->close_modal();
             frames(1);
         }

@@ -553,7 +553,7 @@ TEST_F(UiScreensTest, MapWithNothingWonOpensOnlyTheFirstWorld) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     ASSERT_EQ(Game->best(), -1);
     ui->show_map();
-    Node* list = ui->popup_content()->find("map_list")->child(0);
+    Node* list = ui->popup_content()->find("map_list");
     ASSERT_EQ(int64_t(list->child_count()), DB->world_count());
     ASSERT_GE(list->child_count(), 2u);
     // Each card: panel > column > row (icon, lines, count).

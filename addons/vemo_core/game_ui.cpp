@@ -22,6 +22,14 @@ struct ButtonColors {
     Color lip;  // the darker edge under the button
 };
 
+// One text colour for every button fill: near-black, which reads at 5.7:1 or better on all
+// four fills and on their hover and pressed shades.
+constexpr Color BUTTON_TEXT = Color(0.082f, 0.071f, 0.047f, 1.0f);
+// A disabled button keeps a trace of its colour on a dark fill and a light label.
+constexpr Color DISABLED_BASE = Color(0.149f, 0.169f, 0.212f, 1.0f);
+constexpr Color DISABLED_TEXT = Color(0.9f, 0.914f, 0.937f, 1.0f);
+constexpr float DISABLED_DIM = 0.8f;  // how far the fill moves toward DISABLED_BASE
+
 bool colors_for(const std::string& name, ButtonColors& out) {
     static const std::map<std::string, ButtonColors> table = {
         {"green", {Color::from_hex("#36c75a"), Color::from_hex("#1f8a3b")}},
@@ -49,12 +57,12 @@ void button_looks(const ButtonColors& c, StyleBox looks[4]) {
     StyleBox h = n;
     h.bg = c.fill.lightened(0.12f);
     StyleBox p = n;
-    p.bg = c.fill.darkened(0.12f);
+    p.bg = c.fill.darkened(0.08f);
     p.shadow_offset = {0, 3};
     StyleBox d = n;
-    d.bg = Color(0.56f, 0.58f, 0.64f, 1);
-    d.border_color = Color(0.66f, 0.68f, 0.74f, 1);
-    d.shadow_color = Color(0.36f, 0.38f, 0.44f, 1);
+    d.bg = c.fill.lerp(DISABLED_BASE, DISABLED_DIM);
+    d.border_color = c.fill.lerp(DISABLED_BASE, 0.55f);
+    d.shadow_color = DISABLED_BASE.darkened(0.4f);
     looks[0] = n;
     looks[1] = h;
     looks[2] = p;
@@ -87,6 +95,8 @@ void apply_button_color(Button& b, const std::string& color) {
     b.set_style(ButtonLook::HOVER, looks[1]);
     b.set_style(ButtonLook::PRESSED, looks[2]);
     b.set_style(ButtonLook::DISABLED, looks[3]);
+    for (ButtonLook l : {ButtonLook::NORMAL, ButtonLook::HOVER, ButtonLook::PRESSED}) b.set_font_color(l, BUTTON_TEXT);
+    b.set_font_color(ButtonLook::DISABLED, DISABLED_TEXT);
 }
 
 std::unique_ptr<Button> button(const std::string& text, std::function<void()> on_press, float min_width,
@@ -125,12 +135,13 @@ std::shared_ptr<Theme> make_theme(Color accent, float font_size, const std::stri
     t->button_hover = looks[1];
     t->button_pressed = looks[2];
     t->button_disabled = looks[3];
-    t->button_font_color = Color(1, 1, 1, 1);
-    t->button_font_hover_color = Color(1, 1, 1, 1);
-    t->button_font_pressed_color = Color(0.94f, 0.94f, 0.94f, 1);
-    t->button_font_disabled_color = Color(0.86f, 0.87f, 0.9f, 1);
+    t->button_font_color = BUTTON_TEXT;
+    t->button_font_hover_color = BUTTON_TEXT;
+    t->button_font_pressed_color = BUTTON_TEXT;
+    t->button_font_disabled_color = DISABLED_TEXT;
+    // Dark text on a bright fill needs no outline; the disabled label's trace of one is dark.
     t->button_font_outline_color = Color(0.05f, 0.05f, 0.12f, 0.85f);
-    t->button_outline_size = 5;
+    t->button_outline_size = 0;
 
     t->progress_bg.bg = Color(0, 0, 0, 0.5f);
     t->progress_bg.set_radius(12);

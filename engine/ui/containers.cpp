@@ -339,21 +339,50 @@ Scroll::Scroll() {
 }
 
 Vec2 Scroll::content_minimum_size() {
-    // Only the width of the content is needed; its height scrolls.
+    // The width of the content is needed; its height scrolls (up to max_height it is asked for).
     float w = 0.0f;
-    for (Control* c : visible_child_controls(*this)) w = std::max(w, c->minimum_size().x);
-    return {w, 0.0f};
+    float h = 0.0f;
+    for (Control* c : visible_child_controls(*this)) {
+        const Vec2 cm = c->minimum_size();
+        w = std::max(w, cm.x);
+        h = std::max(h, cm.y);
+    }
+    if (_max_h <= 0.0f) return {w + BAR_GUTTER, 0.0f};
+    return {w + BAR_GUTTER, std::min(h, _max_h)};
+}
+
+void Scroll::set_max_height(float h) {
+    if (h == _max_h) return;
+    _max_h = h;
+    queue_layout();
 }
 
 void Scroll::layout_children() {
     _content_h = 0.0f;
-    for (Control* c : visible_child_controls(*this)) {
-        const Vec2 cm = c->minimum_size();
-        const float h = std::max(cm.y, _rect.h);
-        _content_h = std::max(_content_h, cm.y);
-        c->layout_in({_rect.x, _rect.y, _rect.w, h});
-    }
+    for (Control* c : visible_child_controls(*this)) _content_h = std::max(_content_h, c->minimum_size().y);
+    _overflow = _content_h > _rect.h + 0.5f;
+    const float w = std::max(0.0f, _rect.w - BAR_GUTTER);
+    for (Control* c : visible_child_controls(*this)) c->layout_in({_rect.x, _rect.y, w, std::max(c->minimum_size().y, _rect.h)});
     _scroll = std::clamp(_scroll, 0.0f, std::max(0.0f, _content_h - _rect.h));
+}
+
+void Scroll::draw(DrawList& out, const DrawState& state) {
+    if (!_overflow || _content_h <= 0.0f) return;
+    // A track along the right edge and a thumb as long as the visible share of the content.
+    const float bar_w = 10.0f;
+    const Rect2 track = {_rect.x + _rect.w - bar_w - 4.0f, _rect.y + 6.0f, bar_w, std::max(0.0f, _rect.h - 12.0f)};
+    const float share = std::clamp(_rect.h / _content_h, 0.1f, 1.0f);
+    const float span = std::max(1.0f, _content_h - _rect.h);
+    const Rect2 thumb = {track.x, track.y + (track.h - track.h * share) * (_scroll / span), bar_w, track.h * share};
+    for (const auto& [r, c] : {std::pair{track, Color(1, 1, 1, 0.12f)}, std::pair{thumb, Color(1, 0.85f, 0.6f, 0.75f)}}) {
+        DrawCmd cmd;
+        cmd.kind = DrawKind::BOX;
+        cmd.rect = state.xform.apply(r);
+        cmd.scale = state.xform.scale_x;
+        cmd.style.bg = c * state.modulate;
+        cmd.style.set_radius(bar_w / 2);
+        out.cmds.push_back(std::move(cmd));
+    }
 }
 
 float Scroll::max_scroll() {

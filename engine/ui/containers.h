@@ -94,8 +94,16 @@ public:
     void set_scroll(float v);
     float scroll();
     float max_scroll();
+    // 0 (the default): the scroll area asks for no height of its own. Above 0: it asks for
+    // its content's height up to this, so it grows with short content and scrolls long content.
+    void set_max_height(float h);
+    float max_height() const { return _max_h; }
+    // Width of the bar along the right edge that shows, while the content is taller than the
+    // area, that it scrolls and where it is; the content keeps clear of it.
+    static constexpr float BAR_GUTTER = 22.0f;
     Vec2 content_minimum_size() override;
     void layout_children() override;
+    void draw(DrawList& out, const DrawState& state) override;
     bool clips_children() const override { return true; }
     Vec2 child_offset() const override { return {0.0f, -_scroll}; }
     void gui_input(const PointerEvent& ev) override;
@@ -103,6 +111,8 @@ public:
 private:
     float _scroll = 0.0f;
     float _content_h = 0.0f;
+    float _max_h = 0.0f;
+    bool _overflow = false;
     float _drag_from = 0.0f;
     float _drag_scroll = 0.0f;
 };

@@ -17,6 +17,11 @@ struct Theme {
     Color font_color = Color(1, 1, 1, 1);
     Color font_outline_color = Color(0, 0, 0, 0);
     float outline_size = 0.0f;
+    // Readability floors for every control under this theme (0: none): labels and buttons
+    // never draw text below min_font, and a button is never laid out smaller than min_target
+    // in either direction, so its press area is at least that square.
+    float min_font = 0.0f;
+    float min_target = 0.0f;
 
     StyleBox panel;
 

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_snapshot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,12 +31,19 @@ void collect(Control& c, const Xform2& parent, float alpha, const Rect2& clip, b
             UiControlInfo info;
             info.cls = control_class(c);
             info.name = c.name;
-            if (auto* l = dynamic_cast<Label*>(&c)) info.text = l->text();
+            if (auto* l = dynamic_cast<Label*>(&c)) {
+                info.text = l->text();
+                if (!info.text.empty()) info.font = l->font_size() * x.scale_x;
+            }
             if (auto* b = dynamic_cast<Button*>(&c)) {
                 info.text = b->text();
                 info.disabled = b->disabled();
+                if (!info.text.empty()) info.font = b->font_size() * x.scale_x;
             }
+            info.pressable = c.mouse_filter == MouseFilter::STOP && (dynamic_cast<Button*>(&c) || c.on_gui_input);
             info.rect = r;
+            info.hit = shown;
+            info.scale = x.scale_x;
             info.control = &c;
             out.push_back(std::move(info));
         } else if (c.clips_children()) {
@@ -107,6 +115,8 @@ Json ui_snapshot(UiCanvas& canvas, int window_w, int window_h) {
         j["text"] = c.text;
         j["rect"] = rect_json(c.rect);
         j["disabled"] = c.disabled;
+        if (c.font > 0.0f) j["font"] = std::round(c.font * 10.0f) / 10.0f;
+        if (c.pressable && !(c.hit == c.rect)) j["hit"] = rect_json(c.hit);
         controls.push_back(std::move(j));
     }
     doc["controls"] = std::move(controls);

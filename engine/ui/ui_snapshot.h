@@ -2,8 +2,12 @@
 // class, name, shown text, rectangle in canvas units and disabled state. Written beside every
 // screenshot as "<base>.ui.json" so that a test or a bug report can say what was on the screen
 // without reading pixels:
-//   {"canvas": [w, h], "window": [w, h], "controls": [{"class", "name", "text", "rect", "disabled"}]}
-// Canvas (0, 0) is the window's top-left corner and (w, h) its bottom-right.
+//   {"canvas": [w, h], "window": [w, h], "controls": [{"class", "name", "text", "rect", "disabled",
+//    "font", "hit"}]}
+// Canvas (0, 0) is the window's top-left corner and (w, h) its bottom-right. "font" (labels and
+// buttons with text) is the drawn text size in canvas units; "hit" (controls that take a press)
+// is the part of the rectangle a press reaches, given only where it differs from "rect" (a
+// control partly scrolled out of its list).
 #pragma once
 #include <string>
 #include <vector>
@@ -21,6 +25,10 @@ struct UiControlInfo {
     std::string text;   // the text as shown (labels and buttons), else empty
     Rect2 rect;         // as drawn, in canvas units
     bool disabled = false;
+    float font = 0.0f;        // drawn text size in canvas units; 0 without text
+    bool pressable = false;   // a button, or a control with its own press handler
+    Rect2 hit;                // where a press reaches it: rect inside the clip of its scroll areas
+    float scale = 1.0f;       // visual scale from its own and its ancestors' transforms
     Control* control = nullptr;  // the control itself, valid until the tree next changes
 };
 

@@ -76,7 +76,10 @@ void Label::set_font_size(float s) {
     queue_layout();
 }
 
-float Label::font_size() const { return _size > 0.0f ? _size : theme().font_size; }
+float Label::font_size() const {
+    const Theme& t = theme();
+    return std::max(_size > 0.0f ? _size : t.font_size, t.min_font);
+}
 
 void Label::set_font_weight(float w) {
     _weight = w;
@@ -189,7 +192,10 @@ void Button::set_font_size(float s) {
     queue_layout();
 }
 
-float Button::font_size() const { return _size > 0.0f ? _size : theme().font_size; }
+float Button::font_size() const {
+    const Theme& t = theme();
+    return std::max(_size > 0.0f ? _size : t.font_size, t.min_font);
+}
 
 void Button::set_style(ButtonLook look, const StyleBox& s) {
     _styles[int(look)] = s;
@@ -269,7 +275,9 @@ Vec2 Button::content_minimum_size() {
         content.x = std::max(content.x, cm.x - (c->offset(2) - c->offset(0)));
         content.y = std::max(content.y, cm.y - (c->offset(3) - c->offset(1)));
     }
-    return content;
+    // Big enough for a thumb, whatever it shows.
+    const float target = theme().min_target;
+    return {std::max(content.x, target), std::max(content.y, target)};
 }
 
 void Button::draw(DrawList& out, const DrawState& state) {

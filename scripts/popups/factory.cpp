@@ -58,7 +58,12 @@ public:
             return;
         }
         refreshes = true;
-        _odds_card(c);
+        _built_lv = Game->forge_lv();
+        // The odds card sits in a holder of its own, so that a new level rebuilds it in place.
+        _odds_slot = c->make_child<VBox>();
+        _odds_slot->name = "odds_slot";
+        _odds_slot->mouse_filter = MouseFilter::IGNORE;
+        _odds = _odds_card(_odds_slot);
 
         _info = c->add_child(lbl("", 32.0f, Color(1, 1, 1, 0.85f)));
         _info->name = "factory_info";
@@ -85,6 +90,16 @@ public:
 
     void refresh() override {
         if (!Game || !DB || !_info || !_pay || !_turbo || !_ad) return;
+        // A level reached while the popup is open: its title and odds move on with it.
+        if (Game->forge_lv() != _built_lv) {
+            _built_lv = Game->forge_lv();
+            if (Control* panel = ui.popup_panel())
+                if (auto* t = panel->find_as<Label>("title")) t->set_text(tr("FACTORY") + "  " + trf("LV_SHORT", _built_lv));
+            if (_odds_slot) {
+                ui.discard(_odds);
+                _odds = _odds_card(_odds_slot);
+            }
+        }
         if (Game->forge_maxed()) {
             _info->set_text(tr("FACTORY_MAX"));
             for (Button* b : {_pay, _turbo, _ad}) b->set_visible(false);
@@ -105,7 +120,9 @@ public:
             return;
         }
         const double cost = json_real_at(nx, "cost", 0.0);
-        _info->set_text(trf("UPGRADE_INFO", steps, Fmt::clock(json_real_at(nx, "sec", 0.0))));
+        // A level without a timer is ready once paid: say so rather than "0:00 of building".
+        const double sec = json_real_at(nx, "sec", 0.0);
+        _info->set_text(sec > 0.0 ? trf("UPGRADE_INFO", steps, Fmt::clock(sec)) : trf("UPGRADE_INFO_NOW", steps));
         _pay->set_visible(true);
         _pay->set_text(trf("PAY", Fmt::big(cost), Game->g.forge_paid + 1, steps));
         // The same test as the payment itself: coins below the cost of one step refuse it.
@@ -139,7 +156,7 @@ private:
 
     // The odds of every tier at the current level and, unless the factory is at its last level,
     // at the next one, with better odds in the colour of gains and worse in that of losses.
-    void _odds_card(VBox* c) {
+    Control* _odds_card(VBox* c) {
         const bool maxed = Game->forge_maxed();
         const int64_t lv = Game->forge_lv();
         VBox* cardc = card(c);
@@ -178,6 +195,7 @@ private:
             next->name = "next";
             next->set_custom_minimum_size({120, 0});
         }
+        return cardc->parent_control();
     }
 
     // Owned by the popup's frame, which lives exactly as long as this popup is open.
@@ -185,6 +203,9 @@ private:
     Button* _pay = nullptr;
     Button* _turbo = nullptr;
     Button* _ad = nullptr;
+    VBox* _odds_slot = nullptr;
+    Control* _odds = nullptr;
+    int64_t _built_lv = 0;
 };
 
 }  // namespace

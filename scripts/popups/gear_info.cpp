@@ -1,5 +1,6 @@
 // The gear popup of one slot: the equipped item's header, stat lines and combat power, or the
-// empty slot; then a hint on how gear is made. Its only button is "×".
+// empty slot; then a hint on how gear is made, which for a filled slot says how its item is
+// replaced. Its only button is "×".
 #include <optional>
 
 #include "addons/vemo_core/fmt.h"
@@ -35,7 +36,7 @@ public:
             power->name = "power";
             power->set_outline(5, Color(0, 0, 0, 0.5f));
         }
-        Label* hint = c->add_child(lbl(tr("SLOT_HINT"), 30.0f, Color(1, 1, 1, 0.7f)));
+        Label* hint = c->add_child(lbl(tr(x ? "SLOT_HINT" : "SLOT_HINT_EMPTY"), 33.0f, Color(1, 1, 1, 0.7f)));
         hint->name = "hint";
         hint->set_autowrap(true);
     }

@@ -26,10 +26,10 @@ public:
 
     void build(VBox* c) override {
         if (!Game || !DB) return;
-        auto* scroll = c->make_child<Scroll>();
-        scroll->name = "map_list";
-        scroll->set_custom_minimum_size({0, 1100});
-        auto* list = scroll->make_child<VBox>();
+        // The worlds are the popup's lines; its own scroll area holds them when they are taller
+        // than the window.
+        auto* list = c->make_child<VBox>();
+        list->name = "map_list";
         list->set_gap(12);
         list->mouse_filter = MouseFilter::IGNORE;
 
@@ -71,8 +71,8 @@ public:
             first += n;
         }
         // Once laid out, bring the current world near the top.
-        if (current_card && ui.tree()) {
-            WeakRef<Scroll> sref(scroll);
+        if (current_card && ui.tree() && ui.popup_scroll()) {
+            WeakRef<Scroll> sref(ui.popup_scroll());
             WeakRef<Control> cref(current_card);
             ui.tree()->call_deferred([sref, cref] {
                 Scroll* s = sref.get();
@@ -81,7 +81,7 @@ public:
                 s->set_scroll(std::max(0.0f, k->rect().y - s->rect().y - 200.0f));
             });
         }
-        Label* hint = c->add_child(lbl(tr("MAP_HINT"), 28.0f, Color(1, 1, 1, 0.7f)));
+        Label* hint = c->add_child(lbl(tr("MAP_HINT"), 33.0f, Color(1, 1, 1, 0.7f)));
         hint->set_autowrap(true);
     }
 };

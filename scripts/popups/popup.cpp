@@ -55,7 +55,14 @@ VBox* ZulUI::_popup(const std::string& title, float min_width, Color title_color
     x->name = "close";
     x->shortcut_back = true;
     x->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
-    auto* content = col->make_child<VBox>();
+    // The lines scroll under the title row when they are taller than the window allows
+    // (a landscape window); process() keeps the limit in step with the window.
+    auto* scroll = col->make_child<Scroll>();
+    scroll->name = "popup_scroll";
+    _popup_head = head;
+    _popup_scroll = scroll;
+    _fit_popup_scroll();
+    auto* content = scroll->make_child<VBox>();
     content->set_gap(16);
     content->mouse_filter = MouseFilter::IGNORE;
     _popup_content = content;
@@ -93,6 +100,16 @@ void ZulUI::close_modal() {
     _popup_dim = nullptr;
     _popup_panel = nullptr;
     _popup_content = nullptr;
+    _popup_head = nullptr;
+    _popup_scroll = nullptr;
+}
+
+void ZulUI::_fit_popup_scroll() {
+    if (!_popup_scroll || !_popup_head || !root) return;
+    // The window's height less the space around the panel, its margins, the title row and the
+    // column's gap.
+    const float room = root->rect().h - 2.0f * POPUP_SCREEN_MARGIN - 56.0f - _popup_head->minimum_size().y - 16.0f;
+    _popup_scroll->set_max_height(std::max(200.0f, room));
 }
 
 const std::string& ZulUI::modal_name() const {

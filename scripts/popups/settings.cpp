@@ -49,8 +49,8 @@ public:
             wide(c, tr("MAIN_MENU"), "red", "main_menu", [&u] {
                 if (u.main) u.main->to_menu();
             });
-        c->add_child(lbl(tr("CREDITS"), 28.0f, Color(1, 1, 1, 0.6f)))->set_autowrap(true);
-        c->add_child(lbl("v" + project_setting("application/config/version"), 24.0f, Color(1, 1, 1, 0.35f)));
+        c->add_child(lbl(tr("CREDITS"), 33.0f, Color(1, 1, 1, 0.6f)))->set_autowrap(true);
+        c->add_child(lbl("v" + project_setting("application/config/version"), 33.0f, Color(1, 1, 1, 0.6f)));
     }
 
 private:
