@@ -322,6 +322,12 @@ void Progression::touch() {
     changed.emit();
 }
 
+// A choice of the player's (something spent, taken or kept) reaches storage within a moment;
+// routine changes wait for the save's once-a-second write.
+void Progression::_decided() {
+    if (Save != nullptr) Save->mark_urgent();
+}
+
 void Progression::end_changes() {
     if (_batch_depth <= 0) return;  // unbalanced: nothing is open
     if (--_batch_depth > 0 || !_batch_changed) return;
@@ -582,6 +588,7 @@ std::optional<GearItem> Progression::forge_one() {
     if (_g.bolts < 1) return std::nullopt;
     _g.bolts = sat_sub(_g.bolts, 1);
     touch();
+    _decided();
     GearItem item = DB->gen_gear(rng, _g.forge_lv, _g.level, _g.forges, _g.first_after_up);
     _g.first_after_up = false;
     _g.forges = sat_add(_g.forges, 1);
@@ -593,6 +600,7 @@ GearItem Progression::forge_bonus() {
     int64_t lv = std::min(sat_add(_g.forge_lv, 3), DB->forge_max());
     GearItem item = DB->gen_gear(rng, lv, _g.level, 999, false);
     _g.forges = sat_add(_g.forges, 1);
+    _decided();
     add_exp(DB->exp_per_forge());
     return item;
 }
@@ -606,12 +614,14 @@ void Progression::equip(const GearItem& item) {
     }
     slot = item;
     touch();
+    _decided();
 }
 
 void Progression::sell(const GearItem& item) {
     _g.coins = sat_add(_g.coins, item.sell);
     bump_counter(_g.stats, "sold");
     touch();
+    _decided();
 }
 
 bool Progression::forge_unlocked() const {
@@ -646,6 +656,7 @@ bool Progression::forge_pay() {
         _g.forge_paid = 0;
     }
     touch();
+    _decided();
     forge_tick();
     return true;
 }
@@ -667,6 +678,7 @@ bool Progression::forge_use_turbo(int64_t count) {
     count = std::min(count, turbo_needed());
     if (count <= 0 || !spend("turbo", count)) return false;
     forge_skip(double(count) * json_real_at(DB->bal, "turbo_sec"));
+    _decided();
     return true;
 }
 
@@ -737,6 +749,7 @@ bool Progression::claim_quest(int64_t index) {
     if (!_quest_done(row) || _quest_claimed(index)) return false;
     _g.claimed.push_back(index);
     add_rewards(reward_from_json(json_at(row, "reward")), 1);
+    _decided();
     return true;
 }
 
@@ -764,6 +777,7 @@ bool Progression::promote() {
     _g.claimed.clear();
     _level_loop();
     touch();
+    _decided();
     return true;
 }
 
@@ -812,6 +826,7 @@ RewardMap Progression::passive_claim(int64_t mult) {
     if (!passive_unlocked()) return reward;
     _g.passive_t = now();
     add_rewards(reward, mult);
+    _decided();
     return reward;
 }
 
@@ -854,6 +869,7 @@ RewardMap Progression::claim_crate() {
     _g.crate_day = today;
     RewardMap reward = reward_from_json(json_at(DB->bal, "daily_crate"));
     add_rewards(reward, 1);
+    _decided();
     return reward;
 }
 
@@ -887,6 +903,7 @@ bool Progression::shop_buy(const Json& item) {
     Json& count = _g.shop_n[shop_id(item)];
     count = sat_add(json_int(count), 1);
     add_rewards(reward_from_json(json_at(item, "reward")), 1);
+    _decided();
     return true;
 }
 

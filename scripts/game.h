@@ -211,6 +211,7 @@ public:
     bool shop_buy(const Json& item);
 
 private:
+    void _decided();    // marks the save for a prompt write (a decision of the player's)
     void _level_loop();  // raises levels while the cap and the stored experience allow
     void _keys_tick();
     std::string _today() const;

@@ -2,8 +2,16 @@
 // turbo items and skips, and the order of forge_upgraded against the change notification.
 #include <gtest/gtest.h>
 
-#include <limits>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "addons/vemo_core/save.h"
 #include "tests/game_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -362,3 +370,59 @@ TEST_F(GameForgeTest, AChangeBatchTellsOnceAndLevelsStillComeFirst) {
     { ChangeBatch again(*game); game->sell(item(1, 1, 1)); }
     EXPECT_EQ(log.events, (std::vector<std::string>{"changed", "changed"}));
 }
+
+namespace {
+
+// Decisions of the player's ask for a prompt write; a routine change does not.
+class GameDecisionSaveTest : public GameForgeTest {
+protected:
+    std::unique_ptr<SaveData> save;
+    void SetUp() override {
+        char tmpl[] = "/tmp/zul_decision_save_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        save = std::make_unique<SaveData>(dir);
+        Save = save.get();
+        GameForgeTest::SetUp();
+    }
+    void TearDown() override {
+        GameForgeTest::TearDown();
+        save.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Writes what is pending, so that the next mark is the one under test.
+    void settle() {
+        ASSERT_TRUE(save->flush()) << save->last_error();
+        ASSERT_FALSE(save->is_urgent());
+    }
+    std::string dir;
+};
+
+TEST_F(GameDecisionSaveTest, ForgeEquipSellAndPaymentAreUrgentRoutineChangesAreNot) {
+    test_record(*game).bolts = 5;
+    open_factory();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool urgent;
+    };
+    std::optional<GearItem> forged;
+    const std::vector<Case> cases = {
+        {"forge", [&] { forged = game->forge_one(); }, true},
+        {"equip", [&] { game->equip(*forged); }, true},
+        {"sell", [&] { game->sell(item(0, 1, 5)); }, true},
+        {"factory payment", [&] { ASSERT_TRUE(game->forge_pay()); }, true},
+        {"daily crate", [&] { game->claim_crate(); }, true},
+        {"battle speed", [&] { game->set_speed(2); }, false},
+        {"coins from a fight", [&] { game->add("coins", 3); }, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(settle());
+        c.act();
+        EXPECT_TRUE(save->is_dirty()) << c.what;
+        EXPECT_EQ(save->is_urgent(), c.urgent) << c.what;
+    }
+}
+
+}  // namespace

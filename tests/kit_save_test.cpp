@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "addons/vemo_core/save.h"
 
@@ -313,6 +315,37 @@ TEST_F(KitSave, TickWritesAtMostOncePerInterval) {
     EXPECT_EQ(read_json(s.path())["n"], 2);
     s.tick(0.0);  // clean: nothing happens
     EXPECT_FALSE(s.is_dirty());
+}
+
+// A decision is written at the first tick after the short urgent interval, even while the
+// routine interval holds ordinary changes back; the write also takes the ordinary changes along.
+TEST_F(KitSave, UrgentMarkIsWrittenSoonWhileRoutineChangesWait) {
+    SaveData s(dir, "save.json");
+    s.load();
+    s.data["n"] = 1;
+    s.mark_dirty();
+    s.tick(1000.0);
+    ASSERT_FALSE(s.is_dirty());
+
+    s.data["n"] = 2;
+    s.mark_urgent();
+    s.tick(1000.0);  // right after a write: even a decision waits the short interval
+    EXPECT_TRUE(s.is_dirty());
+    std::this_thread::sleep_for(std::chrono::duration<double>(SaveData::URGENT_INTERVAL_SEC * 1.5));
+    s.data["routine"] = true;
+    s.tick(1000.0);
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_FALSE(s.is_urgent());
+    EXPECT_EQ(read_json(s.path())["n"], 2);
+    EXPECT_EQ(read_json(s.path())["routine"], true);
+
+    // Once written, routine changes are back on the long interval.
+    std::this_thread::sleep_for(std::chrono::duration<double>(SaveData::URGENT_INTERVAL_SEC * 1.5));
+    s.data["n"] = 3;
+    s.mark_dirty();
+    s.tick(1000.0);
+    EXPECT_TRUE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["n"], 2);
 }
 
 TEST_F(KitSave, WipeEmptiesTheSaveAndKeepsTheOldFileAsBackup) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +30,7 @@ bool copy_file_atomic(const std::string& from, const std::string& to) {
 }
 
 // A real save is a few kilobytes; anything near this size was not written by the game.
-constexpr size_t SAVE_MAX_BYTES = 8u * 1024 * 1024;
+constexpr size_t SAVE_MAX_BYTES = SaveData::MAX_BYTES;
 
 // Reads and checks one save file; why says what was wrong.
 bool read_save_file(const std::string& path, std::string_view record_key, Json& out, std::string& why) {
@@ -138,7 +139,8 @@ void SaveData::load() {
 void SaveData::tick(double min_interval_sec) {
     if (!_dirty) return;
     const double now = monotonic_sec();
-    if (now - _last_write < min_interval_sec) return;
+    const double interval = _urgent ? std::min(min_interval_sec, URGENT_INTERVAL_SEC) : min_interval_sec;
+    if (now - _last_write < interval) return;
     _last_write = now;  // also after a failed write, so a full disk is retried once per interval
     _write();
 }
@@ -172,6 +174,7 @@ bool SaveData::_write() {
     }
     if (before_write) before_write();
     _dirty = false;  // changes made from here on are new changes
+    _urgent = false;  // a failed write is retried at the routine rhythm
     if (!data.is_object()) data = Json::object();
     const std::string text = data.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
     const std::string main_path = path();

@@ -45,6 +45,15 @@ public:
     // Loads the file (or its backup) into data; a missing file gives an empty document.
     void load();
     void mark_dirty() { _dirty = true; }
+    // A player's decision (a forge, an equip, a purchase): the next tick at least
+    // URGENT_INTERVAL_SEC after the last write writes it, so several decisions close together
+    // share one write and none waits the routine second.
+    void mark_urgent() {
+        _dirty = true;
+        _urgent = true;
+    }
+    bool is_urgent() const { return _urgent; }
+    static constexpr double URGENT_INTERVAL_SEC = 0.1;
     bool is_dirty() const { return _dirty; }
     // Writes when dirty and at least min_interval_sec have passed since the last write.
     void tick(double min_interval_sec = 1.0);
@@ -52,6 +61,10 @@ public:
     bool flush();
     // Discards all saved content: data becomes empty (written out by the next flush).
     void wipe();
+
+    // A real save is a few kilobytes; a file near this size was not written by the game (the
+    // loader reads no more, and an import is refused above it).
+    static constexpr size_t MAX_BYTES = 8u * 1024 * 1024;
 
     std::string path() const;          // the full path of the save file
     std::string backup_path() const;   // "<file>.bak"
@@ -83,6 +96,7 @@ private:
     WriteTrouble _trouble = WriteTrouble::NONE;
     bool _loaded_from_backup = false;
     bool _dirty = false;
+    bool _urgent = false;
     double _last_write = -1e9;
 };
 
