@@ -41,7 +41,7 @@ SAN_CLANG_DEPS := clang-14 libclang-rt-14-dev
 # Extra tools needed only to regenerate models, sounds and images.
 ASSET_DEPS := blender python3-numpy sox libsox-fmt-all vorbis-tools librsvg2-bin python3
 # Extra tools needed only for the browser build and its test (make web, make test-web).
-WEB_DEPS := emscripten binaryen chromium python3
+WEB_DEPS := emscripten binaryen chromium python3 brotli
 # Extra tools needed only for the balance report.
 BALANCE_DEPS := python3 python3-matplotlib
 
@@ -170,7 +170,8 @@ contact: build
 	  ./$(BUILD_DIR)/contact --out=$(CONTACT_DIR)/sheet_$$(printf %02d $$n).png --models=$$chunk || exit 1; \
 	done
 
-# The browser build: build-web/ holds index.html, zultanks.js, zultanks.wasm and zultanks.data.
+# The browser build: build-web/ holds index.html, zultanks.js, zultanks.wasm and zultanks.data,
+# and build-web/site/ the deployable site made from them.
 # The desktop build bakes the models and fonts first (the browser reads only the baked files).
 # emcc needs its JavaScript helpers on NODE_PATH above -O0.
 WEB_DIR ?= build-web
@@ -181,10 +182,11 @@ web: web-deps build
 	    -DZUL_BAKED_DIR=$(CURDIR)/$(BUILD_DIR)/baked; fi
 	$(WEB_ENV) cmake --build $(WEB_DIR) -j $(JOBS)
 
-# Serves the page on this machine only: open http://127.0.0.1:$(WEB_PORT)/ in a browser.
+# Serves the deployable site (build-web/site/, only the page's files, pre-compressed) on this
+# machine only: open http://127.0.0.1:$(WEB_PORT)/ in a browser.
 WEB_PORT ?= 8017
 serve-web: web
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_DIR) $(WEB_PORT)
+	python3 web/serve.py --dir $(WEB_DIR)/site --port $(WEB_PORT)
 
 # Opens the page in headless Chromium as a phone (touch, 540x960, scale 2) and plays through it;
 # prints "N passed, N failed". WEB_SHOTS=DIR keeps its screenshots for a person to look at.

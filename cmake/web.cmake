@@ -68,3 +68,19 @@ set_target_properties(zultanks PROPERTIES SUFFIX ".js")
 
 # The page itself is ours (emcc's own page template needs a minifier Debian does not ship).
 configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+
+# The deployable site (build-web/site/): only the page's files, pre-compressed, with the build's
+# content hash in the page and the service worker. Made again whenever the game or a page file changes.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(ZUL_SITE_SOURCES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/sw.js
+    ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/make_site.py)
+file(GLOB ZUL_SITE_ICONS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/ui/app_icon*.png)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/web/make_site.py --build ${CMAKE_BINARY_DIR}
+          --source ${CMAKE_SOURCE_DIR} --out ${CMAKE_BINARY_DIR}/site
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS zultanks ${ZUL_SITE_SOURCES} ${ZUL_SITE_ICONS}
+  COMMENT "Making the deployable site in ${CMAKE_BINARY_DIR}/site"
+  VERBATIM)
+add_custom_target(zul_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

@@ -34,29 +34,33 @@ import time
 import zlib
 
 PHONE_W, PHONE_H, PHONE_SCALE = 540, 960, 2
+# The phone of the screenshots for a person (a 390 x 844 phone at scale 3, with its notch and
+# home-bar insets).
+SHOT_W, SHOT_H, SHOT_SCALE, SHOT_TOP, SHOT_BOTTOM = 390, 844, 3, 47, 34
+# Everything the deployable site holds: the page's files and their compressed forms.
+SITE_FILES = ["index.html", "zultanks.js", "zultanks.wasm", "zultanks.data", "manifest.webmanifest", "sw.js",
+              "app_icon_192.png", "app_icon.png", "app_icon_maskable.png"]
+SITE_COMPRESSED = ["index.html", "zultanks.js", "zultanks.wasm", "zultanks.data", "manifest.webmanifest", "sw.js"]
 CANVAS_UNITS_W = 1080.0  # the interface is laid out 1080 units wide in portrait
 
 
 # ---------------------------------------------------------------------------------------------
-# The page server: loopback only, a port the system picks, no caching.
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"})
-
-    def end_headers(self):
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-    def log_message(self, *args):
-        pass
+# The page server: the project's own (web/serve.py: the site folder only, pre-compressed files
+# with their encodings), on loopback, on a port the system picks (or the same one again).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve as site_server  # noqa: E402
 
 
-def serve(directory):
-    handler = functools.partial(QuietHandler, directory=directory)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+def serve(directory, port=0):
+    server = site_server.make_server(directory, port, cache="no-cache")
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     return server
+
+
+def stop(server):
+    server.shutdown()
+    server.server_close()
 
 
 # ---------------------------------------------------------------------------------------------
@@ -344,6 +348,64 @@ def bolts_on_forge(ui):
 
 
 # ---------------------------------------------------------------------------------------------
+# The player's folder as the browser keeps it: the file system's IndexedDB copy, read from a
+# page of the site that does not run the game (file name -> text).
+READ_USER_FOLDER = """new Promise((done, fail) => {
+  const open = indexedDB.open('/user');
+  open.onerror = () => fail(String(open.error));
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); done({}); return; }
+    const out = {};
+    const cursor = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').openCursor();
+    cursor.onerror = () => fail(String(cursor.error));
+    cursor.onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) { db.close(); done(out); return; }
+      const v = c.value;
+      out[c.key] = v.contents ? new TextDecoder('latin1').decode(v.contents) : null;
+      c.continue();
+    };
+  };
+})"""
+
+
+def user_folder(browser, base):
+    probe = Page(browser)
+    try:
+        probe.goto(base + "manifest.webmanifest")
+        probe.wait_for("document.readyState === 'complete'", 30, "the probe page")
+        return probe.eval(READ_USER_FOLDER)
+    finally:
+        probe.close()
+
+
+def record_of(files):
+    """The game record of the stored save, or None when it is not a JSON save."""
+    text = files.get("/user/save.json")
+    try:
+        return json.loads(text)["g"] if text else None
+    except (ValueError, KeyError, TypeError):
+        return None
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def notices(page):
+    return page.eval("window.zulNotices || []") or []
+
+
+def wait_notice(page, pattern, timeout, what):
+    return page.wait_for("(window.zulNotices || []).find(t => /%s/i.test(t)) || ''" % pattern, timeout, what)
+
+
+# ---------------------------------------------------------------------------------------------
 class Run:
     def __init__(self, shots_dir):
         self.passed = 0
@@ -387,9 +449,10 @@ def main():
     ap.add_argument("--measure", action="store_true", help="also report battle frame times (--stats)")
     opt = ap.parse_args()
 
-    for f in ("index.html", "zultanks.js", "zultanks.wasm", "zultanks.data"):
-        if not os.path.isfile(os.path.join(opt.dir, f)):
-            print("missing %s in %s (run make web)" % (f, opt.dir))
+    site = os.path.join(opt.dir, "site")
+    for f in SITE_FILES:
+        if not os.path.isfile(os.path.join(site, f)):
+            print("missing %s in %s (run make web)" % (f, site))
             print("0 passed, 1 failed")
             return 1
     chromium = find_chromium()
@@ -400,14 +463,22 @@ def main():
 
     work = tempfile.mkdtemp(prefix="zul_web_test_")
     profile = os.path.join(work, "profile")
-    server = serve(os.path.abspath(opt.dir))
-    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    # The test serves a copy of the site, which its new-build check changes.
+    served = os.path.join(work, "site")
+    shutil.copytree(site, served)
+    servers = [serve(served)]
+    port = servers[0].server_address[1]
+    base = "http://127.0.0.1:%d/" % port
     browser = Browser(chromium, profile, os.path.join(work, "chromium.log"))
     run = Run(opt.shots)
     state = {}
     page = None
     try:
         page = Page(browser)
+        state["page"] = page
+
+        def page_script(p, source):
+            return p.cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})["identifier"]
 
         def started(p, timeout):
             return p.wait_for("typeof Module !== 'undefined' && Module.zulFirstFrameMs !== undefined && "
@@ -574,6 +645,7 @@ def main():
             return "%s bolts kept" % bolts
 
         def driver_runs():
+            page = state["page"]
             t0 = time.monotonic()
             page.goto(base + "?autotest=%d&seed=1&headless" % opt.autotest)
             line = None
@@ -587,10 +659,289 @@ def main():
                 time.sleep(0.25)
             if not line:
                 raise RuntimeError("no AUTOTEST line on the console; last lines: %s" % page.lines()[-3:])
+            if not any("headless" in t for t in notices(page)):
+                raise RuntimeError("no line on the page about the headless run: %s" % notices(page))
             m = re.search(r"sim_sec=(\d+)", line)
             if not m or int(m.group(1)) < opt.autotest:
                 raise RuntimeError("the summary does not cover %d simulated seconds: %s" % (opt.autotest, line))
             return "%.1f s: %s" % (time.monotonic() - t0, line[:120])
+
+        def start_battle(p):
+            started(p, opt.timeout)
+            p.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                       "c => c.class === 'Button' && c.rect[2] > 0); })()", 60, "the menu's buttons")
+            ui = p.ui()
+            play = find_control(ui, lambda c: c.get("class") == "Button" and "PLAY" in c.get("text", "").upper())
+            if play:
+                x, y = centre_css(ui, play)
+                p.tap(x, y)
+            p.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                       "c => c.name === 'forge' && c.class === 'Button'); })()", 60, "the battle")
+            time.sleep(0.5)
+
+        def phone_shot(p, name):
+            """A screenshot as the 390 x 844 phone (scale 3, notch and home-bar insets)."""
+            if not run.shots_dir:
+                return
+            p.cmd("Emulation.setDeviceMetricsOverride",
+                  {"width": SHOT_W, "height": SHOT_H, "deviceScaleFactor": SHOT_SCALE, "mobile": True})
+            p.cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {"top": SHOT_TOP, "bottom": SHOT_BOTTOM}})
+            try:
+                time.sleep(2.0)
+                run.keep_shot(p, name)
+            finally:
+                p.cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
+                p.cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": PHONE_W, "height": PHONE_H, "deviceScaleFactor": PHONE_SCALE, "mobile": True})
+
+        def site_holds_only_the_page():
+            names = sorted(os.listdir(site))
+            expected = set(SITE_FILES) | {n + ".gz" for n in SITE_COMPRESSED}
+            if shutil.which("brotli"):
+                expected |= {n + ".br" for n in SITE_COMPRESSED}
+            extra = sorted(set(names) - expected)
+            missing = sorted(expected - set(names))
+            if extra or missing:
+                raise RuntimeError("site folder: extra %s, missing %s" % (extra, missing))
+            # The server gives the compressed form the browser accepts, and nothing outside the site.
+            import http.client
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+            sizes = {}
+            for name, accept, want in (("zultanks.wasm", "gzip", "gzip"), ("zultanks.data", "gzip, br", "br"),
+                                       ("index.html", "", None)):
+                if want == "br" and not shutil.which("brotli"):
+                    want = "gzip"
+                conn.request("GET", "/" + name, headers={"Accept-Encoding": accept})
+                r = conn.getresponse()
+                body = r.read()
+                if r.status != 200 or r.getheader("Content-Encoding") != want:
+                    raise RuntimeError("%s with Accept-Encoding '%s': %s, encoding %s" % (
+                        name, accept, r.status, r.getheader("Content-Encoding")))
+                sizes[name] = len(body)
+            for bad in ("/CMakeCache.txt", "/../CMakeCache.txt", "/site/index.html", "/zultanks.data.gz", "/.stamp"):
+                conn.request("GET", bad)
+                r = conn.getresponse()
+                r.read()
+                if r.status != 404:
+                    raise RuntimeError("%s answered %d" % (bad, r.status))
+            conn.close()
+            gz = sum(os.path.getsize(os.path.join(site, n + ".gz")) for n in SITE_COMPRESSED)
+            raw = sum(os.path.getsize(os.path.join(site, n)) for n in SITE_FILES)
+            return "%d files, %.2f MB raw, %.2f MB gzip" % (len(names), raw / 1e6, gz / 1e6)
+
+        def installable():
+            man = json.loads(open(os.path.join(site, "manifest.webmanifest"), encoding="utf-8").read())
+            for key, want in (("display", ("standalone", "fullscreen")), ("start_url", None), ("scope", None),
+                              ("name", None), ("short_name", None), ("theme_color", None), ("background_color", None)):
+                if key not in man or (want and man[key] not in want):
+                    raise RuntimeError("manifest %s is %r" % (key, man.get(key)))
+            sizes = {}
+            for icon in man.get("icons", []):
+                got = png_size(os.path.join(site, icon["src"]))
+                if not got or "%dx%d" % got != icon["sizes"]:
+                    raise RuntimeError("icon %s is %s, the manifest says %s" % (icon["src"], got, icon["sizes"]))
+                sizes[icon.get("purpose", "any")] = sizes.get(icon.get("purpose", "any"), []) + [got[0]]
+            if 192 not in sizes.get("any", []) or 512 not in sizes.get("any", []) or not sizes.get("maskable"):
+                raise RuntimeError("icons: %s" % sizes)
+            head = page.eval("[!!document.querySelector('link[rel=manifest]'), "
+                             "!!document.querySelector('meta[name=theme-color]'), "
+                             "!!document.querySelector('link[rel=apple-touch-icon]')]")
+            if head != [True, True, True]:
+                raise RuntimeError("manifest link, theme colour, apple touch icon: %s" % head)
+            errors = page.cmd("Page.getInstallabilityErrors").get("installabilityErrors", [])
+            if errors:
+                raise RuntimeError("installability errors: %s" % errors)
+            if not page.eval("navigator.serviceWorker.ready.then(r => !!r.active)", timeout=60):
+                raise RuntimeError("no active service worker")
+            return "display %s, icons %s, no installability errors" % (man["display"], sizes)
+
+        def kill_after_forge_keeps_it():
+            global_page = state["page"]
+            ui = global_page.ui()
+            forge, before = bolts_on_forge(ui)
+            if not forge or before is None or forge.get("disabled"):
+                raise RuntimeError("no usable forge button: %s" % json.dumps(ui)[:300])
+            x, y = centre_css(ui, forge)
+            t0 = time.monotonic()
+            global_page.tap(x, y)
+            after = before
+            while time.monotonic() - t0 < 0.3 and after == before:
+                _, after = bolts_on_forge(global_page.ui())
+            if after == before:
+                raise RuntimeError("the forge did not show within 0.3 s")
+            time.sleep(max(0.0, 0.3 - (time.monotonic() - t0)))
+            try:
+                global_page.cmd("Page.crash", timeout=5)
+            except Exception:
+                pass  # a crashed page answers nothing
+            global_page.close()
+            fresh = Page(browser)
+            state["page"] = fresh
+            fresh.goto(base)
+            start_battle(fresh)
+            _, now = bolts_on_forge(fresh.ui())
+            if now is None or int(now) != int(before) - 1:
+                raise RuntimeError("after the kill the forge shows %s bolts, not %d" % (now, int(before) - 1))
+            return "bolts %s -> %s kept through a kill %.2f s after the tap" % (before, now, 0.3)
+
+        def address_cannot_touch_files():
+            p = state["page"]
+            p.goto("about:blank")
+            time.sleep(1.0)
+            before = user_folder(browser, base)
+            if record_of(before) is None or "/user/settings.json" not in before:
+                raise RuntimeError("no save and settings stored before: %s" % sorted(before))
+            said = []
+            for query in ("?menushot=/user/save.json", "?menushot=/user/settings.json&seed=3",
+                          "?shots=/user/s&shot-times=1&res=/nowhere&fight=/user/save.json"):
+                p.goto(base + query)
+                said.append(wait_notice(p, "ignored in the page address", 60, "the refusal line for " + query))
+                started(p, opt.timeout)
+                time.sleep(2.5)  # a screenshot mode would have written by now
+                if p.errors():
+                    raise RuntimeError("console error: " + p.errors()[0][:300])
+                p.goto("about:blank")
+                time.sleep(1.0)
+                after = user_folder(browser, base)
+                if after.get("/user/settings.json") != before["/user/settings.json"]:
+                    raise RuntimeError(query + " changed the settings")
+                rec, old = record_of(after), record_of(before)
+                if rec is None or any(rec.get(k) != old.get(k) for k in ("bolts", "equip", "forges", "coins")):
+                    raise RuntimeError(query + " changed the save: %s" % (after.get("/user/save.json") or "")[:200])
+                if any(k.startswith("/user/s/") or k.endswith(".png") for k in after):
+                    raise RuntimeError(query + " wrote files: %s" % sorted(after))
+            return said[-1][:90]
+
+        def storage_refused_is_said():
+            script = page_script(state["page"], "navigator.storage.persist = () => Promise.resolve(false);"
+                                 "navigator.storage.persisted = () => Promise.resolve(false);"
+                                 "try { localStorage.removeItem('zul-persist-refused'); } catch (e) {}")
+            p = state["page"]
+            try:
+                p.goto(base)
+                line = wait_notice(p, "may clear", 60, "the persistence line")
+                start_battle(p)
+            finally:
+                p.cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+            return line
+
+        def no_indexeddb_is_said():
+            p = state["page"]
+            p.goto("about:blank")
+            before = user_folder(browser, base)
+            script = page_script(p, "Object.defineProperty(window, 'indexedDB', {get: () => undefined, configurable: true});")
+            try:
+                p.goto(base)
+                line = wait_notice(p, "keeps no storage", 60, "the no-storage line")
+                start_battle(p)
+                ui = p.ui()
+                forge, _ = bolts_on_forge(ui)
+                x, y = centre_css(ui, forge)
+                p.tap(x, y)  # plays on, in memory
+                time.sleep(1.5)
+                if p.errors():
+                    raise RuntimeError("console error: " + p.errors()[0][:300])
+            finally:
+                p.cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
+            p.goto("about:blank")
+            after = user_folder(browser, base)
+            if after.get("/user/save.json") != before.get("/user/save.json"):
+                raise RuntimeError("the stored save changed")
+            return line
+
+        def quota_full_is_said():
+            p = state["page"]
+            origin = base.rstrip("/")
+            p.goto(base)
+            start_battle(p)
+            p.goto("about:blank")
+            before = user_folder(browser, base)
+            p.cmd("Storage.overrideQuotaForOrigin", {"origin": origin, "quotaSize": 1})
+            try:
+                p.goto(base)
+                start_battle(p)
+                ui = p.ui()
+                forge, _ = bolts_on_forge(ui)
+                x, y = centre_css(ui, forge)
+                p.tap(x, y)
+                line = wait_notice(p, "storage for this page is full|could not be stored", 30, "the storage-full line")
+                p.wait_for("!Module.zulSyncPending()", 20, "the failed copy to end")
+                if not p.ui():
+                    raise RuntimeError("the game stopped")
+            finally:
+                p.cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
+            p.goto("about:blank")
+            after = user_folder(browser, base)
+            if record_of(after) is None or record_of(after).get("equip") != record_of(before).get("equip"):
+                raise RuntimeError("what was stored before the quota was lost")
+            return line
+
+        def safe_area_applied():
+            p = state["page"]
+            p.goto(base)
+            started(p, opt.timeout)
+            p.cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {"top": 47, "bottom": 34, "left": 0, "right": 0}})
+            try:
+                want_h = PHONE_H - 47 - 34
+                got = p.wait_for("(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();"
+                                 " return r.top === 47 && r.height === %d && c.height === %d ? [r.top, r.height, c.height] : null;"
+                                 " })()" % (want_h, want_h * PHONE_SCALE), 30, "the canvas inside the insets")
+            finally:
+                p.cmd("Emulation.setSafeAreaInsetsOverride", {"insets": {}})
+            phone_shot(p, "standalone_start")
+            return "canvas at top %s, %s CSS px high, buffer %s px" % tuple(got)
+
+        def offline_start():
+            p = state["page"]
+            if not p.eval("navigator.serviceWorker.ready.then(r => !!r.active && !!navigator.serviceWorker.controller)",
+                          timeout=60):
+                raise RuntimeError("the page is not controlled by the service worker")
+            p.goto("about:blank")
+            stop(servers.pop())
+            try:
+                p.goto(base)
+                started(p, opt.timeout)
+                p.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                           "c => c.class === 'Button' && c.rect[2] > 0); })()", 60, "the menu offline")
+                if p.errors():
+                    raise RuntimeError("console error: " + p.errors()[0][:300])
+                phone_shot(p, "offline_start")
+            finally:
+                p.goto("about:blank")
+                servers.append(serve(served, port))
+            return "menu up with the server stopped"
+
+        def new_build_replaces_old():
+            old = re.search(r'name="zul-build" content="([0-9a-f]+)"', open(os.path.join(served, "index.html")).read()).group(1)
+            new = "feed" + old[4:]
+            marker = "\n// another build\n"
+            for name in ("index.html", "sw.js"):
+                path = os.path.join(served, name)
+                text = open(path, encoding="utf-8").read().replace(old, new)
+                open(path, "w", encoding="utf-8").write(text)
+            with open(os.path.join(served, "zultanks.js"), "a", encoding="utf-8") as f:
+                f.write(marker)
+            for name in ("index.html", "sw.js", "zultanks.js"):
+                for ext in (".gz", ".br"):
+                    if os.path.exists(os.path.join(served, name + ext)):
+                        os.remove(os.path.join(served, name + ext))
+            p = state["page"]
+            p.goto(base)  # the old build starts; the new one installs beside it
+            started(p, opt.timeout)
+            p.wait_for("navigator.serviceWorker.getRegistration().then(r => !!r && !!r.waiting)",
+                       90, "the new build to install")
+            p.close()
+            p = Page(browser)
+            state["page"] = p
+            p.goto(base)
+            started(p, opt.timeout)
+            line = wait_notice(p, "updated", 30, "the Updated line")
+            build = p.eval("document.querySelector('meta[name=\"zul-build\"]').content")
+            names = p.eval("caches.keys()")
+            script = p.eval("caches.open('zultanks-%s').then(c => c.match('zultanks.js')).then(r => r ? r.text() : '')" % new)
+            if build != new or names != ["zultanks-" + new] or not script.endswith(marker):
+                raise RuntimeError("page build %s, caches %s, cached script new: %s" % (build, names, script.endswith(marker)))
+            return "%s -> %s, one cache, %s" % (old, new, line)
 
         ok = run.check("menu draws", menu_draws)
         ok = ok and run.check("tap on Play starts the battle", play_starts_battle)
@@ -603,14 +954,27 @@ def main():
         else:
             run.failed += 4
             print("FAIL hidden page / landscape / second tab / reload: not run (the battle did not start)")
+        run.check("the site holds only the page", site_holds_only_the_page)
+        if ok:
+            run.check("installable", installable)
+            run.check("a kill 0.3 s after a forge keeps it", kill_after_forge_keeps_it)
+        run.check("the address cannot touch files", address_cannot_touch_files)
+        run.check("refused persistence is said", storage_refused_is_said)
+        run.check("no IndexedDB is said", no_indexeddb_is_said)
+        run.check("full storage is said", quota_full_is_said)
+        run.check("safe-area insets are kept clear", safe_area_applied)
+        run.check("offline start", offline_start)
+        run.check("a new build replaces the old whole", new_build_replaces_old)
+        page = state["page"]
         if opt.measure:
             run.check("battle frame times", lambda: measure_battle(page, base, opt))
         run.check("driver prints its summary", driver_runs)
     finally:
-        if page:
-            page.close()
+        if state.get("page"):
+            state["page"].close()
         browser.close()
-        server.shutdown()
+        for sv in servers:
+            stop(sv)
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (run.passed, run.failed))
     return 0 if run.failed == 0 else 1
