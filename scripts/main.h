@@ -12,6 +12,7 @@
 #include "engine/core/node.h"
 #include "engine/core/task.h"
 #include "scripts/battery_saver.h"
+#include "scripts/vibration.h"
 #include "scripts/battle_sim.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
@@ -61,6 +62,8 @@ public:
     int window_h = 960;
     // The battery-saver setting (the program gives it the settings file before Main enters).
     BatterySaver battery;
+    // The vibration setting, the same way.
+    Vibration vibration;
 
     bool alive(int64_t id) const;
     Task<void> _loop(int64_t id);

@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
         main_node->window_w = display->width();
         main_node->window_h = display->height();
         main_node->battery = BatterySaver(kit.settings.get());
+        main_node->vibration = Vibration(kit.settings.get(), device_can_vibrate());
         tree.root()->add_child(std::move(main_node));
         startup.mark("scene_ms");
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);

@@ -244,6 +244,7 @@ void ZulUI::forge_tap() {
     }
     std::optional<GearItem> item = Game->forge_one();
     if (!item) return;
+    if (main) main->vibration.pulse(Vibration::FORGE_MS);
     if (Sfx) {
         Sfx->play("forge");
         if (DB && DB->tier_of(item->r) >= 3) Sfx->play("rare", -2.0);

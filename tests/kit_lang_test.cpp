@@ -163,7 +163,7 @@ const std::map<std::string, std::string> FORMAT_KEYS = {
     {"MENU_INFO", "ssds"},  {"NEXT_RANK", "sd"},    {"PAY", "sdd"},         {"PROMOTED", "s"},
     {"Q_FORGE", "d"},       {"Q_LEVEL", "d"},       {"Q_STAGE", "s"},       {"RAID_LOCKED", "d"},
     {"RANK_CAP", "dd"},     {"RANK_INCOME", "ss"},  {"RANK_LINE", "sdd"},   {"RECORD", "dddd"},
-    {"SHOP_LOCKED", "d"},   {"SKIPPED", "s"},       {"SOLD_OLD", "s"},      {"STAGE_CLEARED", "s"},
+    {"SHOP_LOCKED", "d"},   {"SKIPPED", "s"},       {"SOLD_OLD", "s"},      {"EXPORT_DONE", "s"},   {"IMPORT_HOLDS", "sss"}, {"IMPORT_NO_FILE", "s"},      {"STAGE_CLEARED", "s"},
     {"STAY_AT_STAGE", "s"},
     {"SWEEP_INFO", "d"},    {"THEME", "s"},         {"UPGRADE_INFO", "ds"}, {"UPGRADE_INFO_NOW", "d"}, {"UPGRADING", "s"},
     {"USE_TURBO", "d"},     {"WAVE_LINE", "dddd"},  {"WORLD_N", "ds"},
@@ -175,7 +175,8 @@ const char* const PLAIN_KEYS[] = {
     "NAV_STATS", "NAV_MAP", "VICTORY", "DEFEAT", "DRAW", "TIP_FORGE", "NO_BOLTS", "NEW", "EQUIPPED", "EMPTY",
     "SELL", "SELL_CONFIRM", "EQUIP", "SLOT_HINT", "SLOT_HINT_EMPTY", "ODDS", "FACTORY_MAX", "PROMOTE", "RAID_DESC", "BOSS",
     "FIRST_REWARD", "RAID_DONE", "ENTER", "RAID_NEXT", "SWEEP", "SWEPT", "DAILY_CRATE", "TOMORROW",
-    "AD_BONUS_FORGE", "INCOME", "COLLECT", "COLLECT_X2", "STATS_HINT", "MAP_HINT", "SOUND", "LANGUAGE", "BATTERY_SAVER",
+    "AD_BONUS_FORGE", "INCOME", "COLLECT", "COLLECT_X2", "STATS_HINT", "MAP_HINT", "SOUND", "LANGUAGE", "BATTERY_SAVER", "VIBRATION", "SAVE_EXPORT", "SAVE_IMPORT",
+    "EXPORT_FAILED", "IMPORT_ASK", "IMPORT_REPLACE", "IMPORT_KEEP", "IMPORT_DONE", "IMPORT_FAILED", "IMPORT_REFUSED",
     "MORE_GAMES", "MAIN_MENU", "CREDITS", "PAUSED", "RESUME", "FX_STUNNED", "FX_COMBO", "FX_COUNTER", "FX_MISS",
     "FX_CRIT",
     // names built from the game's tables

@@ -403,6 +403,93 @@ void sync_user_folder() {
     EM_ASM({ if (Module.zulSyncUser) Module.zulSyncUser(); });
 }
 
+// A phone's browser: the vibration call exists and the main pointer is a finger (a desktop
+// browser may have the call but no motor).
+bool device_can_vibrate() {
+    return EM_ASM_INT({
+               return (typeof navigator.vibrate === 'function' && window.matchMedia &&
+                       window.matchMedia('(pointer: coarse)').matches) ? 1 : 0;
+           }) != 0;
+}
+
+void vibrate_device(int ms) {
+    EM_ASM({ try { if (navigator.vibrate) navigator.vibrate($0); } catch (e) {} }, ms);
+}
+
+bool offer_text_file(const std::string& name, const std::string& text, std::string* where, std::string* error) {
+    const bool ok = EM_ASM_INT({
+                        try {
+                            const blob = new Blob([UTF8ToString($1)], {type : 'application/json'});
+                            const a = document.createElement('a');
+                            a.href = URL.createObjectURL(blob);
+                            a.download = UTF8ToString($0);
+                            document.body.appendChild(a);
+                            a.click();
+                            a.remove();
+                            setTimeout(function() { URL.revokeObjectURL(a.href); }, 60000);
+                            return 1;
+                        } catch (e) {
+                            return 0;
+                        }
+                    },
+                    name.c_str(), text.c_str()) != 0;
+    if (!ok && error) *error = "the browser refused the download";
+    if (ok && where) *where = name;
+    return ok;
+}
+
+namespace {
+std::function<void(std::string)>& picked_slot() {
+    static std::function<void(std::string)> done;
+    return done;
+}
+std::string& picked_text() {
+    static std::string text;
+    return text;
+}
+}  // namespace
+
+// The page's file picker hands the chosen file over in two steps: room for its bytes, then
+// the call that passes them on.
+extern "C" EMSCRIPTEN_KEEPALIVE char* zul_picked_buffer(int bytes) {
+    picked_text().assign(size_t(std::max(0, bytes)) + 1, '\0');
+    return picked_text().data();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void zul_picked_done() {
+    std::string text = picked_text().c_str();
+    picked_text().clear();
+    if (picked_slot()) picked_slot()(std::move(text));
+}
+
+bool pick_text_file(std::function<void(std::string)> done) {
+    picked_slot() = std::move(done);
+    // Files larger than any save are not read at all (the check refuses them by size).
+    EM_ASM({
+        const input = document.createElement('input');
+        input.type = 'file';
+        input.accept = '.json,application/json';
+        input.onchange = function() {
+            const f = input.files && input.files[0];
+            if (!f) return;
+            if (f.size > 8 * 1024 * 1024) {
+                const p = Module._zul_picked_buffer(0);
+                Module._zul_picked_done();
+                return;
+            }
+            f.text().then(function(t) {
+                const n = lengthBytesUTF8(t);
+                const p = Module._zul_picked_buffer(n);
+                stringToUTF8(t, p, n + 1);
+                Module._zul_picked_done();
+            });
+        };
+        Module.zulFilePicker = input;  // the browser test sets its file here
+        input.click();
+    });
+    return true;
+}
+
 std::unique_ptr<Display> make_window_display(const WindowOptions& options, std::string* error) {
     auto d = std::make_unique<Html5Display>();
     if (!d->open(options, error)) return nullptr;

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "engine/core/file_write.h"
 #include "engine/core/json_read.h"
 #include "engine/os/project_settings.h"
 
@@ -85,6 +86,23 @@ void install_quit_signal_handlers() {
 
 #ifndef __EMSCRIPTEN__
 void sync_user_folder() {}
+bool device_can_vibrate() { return false; }
+void vibrate_device(int) {}
+
+bool offer_text_file(const std::string& name, const std::string& text, std::string* where, std::string* error) {
+    // A plain file name only: the file lands in the user folder and nowhere else.
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        if (error) *error = "not a plain file name: " + name;
+        return false;
+    }
+    const std::string dir = user_dir();
+    const std::string path = dir + "/" + name;
+    if (!make_dirs(dir) || !write_file_atomic(path, text, error)) return false;
+    if (where) *where = path;
+    return true;
+}
+
+bool pick_text_file(std::function<void(std::string)>) { return false; }
 #endif
 
 int quit_signal_received() { return int(quit_signal); }

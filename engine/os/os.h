@@ -1,6 +1,7 @@
 // What the operating system gives the game: the user's command-line arguments (without the
 // engine's own options), the folder for player data, console lines, and the display facts.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,19 @@ bool open_web_address(const std::string& url);
 // atomic write is already on disk); in the browser the folder lives in memory over IndexedDB
 // and this starts copying it there (one copy at a time, the newest state always last).
 void sync_user_folder();
+
+// A short vibration of the device (feedback for a player's action) where it has one the
+// program may use: a phone's browser. Nothing on the desktop.
+bool device_can_vibrate();
+void vibrate_device(int ms);
+
+// Hands a text file to the player: the browser downloads it under `name`; the desktop writes it
+// into the user folder. where: what the player finds it under (the download's name, the path).
+bool offer_text_file(const std::string& name, const std::string& text, std::string* where, std::string* error);
+// Asks the player for a text file: the browser shows its file picker and calls `done` with the
+// chosen file's text later, between frames (never when nothing was chosen). False where files
+// are not picked this way (the desktop reads them from the user folder).
+bool pick_text_file(std::function<void(std::string text)> done);
 
 // One line on standard output, flushed at once (developer modes and tools only).
 void print_line(const std::string& line);

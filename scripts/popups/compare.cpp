@@ -108,6 +108,7 @@ private:
         const std::optional<GearItem> old = Game->gear(_x.s);
         Game->equip(_x);
         if (Sfx) Sfx->play("equip");
+        if (ui.main) ui.main->vibration.pulse(Vibration::EQUIP_MS);
         if (old) ui.toast(trf("SOLD_OLD", Fmt::big(double(old->sell))), Color::from_hex(ZulUI::GOLD));
         if (ui.main) {
             ui.main->gear_changed();

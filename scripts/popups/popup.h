@@ -53,5 +53,10 @@ std::unique_ptr<Popup> make_stats_popup(ZulUI& ui);
 std::unique_ptr<Popup> make_map_popup(ZulUI& ui);
 std::unique_ptr<Popup> make_settings_popup(ZulUI& ui);
 std::unique_ptr<Popup> make_pause_popup(ZulUI& ui);
+// The save's export and import (save_import.cpp): the settings' two lines start them; an
+// imported file's text is checked and shown in a popup that asks before it replaces the save.
+void start_save_export(ZulUI& ui);
+void start_save_import(ZulUI& ui);
+void offer_save_import(ZulUI& ui, const std::string& text);
 
 }  // namespace zul

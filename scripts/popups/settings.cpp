@@ -41,6 +41,13 @@ public:
             if (u.main) u.main->battery.set(!saver);
             u.show_settings();
         });
+        const bool buzz = u.main && u.main->vibration.on();
+        wide(c, tr("VIBRATION") + ": " + tr(buzz ? "ON" : "OFF"), "blue", "vibration", [&u, buzz] {
+            if (u.main) u.main->vibration.set(!buzz);
+            u.show_settings();
+        });
+        wide(c, tr("SAVE_EXPORT"), "blue", "save_export", [&u] { start_save_export(u); });
+        wide(c, tr("SAVE_IMPORT"), "blue", "save_import", [&u] { start_save_import(u); });
         wide(c, tr("MORE_GAMES"), "yellow", "more_games", [] {
             // Only web addresses are opened, by the display; nothing goes through a shell.
             if (Display* d = current_display()) d->open_url(GameUI::site_url("settings"));
