@@ -81,8 +81,8 @@ Module.zulStorage = (function () {
       var t = open(stores, mode);
       if (mode === 'readwrite') {
         var id = run_id;
-        t.addEventListener('abort', function () { finished(id, t.error || 'the copy was aborted'); });
-        t.addEventListener('error', function () { finished(id, t.error || 'the copy failed'); });
+        t.addEventListener('abort', function () { finished(id, t.error || 'the copy was aborted', true); });
+        t.addEventListener('error', function () { finished(id, t.error || 'the copy failed', true); });
       }
       return t;
     };
@@ -119,9 +119,12 @@ Module.zulStorage = (function () {
     setTimeout(function () { done('IndexedDB did not answer'); }, 8000);
   }
 
-  function finished(id, err) {
+  function finished(id, err, from_watch) {
     if (id !== run_id || !syncing) return;  // that copy already ended
     syncing = false;
+    // The file system counts copies in flight and warns when a second starts; an aborted copy
+    // never reaches its callback, so it is counted out here.
+    if (from_watch && FS.syncFSRequests > 0) FS.syncFSRequests--;
     if (err) {
       if (!failing) {
         failing = true;

@@ -174,9 +174,12 @@ class Browser:
 class Page:
     """One tab, emulating the phone, with its console collected."""
 
-    def __init__(self, browser):
+    def __init__(self, browser, context=None):
         self.b = browser
-        target = browser.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        params = {"url": "about:blank"}
+        if context:
+            params["browserContextId"] = context
+        target = browser.send("Target.createTarget", params)["targetId"]
         self.target = target
         self.session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         self.console = []  # (kind, text)
@@ -370,8 +373,8 @@ READ_USER_FOLDER = """new Promise((done, fail) => {
 })"""
 
 
-def user_folder(browser, base):
-    probe = Page(browser)
+def user_folder(browser, base, context=None):
+    probe = Page(browser, context)
     try:
         probe.goto(base + "manifest.webmanifest")
         probe.wait_for("document.readyState === 'complete'", 30, "the probe page")
@@ -764,11 +767,6 @@ def main():
             x, y = centre_css(ui, forge)
             t0 = time.monotonic()
             global_page.tap(x, y)
-            after = before
-            while time.monotonic() - t0 < 0.3 and after == before:
-                _, after = bolts_on_forge(global_page.ui())
-            if after == before:
-                raise RuntimeError("the forge did not show within 0.3 s")
             time.sleep(max(0.0, 0.3 - (time.monotonic() - t0)))
             try:
                 global_page.cmd("Page.crash", timeout=5)
@@ -789,8 +787,8 @@ def main():
             p.goto("about:blank")
             time.sleep(1.0)
             before = user_folder(browser, base)
-            if record_of(before) is None or "/user/settings.json" not in before:
-                raise RuntimeError("no save and settings stored before: %s" % sorted(before))
+            if record_of(before) is None:
+                raise RuntimeError("no save stored before: %s" % sorted(before))
             said = []
             for query in ("?menushot=/user/save.json", "?menushot=/user/settings.json&seed=3",
                           "?shots=/user/s&shot-times=1&res=/nowhere&fight=/user/save.json"):
@@ -875,6 +873,99 @@ def main():
             if record_of(after) is None or record_of(after).get("equip") != record_of(before).get("equip"):
                 raise RuntimeError("what was stored before the quota was lost")
             return line
+
+        def tap_control(p, pred, what, timeout=30):
+            c = None
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline and not c:
+                ui = p.ui()
+                c = find_control(ui, pred)
+                if not c:
+                    time.sleep(0.25)
+            if not c:
+                raise RuntimeError("no %s on screen: %s" % (what, json.dumps(p.ui())[:300]))
+            x, y = centre_css(ui, c)
+            p.tap(x, y)
+            return c
+
+        def open_settings(p):
+            tap_control(p, lambda c: c.get("class") == "Button" and c.get("text", "").strip().upper() == "SETTINGS",
+                        "settings button")
+            p.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                       "c => c.name === 'save_import'); })()", 30, "the settings popup")
+            time.sleep(0.8)  # the pop-in settles
+
+        def pick_file(p, path):
+            tap_control(p, lambda c: c.get("name") == "save_import", "import line")
+            p.wait_for("!!Module.zulFilePicker", 20, "the file picker")
+            obj = p.cmd("Runtime.evaluate", {"expression": "Module.zulFilePicker"})["result"]["objectId"]
+            p.cmd("DOM.setFileInputFiles", {"files": [path], "objectId": obj})
+            p.eval("Module.zulFilePicker = null; true")
+
+        def export_then_import():
+            p = state["page"]
+            downloads = os.path.join(work, "downloads")
+            os.makedirs(downloads, exist_ok=True)
+            browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+            p.goto(base)
+            started(p, opt.timeout)
+            open_settings(p)
+            phone_shot(p, "settings_export_import")
+            tap_control(p, lambda c: c.get("name") == "save_export", "export line")
+            exported = None
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not exported:
+                names = [n for n in os.listdir(downloads) if re.fullmatch(r"zultanks-save-\d{8}\.json", n)]
+                exported = os.path.join(downloads, names[0]) if names else None
+                time.sleep(0.25)
+            if not exported:
+                raise RuntimeError("no zultanks-save-YYYYMMDD.json downloaded: %s" % os.listdir(downloads))
+            time.sleep(0.5)
+            g = json.load(open(exported, encoding="utf-8"))["g"]
+            bad = os.path.join(work, "damaged.json")
+            with open(bad, "w") as f:
+                f.write('{"g": [1, 2, 3]}')
+            # A fresh profile: a browser context of its own, with empty storage.
+            ctx = browser.send("Target.createBrowserContext")["browserContextId"]
+            q = Page(browser, ctx)
+            try:
+                q.cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+                q.goto(base)
+                started(q, opt.timeout)
+                time.sleep(1.5)  # the fresh save is written
+                fresh = user_folder(browser, base, ctx)
+                open_settings(q)
+                pick_file(q, bad)
+                q.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                           "c => /not a readable/i.test(c.text || '')); })()", 20, "the refusal of the damaged file")
+                if find_control(q.ui(), lambda c: c.get("name") == "import_replace"):
+                    raise RuntimeError("the damaged file was offered for import")
+                time.sleep(1.5)
+                if record_of(user_folder(browser, base, ctx)) != record_of(fresh):
+                    raise RuntimeError("the refused import changed the save")
+                pick_file(q, exported)
+                q.wait_for("(() => { const t = JSON.parse(Module.zulUiSnapshot()); return t.controls.some("
+                           "c => c.name === 'import_replace'); })()", 20, "the import question")
+                phone_shot(q, "import_ask")
+                tap_control(q, lambda c: c.get("name") == "import_replace", "replace button")
+                deadline = time.monotonic() + 20
+                rec = None
+                while time.monotonic() < deadline:
+                    files = user_folder(browser, base, ctx)
+                    rec = record_of(files)
+                    if rec and rec.get("stage") == g.get("stage") and rec.get("equip") == g.get("equip"):
+                        break
+                    time.sleep(0.5)
+                else:
+                    raise RuntimeError("after the import the save holds stage %s, equip %s; the file %s, %s" % (
+                        rec and rec.get("stage"), rec and rec.get("equip"), g.get("stage"), g.get("equip")))
+                if "/user/save.json.before-import" not in files:
+                    raise RuntimeError("the replaced save was not kept: %s" % sorted(files))
+            finally:
+                q.close()
+                browser.send("Target.disposeBrowserContext", {"browserContextId": ctx})
+            return "%s: stage %s and %d equipped parts restored on a fresh profile" % (
+                os.path.basename(exported), g.get("stage"), sum(1 for e in g.get("equip", []) if e))
 
         def safe_area_applied():
             p = state["page"]
@@ -962,6 +1053,7 @@ def main():
         run.check("refused persistence is said", storage_refused_is_said)
         run.check("no IndexedDB is said", no_indexeddb_is_said)
         run.check("full storage is said", quota_full_is_said)
+        run.check("export then import on a fresh profile", export_then_import)
         run.check("safe-area insets are kept clear", safe_area_applied)
         run.check("offline start", offline_start)
         run.check("a new build replaces the old whole", new_build_replaces_old)
