@@ -128,7 +128,7 @@ void ZulBot::_spend() {
     // 2. The daily crate.
     if (Game->crate_ready()) Game->claim_crate();
     // 3. Bolts from the gem shop.
-    for (const Json& item : json_at(DB->bal, "gem_shop")) {
+    for (const Json& item : DB->gem_shop()) {
         const Json& id = json_at(item, "id");
         if (!id.is_string() || id.get_ref<const std::string&>() != "bolts0") continue;
         const int64_t price = json_int_at(item, "price");

@@ -992,4 +992,22 @@ int64_t GameData::hammers_at(int64_t forge_level) const {
     return n;
 }
 
+int64_t GameData::unlock_level(const char* feature) const { return json_int_at(json_at(bal, "unlock"), feature, 0); }
+
+std::string GameData::forge_unlock_label() const { return json_text_at(json_at(bal, "unlock"), "forge_upgrade", ""); }
+
+const Json& GameData::gem_shop() const { return json_at(bal, "gem_shop"); }
+
+const Json& GameData::daily_crate() const { return json_at(bal, "daily_crate"); }
+
+double GameData::ad_skip_sec() const { return json_real_at(bal, "ad_skip_sec", 0.0); }
+
+double GameData::offline_max_sec() const { return json_real_at(bal, "offline_max", 0.0); }
+
+double GameData::offline_popup_min_sec() const { return json_real_at(bal, "offline_popup_min", 0.0); }
+
+int64_t GameData::max_rounds() const { return json_int_at(bal, "max_rounds", 0); }
+
+int64_t GameData::raid_key_cap() const { return json_int_at(raid, "key_cap", 0); }
+
 }  // namespace zul

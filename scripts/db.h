@@ -103,6 +103,22 @@ public:
     // every forge's experience asks for it.
     int64_t rank_cap(int64_t r) const;
 
+    // Balance values the screens show, as typed answers (0 or "" when the data lacks them).
+    // The player level that unlocks a feature of the balance map "unlock" ("shop", "raid",
+    // "offline", "auto_forge").
+    int64_t unlock_level(const char* feature) const;
+    // The stage label that unlocks the factory upgrade ("1-5").
+    std::string forge_unlock_label() const;
+    // The gem shop's items (each a map with "id", "price", "daily" and "reward").
+    const Json& gem_shop() const;
+    // The daily crate's reward map.
+    const Json& daily_crate() const;
+    double ad_skip_sec() const;         // seconds an advertisement takes off the factory timer
+    double offline_max_sec() const;     // the most passive income time that accrues
+    double offline_popup_min_sec() const;  // accrued time that opens the income popup at start
+    int64_t max_rounds() const;         // a wave's round limit when it names none
+    int64_t raid_key_cap() const;       // the most raid keys held
+
 private:
     bool _fail(const std::string& file, const std::string& what);
     // The power rating of the four stats and the sum of the sub-stats.

@@ -646,8 +646,14 @@ double Progression::forge_time_left() const {
 // would lose the paid level: it is stored as the smallest end, which is always due.
 void Progression::_set_forge_end(double t) { _g.forge_end = t > FORGE_DUE_AT_ONCE ? t : FORGE_DUE_AT_ONCE; }
 
+int64_t Progression::factory_cost() const { return forge_maxed() ? 0 : json_int_at(forge_next(), "cost"); }
+
+bool Progression::can_pay_factory() const {
+    return forge_unlocked() && !forge_upgrading() && !forge_maxed() && _g.coins >= factory_cost();
+}
+
 bool Progression::forge_pay() {
-    if (forge_maxed() || forge_upgrading() || !forge_unlocked()) return false;
+    if (!can_pay_factory()) return false;
     const Json& row = forge_next();
     if (!spend("coins", json_int_at(row, "cost"))) return false;
     _g.forge_paid = sat_add(_g.forge_paid, 1);
@@ -884,6 +890,8 @@ std::string shop_id(const Json& item) {
 }
 
 }  // namespace
+
+bool Progression::shop_unlocked() const { return _g.level >= json_int_at(unlock_map(), "shop"); }
 
 int64_t Progression::shop_left(const Json& item) {
     std::string today = _today();

@@ -177,6 +177,11 @@ public:
     bool auto_unlocked() const;
     bool forge_maxed() const;
     const Json& forge_next() const;
+    // The coins one payment step of the next factory level costs (0 at the last level).
+    int64_t factory_cost() const;
+    // A payment step would be taken now: the factory is unlocked, not upgrading, not at its last
+    // level, and the coins are there. forge_pay() asks the same.
+    bool can_pay_factory() const;
     bool forge_upgrading() const;
     double forge_time_left() const;
     bool forge_pay();
@@ -207,6 +212,8 @@ public:
     int64_t raid_best() const { return _g.raid_best; }
     bool crate_ready() const;
     RewardMap claim_crate();
+    // The gem shop sells from its unlock level on (the daily crate is always there).
+    bool shop_unlocked() const;
     int64_t shop_left(const Json& item);
     bool shop_buy(const Json& item);
 

@@ -121,8 +121,8 @@ void Main::start_play() {
     ui->show_hud();
     // The income popup greets only when the stored income is worth it (and at least the data's
     // own minimum time away); less waits on the HUD's income button.
-    if (!bot && Game && DB && Game->passive_seconds() >= json_real_at(DB->bal, "offline_popup_min", 0.0) &&
-        ui->income_worth_greeting())
+    if (!bot && Game && DB && Game->passive_unlocked() &&
+        Game->passive_seconds() >= DB->offline_popup_min_sec() && ui->income_worth_greeting())
         ui->show_income();
     ++run_id;
     spawn(_loop(run_id));

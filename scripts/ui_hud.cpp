@@ -46,10 +46,7 @@ T* overlay(Control* parent, float l = 0, float t = 0, float r = 0, float b = 0) 
     return c;
 }
 
-int64_t unlock_value(const char* key) {
-    if (!DB) return 0;
-    return json_int_at(json_at(DB->bal, "unlock"), key, 0);
-}
+int64_t unlock_value(const char* key) { return DB ? DB->unlock_level(key) : 0; }
 
 }  // namespace
 
@@ -312,9 +309,7 @@ void ZulUI::_refresh_now() {
     else
         second = trf("LV_SHORT", Game->forge_lv());
     _h.factory->set_text(tr("FACTORY") + "\n" + second);
-    const bool can_pay = Game->forge_unlocked() && !Game->forge_upgrading() && !Game->forge_maxed() &&
-                         Game->coins() >= json_int_at(Game->forge_next(), "cost", 0);
-    _h.factory_dot->set_visible(can_pay);
+    _h.factory_dot->set_visible(Game->can_pay_factory());
 
     const bool on = Game->g.auto_forge;
     _h.auto_btn->set_text(tr("AUTO") + "\n" + tr(on ? "ON" : "OFF"));
@@ -419,7 +414,7 @@ std::string ZulUI::stage_line() const {
 }
 
 std::string ZulUI::wave_line() const {
-    int64_t max_rounds = DB ? json_int_at(DB->bal, "max_rounds", 0) : 0;
+    int64_t max_rounds = DB ? DB->max_rounds() : 0;
     return trf("WAVE_LINE", _wave_i + 1, _wave_n, _round, max_rounds);
 }
 

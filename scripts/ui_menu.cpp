@@ -18,9 +18,6 @@ namespace zul {
 
 namespace {
 
-constexpr const char* FREE_BOLTS = "free_bolts";
-constexpr int64_t FREE_BOLTS_DEFAULT = 30;
-
 // A dark gradient band over the top or bottom of the screen, letting the pointer through.
 void shade(Node* parent, bool top) {
     auto* g = parent->make_child<GradientRect>();
@@ -112,23 +109,8 @@ void ZulUI::show_menu() {
     _m.settings = two->add_child(widgets::btn(tr("SETTINGS"), [this] { show_settings(); }, 330.0f, "blue"));
     for (Button* b : {_m.map, _m.settings}) b->set_custom_minimum_size({330, 104});
 
-    const int64_t wait_sec = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
-    if (wait_sec >= 0) {
-        const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
-        const std::string text = wait_sec == 0 ? trf("AD_FREE_BOLTS", n) : trf("AD_WAIT", Fmt::clock(double(wait_sec)));
-        _m.ad = col->add_child(widgets::btn(text, [this, n] {
-            if (!Ads) return;
-            WeakRef<Node> self(this);
-            Ads->show_rewarded(FREE_BOLTS, [this, self, n](bool earned) {
-                if (!earned || !self.get()) return;
-                if (Game) Game->add("bolts", n);
-                toast(fmt::sprintf("+%d %s", n, tr("CUR_BOLTS")), Color::from_hex(BOLT_C));
-                show_menu();
-            });
-        }, 0.0f, "yellow"));
-        _m.ad->set_disabled(wait_sec > 0);
-        _m.ad->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
-    }
+    _m.ad = widgets::free_bolts_ad(col, *this, "yellow", [this] { show_menu(); });
+    if (_m.ad) _m.ad->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
 
     auto brand = GameUI::brand_tag(28.0f);
     brand->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);

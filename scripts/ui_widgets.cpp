@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <fmt/printf.h>
+
+#include "addons/vemo_core/ads.h"
 #include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/lang.h"
@@ -13,6 +16,10 @@
 namespace zul::widgets {
 
 namespace {
+
+// The free-bolts advertisement's placement and its amount when the kit's configuration names none.
+constexpr const char* FREE_BOLTS = "free_bolts";
+constexpr int64_t FREE_BOLTS_DEFAULT = 30;
 
 std::string upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -94,6 +101,28 @@ std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_pr
                             const std::string& color, float font_size) {
     auto b = GameUI::button(text, std::move(on_press), min_width, color);
     if (font_size > 0.0f) b->set_font_size(font_size);
+    return b;
+}
+
+Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::function<void()> after) {
+    const int64_t wait_sec = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
+    if (wait_sec < 0) return nullptr;
+    const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
+    const std::string text = wait_sec == 0 ? trf("AD_FREE_BOLTS", n) : trf("AD_WAIT", Fmt::clock(double(wait_sec)));
+    ZulUI* u = &ui;
+    Button* b = parent->add_child(btn(text, [u, n, after] {
+        if (!Ads) return;
+        WeakRef<Node> alive(u);
+        Ads->show_rewarded(FREE_BOLTS, [u, alive, n, after](bool earned) {
+            if (!earned || !alive.get()) return;
+            if (Game) Game->add("bolts", n);
+            const Currency& bolts = currency("bolts");
+            u->toast(fmt::sprintf("+%d %s", n, tr(bolts.text_key)), Color::from_hex(bolts.color));
+            if (after) after();
+        });
+    }, 0.0f, color));
+    b->name = "ad_free_bolts";
+    b->set_disabled(wait_sec > 0);
     return b;
 }
 

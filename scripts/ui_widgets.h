@@ -20,6 +20,8 @@
 
 namespace zul {
 
+class ZulUI;
+
 // The interface's images by name: the baked icons and the "ic_" symbols. Each is decoded from
 // its file the first time something shows it or asks for it, so a start-up (and every headless
 // run) pays only for the icons on screen. A name whose file is missing holds no file (its
@@ -73,6 +75,11 @@ Control* spacer(Node* parent, bool vertical = true);
 // A kit button; colour names "yellow", "blue", "green", "red"; a font size above 0 replaces the theme's.
 std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
                             const std::string& color = "", float font_size = 0.0f);
+// The free-bolts advertisement button, for the menu and the shop alike: null when the placement
+// is off. It shows the amount, or the wait while the placement cools down (then disabled). A press
+// plays the advertisement; a full view adds the bolts, says so in a toast and then calls `after`
+// (the screen redraws itself), unless the interface is gone by then.
+Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::function<void()> after = {});
 // The colour and icon of one reward key: a currency's from the currency table, a star otherwise.
 struct RewardLook {
     std::string icon;

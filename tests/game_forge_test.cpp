@@ -253,6 +253,7 @@ TEST_F(GameForgeTest, PaymentIsRefusedWhenLockedShortOrMaxed) {
         test_record(*game).coins = c.coins;
         test_record(*game).forge_lv = c.forge_lv;
         log.clear();
+        EXPECT_FALSE(game->can_pay_factory()) << c.what;  // what the screens show
         EXPECT_FALSE(game->forge_pay()) << c.what;
         EXPECT_EQ(game->coins(), c.coins) << c.what;
         EXPECT_EQ(game->g.forge_paid, 0) << c.what;
@@ -261,8 +262,16 @@ TEST_F(GameForgeTest, PaymentIsRefusedWhenLockedShortOrMaxed) {
     test_record(*game).best = 2;
     test_record(*game).forge_lv = 1;
     test_record(*game).coins = 100;
+    EXPECT_EQ(game->factory_cost(), 100);
+    EXPECT_TRUE(game->can_pay_factory());
     EXPECT_TRUE(game->forge_pay());  // exactly the cost
     EXPECT_EQ(game->coins(), 0);
+    EXPECT_FALSE(game->can_pay_factory());
+    // While the timer of a paid level runs, neither the screens nor the payment take a step.
+    test_record(*game).coins = 10000;
+    while (!game->forge_upgrading()) ASSERT_TRUE(game->forge_pay());
+    EXPECT_FALSE(game->can_pay_factory());
+    EXPECT_FALSE(game->forge_pay());
 }
 
 TEST_F(GameForgeTest, ZeroSecondLevelCompletesInsideTheLastPayment) {

@@ -285,6 +285,13 @@ TEST_F(ProgressionPopupsTest, BelowTheUnlockLevelOnlyTheGemListIsReplaced) {
     EXPECT_FALSE(button("crate_claim")->disabled());
     EXPECT_NE(button("ad_free_bolts"), nullptr);
     EXPECT_EQ(button("ad_bonus_forge"), nullptr) << "a placement that is not offered has no button";
+    // The popup shows what the rules answer, on either side of the unlock level.
+    EXPECT_FALSE(Game->shop_unlocked());
+    test_record(*Game).level = 2;
+    EXPECT_TRUE(Game->shop_unlocked());
+    ui->show_shop();
+    EXPECT_EQ(label("shop_locked"), nullptr);
+    EXPECT_NE(in_popup("shop0"), nullptr);
 }
 
 TEST_F(ProgressionPopupsTest, CrateAndGemShopWithTheirDailyLimits) {

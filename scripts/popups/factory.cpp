@@ -51,7 +51,7 @@ public:
     void build(VBox* c) override {
         if (!Game || !DB) return;
         if (!Game->forge_unlocked()) {
-            const std::string stage = json_text_at(json_at(DB->bal, "unlock"), "forge_upgrade", "");
+            const std::string stage = DB->forge_unlock_label();
             Label* l = c->add_child(lbl(trf("FACTORY_LOCKED", stage), 34.0f));
             l->name = "factory_locked";
             l->set_autowrap(true);
@@ -119,20 +119,18 @@ public:
             _ad->set_text(w == 0 ? trf("AD_SKIP", Fmt::clock(skip_sec())) : trf("AD_WAIT", Fmt::clock(double(w))));
             return;
         }
-        const double cost = json_real_at(nx, "cost", 0.0);
         // A level without a timer is ready once paid: say so rather than "0:00 of building".
         const double sec = json_real_at(nx, "sec", 0.0);
         _info->set_text(sec > 0.0 ? trf("UPGRADE_INFO", steps, Fmt::clock(sec)) : trf("UPGRADE_INFO_NOW", steps));
         _pay->set_visible(true);
-        _pay->set_text(trf("PAY", Fmt::big(cost), Game->g.forge_paid + 1, steps));
-        // The same test as the payment itself: coins below the cost of one step refuse it.
-        _pay->set_disabled(Game->coins() < json_int_at(nx, "cost", 0));
+        _pay->set_text(trf("PAY", Fmt::big(double(Game->factory_cost())), Game->g.forge_paid + 1, steps));
+        _pay->set_disabled(!Game->can_pay_factory());
         _turbo->set_visible(false);
         _ad->set_visible(false);
     }
 
 private:
-    static double skip_sec() { return DB ? json_real_at(DB->bal, "ad_skip_sec", 0.0) : 0.0; }
+    static double skip_sec() { return DB ? DB->ad_skip_sec() : 0.0; }
 
     static void pay(ZulUI& u) {
         if (Game && Game->forge_pay()) {

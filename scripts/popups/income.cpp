@@ -47,7 +47,7 @@ public:
     void build(VBox* c) override {
         if (!Game || !DB) return;
         if (!Game->passive_unlocked()) {
-            c->add_child(lbl(trf("INCOME_LOCKED", json_int_at(json_at(DB->bal, "unlock"), "offline", 0)), 34.0f))
+            c->add_child(lbl(trf("INCOME_LOCKED", DB->unlock_level("offline")), 34.0f))
                 ->set_autowrap(true);
             return;
         }
@@ -91,7 +91,7 @@ public:
     void refresh() override {
         if (!_time_line || !_area || !_collect || !Game || !DB) return;
         _time_line->set_text(trf("INCOME_TIME", Fmt::clock(Game->passive_seconds()),
-                                 Fmt::clock(json_real_at(DB->bal, "offline_max", 0.0))));
+                                 Fmt::clock(DB->offline_max_sec())));
         const RewardMap r = Game->passive_reward();
         for (Control* old : visible_child_controls(*_area)) ui.discard(old);
         std::unique_ptr<HBox> shown = reward_row(ui.tex, r, 52.0f);

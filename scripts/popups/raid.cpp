@@ -29,7 +29,7 @@ public:
     void build(VBox* c) override {
         if (!Game || !DB) return;
         if (!Game->raid_unlocked()) {
-            Label* l = c->add_child(lbl(trf("RAID_LOCKED", json_int_at(json_at(DB->bal, "unlock"), "raid", 0)), 34.0f));
+            Label* l = c->add_child(lbl(trf("RAID_LOCKED", DB->unlock_level(Progression::RAID_UNLOCK_KEY)), 34.0f));
             l->name = "raid_locked";
             l->set_autowrap(true);
             return;
@@ -93,7 +93,7 @@ public:
     void refresh() override {
         if (!Game || !DB || !_keys || !_enter || !_sweep) return;
         const int64_t k = Game->keys();
-        const int64_t cap = json_int_at(DB->raid, "key_cap", 0);
+        const int64_t cap = DB->raid_key_cap();
         std::string text = fmt::sprintf("%d / %d", k, cap);
         if (k < cap) text += "   +1 " + Fmt::clock(Game->key_time_left());
         _keys->set_text(text);

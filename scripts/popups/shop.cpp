@@ -17,9 +17,7 @@ namespace {
 
 using namespace widgets;
 
-constexpr const char* FREE_BOLTS = "free_bolts";
 constexpr const char* BONUS_FORGE = "bonus_forge";
-constexpr int64_t FREE_BOLTS_DEFAULT = 30;
 
 class ShopPopup : public Popup {
 public:
@@ -32,13 +30,12 @@ public:
     void build(VBox* c) override {
         if (!Game || !DB) return;
         _crate(c);
-        const int64_t unlock = json_int_at(json_at(DB->bal, "unlock"), "shop", 0);
-        if (Game->level() < unlock) {
-            Label* l = c->add_child(lbl(trf("SHOP_LOCKED", unlock), 32.0f, Color(1, 1, 1, 0.8f)));
+        if (!Game->shop_unlocked()) {
+            Label* l = c->add_child(lbl(trf("SHOP_LOCKED", DB->unlock_level("shop")), 32.0f, Color(1, 1, 1, 0.8f)));
             l->name = "shop_locked";
             l->set_autowrap(true);
         } else {
-            const Json& items = json_at(DB->bal, "gem_shop");
+            const Json& items = DB->gem_shop();
             if (items.is_array())
                 for (size_t i = 0; i < items.size(); ++i) _item(c, items[i], i);
         }
@@ -59,7 +56,7 @@ private:
         mid->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
         Label* head = mid->add_child(lbl(tr("DAILY_CRATE"), 36.0f, Color::from_hex(ZulUI::GOLD)));
         head->set_autowrap(true);
-        mid->add_child(reward_row(ui.tex, reward_from_json(json_at(DB->bal, "daily_crate")), 32.0f));
+        mid->add_child(reward_row(ui.tex, reward_from_json(DB->daily_crate()), 32.0f));
         const bool ready = Game->crate_ready();
         Button* b = r->add_child(btn(tr(ready ? "CLAIM" : "TOMORROW"), [&u] {
             if (!Game || Game->claim_crate().empty()) return;
@@ -104,23 +101,7 @@ private:
     }
 
     void _free_bolts(VBox* c) {
-        const int64_t w = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
-        if (w < 0) return;
-        ZulUI& u = ui;
-        const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
-        const std::string text = w == 0 ? trf("AD_FREE_BOLTS", n) : trf("AD_WAIT", Fmt::clock(double(w)));
-        Button* b = c->add_child(btn(text, [&u, n] {
-            if (!Ads) return;
-            WeakRef<Node> alive(&u);
-            Ads->show_rewarded(FREE_BOLTS, [&u, alive, n](bool earned) {
-                if (!earned || !alive.get() || !Game) return;
-                Game->add("bolts", n);
-                u.toast(fmt::sprintf("+%d %s", n, tr("CUR_BOLTS")), Color::from_hex(ZulUI::BOLT_C));
-            });
-        }, 0.0f, "green"));
-        b->name = "ad_free_bolts";
-        b->set_custom_minimum_size({0, 100});
-        b->set_disabled(w > 0);
+        if (Button* b = free_bolts_ad(c, ui, "green")) b->set_custom_minimum_size({0, 100});
     }
 
     void _bonus_forge(VBox* c) {
