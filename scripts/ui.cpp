@@ -268,32 +268,15 @@ void ZulUI::show_compare(const GearItem& item) {
     _compare = item;
 }
 void ZulUI::show_gear_info(int64_t slot) { open_popup(make_gear_popup(*this, slot)); }
-void ZulUI::show_factory() { open_popup(make_factory_popup(*this)); }
-void ZulUI::show_rank() { open_popup(make_rank_popup(*this)); }
-void ZulUI::show_raid() { open_popup(make_raid_popup(*this)); }
-void ZulUI::show_shop() { open_popup(make_shop_popup(*this)); }
-void ZulUI::show_income() { open_popup(make_income_popup(*this)); }
-void ZulUI::show_stats() { open_popup(make_stats_popup(*this)); }
-void ZulUI::show_map() { open_popup(make_map_popup(*this)); }
-void ZulUI::show_settings() { open_popup(make_settings_popup(*this)); }
-void ZulUI::show_pause() {
-    // A second request while the pause popup shows changes nothing.
-    if (modal_name() == "pause") return;
-    open_popup(make_pause_popup(*this));
-}
-
-namespace {
-
-const std::vector<std::pair<std::string, void (ZulUI::*)()>>& named_screens() {
-    static const std::vector<std::pair<std::string, void (ZulUI::*)()>> table = {
-        {"menu", &ZulUI::show_menu},       {"hud", &ZulUI::show_hud},     {"factory", &ZulUI::show_factory},
-        {"rank", &ZulUI::show_rank},       {"raid", &ZulUI::show_raid},   {"shop", &ZulUI::show_shop},
-        {"income", &ZulUI::show_income},   {"stats", &ZulUI::show_stats}, {"map", &ZulUI::show_map},
-        {"settings", &ZulUI::show_settings}, {"pause", &ZulUI::show_pause}};
-    return table;
-}
-
-}  // namespace
+void ZulUI::show_factory() { show_by_name("factory"); }
+void ZulUI::show_rank() { show_by_name("rank"); }
+void ZulUI::show_raid() { show_by_name("raid"); }
+void ZulUI::show_shop() { show_by_name("shop"); }
+void ZulUI::show_income() { show_by_name("income"); }
+void ZulUI::show_stats() { show_by_name("stats"); }
+void ZulUI::show_map() { show_by_name("map"); }
+void ZulUI::show_settings() { show_by_name("settings"); }
+void ZulUI::show_pause() { show_by_name("pause"); }
 
 bool ZulUI::income_worth_greeting() const {
     if (!Game || !DB || !Game->passive_unlocked()) return false;
@@ -314,19 +297,27 @@ bool ZulUI::income_worth_greeting() const {
     return false;
 }
 
+// The two screens and every popup of the table: what show_by_name opens.
 std::vector<std::string> ZulUI::screen_names() {
-    std::vector<std::string> out;
-    for (const auto& entry : named_screens()) out.push_back(entry.first);
+    std::vector<std::string> out = {"menu", "hud"};
+    for (const PopupEntry& entry : popup_table()) out.emplace_back(entry.name);
     return out;
 }
 
 bool ZulUI::show_by_name(const std::string& name) {
-    for (const auto& [n, fn] : named_screens())
-        if (n == name) {
-            (this->*fn)();
-            return true;
-        }
-    return false;
+    if (name == "menu") {
+        show_menu();
+        return true;
+    }
+    if (name == "hud") {
+        show_hud();
+        return true;
+    }
+    const PopupEntry* entry = find_popup(name);
+    if (entry == nullptr) return false;
+    if (entry->single && modal_name() == name) return true;
+    open_popup(entry->make(*this));
+    return true;
 }
 
 // ---- toasts ---------------------------------------------------------------------------------

@@ -141,7 +141,8 @@ public:
     void show_map();
     void show_settings();
     void show_pause();
-    // Opens a screen or popup by name ("factory" calls show_factory); false for an unknown name.
+    // Opens a screen ("menu", "hud") or a popup of the popup table (popups/popup_table.cpp) by
+    // name; false for an unknown name.
     bool show_by_name(const std::string& name);
     // Every name show_by_name knows, in its table's order.
     static std::vector<std::string> screen_names();

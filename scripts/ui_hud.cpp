@@ -238,16 +238,16 @@ void ZulUI::show_hud() {
     struct NavDef {
         const char* icon;
         const char* key;
-        void (ZulUI::*open)();
+        const char* popup;  // a name of the popup table
     };
-    const NavDef defs[] = {{"raid", "NAV_RAID", &ZulUI::show_raid},
-                           {"ic_shoppingCart", "NAV_SHOP", &ZulUI::show_shop},
-                           {"ic_information", "NAV_STATS", &ZulUI::show_stats},
-                           {"ic_trophy", "NAV_MAP", &ZulUI::show_map},
-                           {"ic_gear", "SETTINGS", &ZulUI::show_settings}};
+    const NavDef defs[] = {{"raid", "NAV_RAID", "raid"},
+                           {"ic_shoppingCart", "NAV_SHOP", "shop"},
+                           {"ic_information", "NAV_STATS", "stats"},
+                           {"ic_trophy", "NAV_MAP", "map"},
+                           {"ic_gear", "SETTINGS", "settings"}};
     for (const NavDef& d : defs) {
-        auto open = d.open;
-        Button* b = _nav_btn(r4, d.icon, d.key, [this, open] { (this->*open)(); });
+        const std::string popup = d.popup;
+        Button* b = _nav_btn(r4, d.icon, d.key, [this, popup] { show_by_name(popup); });
         _h.nav.push_back(HudNav{d.key, b, widgets::dot(b)});
     }
     _auto_color_on = -1;

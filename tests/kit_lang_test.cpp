@@ -3,14 +3,21 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "addons/vemo_core/lang.h"
 #include "engine/core/json_read.h"
+#include "scripts/gear.h"
 
 namespace zul {
 namespace {
@@ -169,24 +176,6 @@ const std::map<std::string, std::string> FORMAT_KEYS = {
     {"USE_TURBO", "d"},     {"WAVE_LINE", "dddd"},  {"WORLD_N", "ds"},
 };
 
-const char* const PLAIN_KEYS[] = {
-    "SETTINGS", "POWER", "ON", "OFF", "CLAIM", "NOT_ENOUGH", "CUR_BOLTS", "CUR_COINS", "CUR_GEMS", "CUR_TURBO", "CUR_EXP", "CUR_KEYS", "TITLE", "SUBTITLE", "UPDATE_AVAIL",
-    "PLAY", "MAP", "FORGE", "FACTORY", "LOCKED_SHORT", "AUTO", "STAGE", "RAID_TITLE", "NAV_RAID", "NAV_SHOP",
-    "NAV_STATS", "NAV_MAP", "VICTORY", "DEFEAT", "DRAW", "TIP_FORGE", "NO_BOLTS", "NEW", "EQUIPPED", "EMPTY",
-    "SELL", "SELL_CONFIRM", "EQUIP", "SLOT_HINT", "SLOT_HINT_EMPTY", "ODDS", "FACTORY_MAX", "PROMOTE", "RAID_DESC", "BOSS",
-    "FIRST_REWARD", "RAID_DONE", "ENTER", "RAID_NEXT", "SWEEP", "SWEPT", "DAILY_CRATE", "TOMORROW",
-    "AD_BONUS_FORGE", "INCOME", "COLLECT", "COLLECT_X2", "STATS_HINT", "MAP_HINT", "SOUND", "LANGUAGE", "BATTERY_SAVER", "VIBRATION", "SAVE_EXPORT", "SAVE_IMPORT",
-    "EXPORT_FAILED", "IMPORT_ASK", "IMPORT_REPLACE", "IMPORT_KEEP", "IMPORT_DONE", "IMPORT_FAILED", "IMPORT_REFUSED",
-    "MORE_GAMES", "MAIN_MENU", "CREDITS", "PAUSED", "RESUME", "FX_STUNNED", "FX_COMBO", "FX_COUNTER", "FX_MISS",
-    "FX_CRIT",
-    // names built from the game's tables
-    "SLOT_CANNON", "SLOT_PLATING", "SLOT_TRACKS", "SLOT_ENGINE", "SLOT_SIGHT", "SLOT_AMMO", "SLOT_RADAR",
-    "SLOT_GADGET", "SUB_STUN", "SUB_CRIT", "SUB_COMBO", "SUB_DODGE", "SUB_COUNTER", "SUB_LEECH", "SUB_STUN_RES",
-    "SUB_CRIT_RES", "SUB_COMBO_RES", "SUB_DODGE_RES", "SUB_COUNTER_RES", "SUB_LEECH_RES", "R_RUSTY", "R_IRON",
-    "R_STEEL", "R_COBALT", "R_TITAN", "R_PLASMA", "R_FUSION", "R_NOVA", "R_ASTRAL", "R_MYTHIC", "ST_HP",
-    "ST_ATK", "ST_DEF", "ST_AGL",
-};
-
 // The conversion letters of a format in the order of the values they take ("%2$s %1$d" -> "ds").
 // Written independently of the kit's own counter, to check the shipped texts against it.
 std::string value_types(const std::string& f) {
@@ -223,27 +212,79 @@ Json read_table(const std::string& code) {
     return doc;
 }
 
+namespace fs = std::filesystem;
+
+std::string upper_key(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The text keys the game's code and kit name: every word in capitals written as a text in their
+// sources ("VICTORY", the "ON" of tr(on ? "ON" : "OFF"), a table's "NAV_SHOP"), and the names put
+// together from the game's own tables ("SLOT_" and a slot, "SUB_" and a sub-stat, "R_" and a
+// tier, "ST_" and one of the four stats). `asked` gets the keys handed to tr() or trf() as they
+// are written, which must exist.
+std::set<std::string> keys_in_code(std::set<std::string>* asked) {
+    std::set<std::string> named;
+    const std::regex literal("\"([A-Z][A-Z0-9_]*)\"");
+    // A whole key handed over (not the start of one put together: tr("R_" + tier)).
+    const std::regex call("\\btrf?\\(\\s*\"([A-Z][A-Z0-9_]*)\"\\s*[,)]");
+    for (const char* folder : {"scripts", "addons/vemo_core"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(std::string(ZUL_SOURCE_DIR) + "/" + folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it) named.insert((*it)[1]);
+            if (asked)
+                for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it)
+                    asked->insert(std::string((*it)[1]) + "  (" + entry.path().filename().string() + ")");
+        }
+    }
+    for (const char* slot : SLOTS) named.insert("SLOT_" + upper_key(slot));
+    for (const char* sub : ALL_SUBS) named.insert("SUB_" + upper_key(sub));
+    for (const char* tier : TIER_KEYS) named.insert("R_" + upper_key(tier));
+    for (const char* stat : {"hp", "atk", "def", "agl"}) named.insert("ST_" + upper_key(stat));
+    return named;
+}
+
 TEST(KitLangTables, EveryKeyInBothLanguagesWithMatchingPlaceholders) {
-    for (const char* code : {"en", "vi"}) {
-        const Json table = read_table(code);
-        ASSERT_TRUE(table.is_object()) << code;
-        size_t expected = 0;
-        for (const auto& [key, types] : FORMAT_KEYS) {
-            ++expected;
-            ASSERT_TRUE(table.contains(key) && table[key].is_string()) << code << " lacks " << key;
-            const std::string text = table[key].get<std::string>();
+    const Json en = read_table("en");
+    const Json vi = read_table("vi");
+    ASSERT_TRUE(en.is_object() && vi.is_object());
+    for (const auto& [key, types] : FORMAT_KEYS) {
+        for (const Json* table : {&en, &vi}) {
+            const char* code = table == &en ? "en" : "vi";
+            ASSERT_TRUE(table->contains(key) && (*table)[key].is_string()) << code << " lacks " << key;
+            const std::string text = (*table)[key].get<std::string>();
             EXPECT_EQ(value_types(text), types) << code << " " << key << ": " << text;
             EXPECT_EQ(Language::count_placeholders(text), static_cast<int>(types.size())) << code << " " << key;
         }
-        for (const char* key : PLAIN_KEYS) {
-            ++expected;
-            ASSERT_TRUE(table.contains(key) && table[key].is_string()) << code << " lacks " << key;
-            const std::string text = table[key].get<std::string>();
-            EXPECT_FALSE(text.empty()) << code << " " << key;
-            EXPECT_EQ(text.find('%'), std::string::npos) << code << " " << key << " is not a format";
-        }
-        EXPECT_EQ(table.size(), expected) << code << " holds keys that nothing looks up";
     }
+    // Both tables hold the same keys; a text that is no format has no '%' and is not empty.
+    for (const auto& [a, b, a_code, b_code] : {std::tuple{&en, &vi, "en", "vi"}, std::tuple{&vi, &en, "vi", "en"}}) {
+        for (auto it = a->begin(); it != a->end(); ++it) {
+            EXPECT_TRUE(b->contains(it.key())) << b_code << " lacks " << it.key() << " (" << a_code << " has it)";
+            ASSERT_TRUE(it.value().is_string()) << a_code << " " << it.key();
+            if (FORMAT_KEYS.count(it.key())) continue;
+            const std::string text = it.value().get<std::string>();
+            EXPECT_FALSE(text.empty()) << a_code << " " << it.key();
+            EXPECT_EQ(text.find('%'), std::string::npos) << a_code << " " << it.key() << " is not a format";
+        }
+    }
+}
+
+TEST(KitLangTables, EveryKeyTheCodeAsksForExistsAndEveryKeyIsUsed) {
+    const Json en = read_table("en");
+    std::set<std::string> asked;
+    const std::set<std::string> named = keys_in_code(&asked);
+    ASSERT_FALSE(asked.empty());
+    for (const std::string& where : asked) {
+        const std::string key = where.substr(0, where.find(' '));
+        EXPECT_TRUE(en.contains(key)) << "the code asks for " << where << ", which no language table has";
+    }
+    for (auto it = en.begin(); it != en.end(); ++it)
+        EXPECT_TRUE(named.count(it.key())) << it.key() << " is a key that nothing looks up";
 }
 
 TEST(KitLangTables, LoadedTablesFormatRealValues) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "scripts/popups/popup.h"
 #include "tests/ui_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -64,8 +65,10 @@ protected:
         ui->wave_started(0, 3, {});
         frames(30);
         check(who + " hud");
-        for (const char* name : {"factory", "rank", "raid", "shop", "income", "stats", "map", "settings", "pause"}) {
+        for (const PopupEntry& popup : popup_table()) {
+            const std::string name(popup.name);
             ASSERT_TRUE(ui->show_by_name(name));
+            ASSERT_EQ(ui->modal_name(), name);
             frames(30);
             check(who + " " + name);
             ui->close_modal();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/render/color.h"
 #include "engine/ui/containers.h"
@@ -41,22 +43,23 @@ protected:
     ZulUI& ui;
 };
 
-// One function per popup, each defined in the file of the same name in this folder.
+// The popups about one thing, made with it (each defined in the file of the same name here).
 std::unique_ptr<Popup> make_compare_popup(ZulUI& ui, const GearItem& item);
 std::unique_ptr<Popup> make_gear_popup(ZulUI& ui, int64_t slot);
-std::unique_ptr<Popup> make_factory_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_rank_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_raid_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_shop_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_income_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_stats_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_map_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_settings_popup(ZulUI& ui);
-std::unique_ptr<Popup> make_pause_popup(ZulUI& ui);
 // The save's export and import (save_import.cpp): the settings' two lines start them; an
 // imported file's text is checked and shown in a popup that asks before it replaces the save.
 void start_save_export(ZulUI& ui);
 void start_save_import(ZulUI& ui);
 void offer_save_import(ZulUI& ui, const std::string& text);
+
+// A popup that opens by its name alone, one row of the table in popup_table.cpp.
+struct PopupEntry {
+    std::string_view name;                   // also the popup's own `name`
+    std::unique_ptr<Popup> (*make)(ZulUI& ui);  // defined in popups/<name>.cpp
+    bool single = false;                     // a second request while it shows changes nothing
+};
+const std::vector<PopupEntry>& popup_table();
+// The row of a name, or null.
+const PopupEntry* find_popup(std::string_view name);
 
 }  // namespace zul
