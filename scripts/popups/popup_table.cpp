@@ -16,7 +16,8 @@ namespace zul {
     ROW(stats, false)         \
     ROW(map, false)           \
     ROW(settings, false)      \
-    ROW(pause, true)
+    ROW(pause, true)          \
+    /* a new row goes above this line */
 
 // Each row's maker, defined in popups/<name>.cpp.
 #define ZUL_POPUP_DECLARE(id, single) std::unique_ptr<Popup> make_##id##_popup(ZulUI& ui);
