@@ -25,13 +25,15 @@ std::string save_export_text() {
 
 SaveImport check_save_import(const std::string& text) {
     SaveImport out;
-    Json doc;
-    if (!SaveData::parse_text(text, doc, out.why)) return out;
-    auto g = doc.find("g");
-    if (g == doc.end() || !g->is_object()) {
-        out.why = "it holds no game record";
+    // The loader's own rules (JSON without repeated keys, a map, the record a map), within the
+    // size the loader reads.
+    if (text.size() > SaveData::MAX_BYTES) {
+        out.why = "larger than a save can be";
         return out;
     }
+    const std::string record = Save != nullptr && !Save->record_key.empty() ? Save->record_key : std::string("g");
+    Json doc;
+    if (!parse_loadable_save(text, record, doc, &out.why)) return out;
     if (DB == nullptr) {
         out.why = "the game data is not loaded";
         return out;
