@@ -77,6 +77,7 @@ Control* UiCanvas::hit_test(Vec2 p) {
 bool UiCanvas::pointer_down(Vec2 p, int button) {
     pointer_move(p);
     Control* target = hit_test(p);
+    if (on_press) on_press(target);
     _pressed = target;
     _press_scroll.reset();
     _press_origin = p;
@@ -181,6 +182,7 @@ Button* UiCanvas::_top_shortcut(bool back) {
 
 bool UiCanvas::key_back() {
     if (Button* b = _top_shortcut(true)) {
+        if (on_press) on_press(b);
         b->press();
         return true;
     }
@@ -189,6 +191,7 @@ bool UiCanvas::key_back() {
 
 bool UiCanvas::key_accept() {
     if (Button* b = _top_shortcut(false)) {
+        if (on_press) on_press(b);
         b->press();
         return true;
     }

@@ -58,6 +58,9 @@ public:
     bool key_back();
     bool key_accept();
     std::function<bool()> on_back;
+    // Told of every press before it is delivered: the control that takes it (a pointer press, or
+    // the button a key presses), or null for a pointer press that reaches the scene.
+    std::function<void(Control*)> on_press;
 
     // Handles one input event (mouse, touch, wheel, keys, the pointer leaving); true when the
     // interface used it. Window positions are mapped through the event's window size. One
