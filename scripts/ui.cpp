@@ -22,6 +22,7 @@
 #include "scripts/icon_list.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui_guide.h"
 
 namespace zul {
 
@@ -62,6 +63,7 @@ ZulUI::ZulUI() : Node("ZulUI") {
     _toasts->set_anchors(0.5f, 0, 0.5f, 0);
     _toasts->set_offsets(-TOAST_COLUMN_W / 2, 300, TOAST_COLUMN_W / 2, 300);
     _toasts->set_gap(12);
+    guide = std::make_unique<UiGuide>(*this, root);
     _load_icons();
 }
 
@@ -69,7 +71,10 @@ ZulUI::~ZulUI() {
     // When the layer was handed to the canvas it outlives this node otherwise, and its buttons
     // call back into this object: take it down now.
     if (Control* l = _layer_ref.get())
-        if (Node* p = l->parent(); p && p != this) p->remove_child(l);
+        if (Node* p = l->parent(); p && p != this) {
+            if (auto* canvas = dynamic_cast<UiCanvas*>(p)) canvas->on_press = nullptr;
+            p->remove_child(l);
+        }
     _graveyard.clear();
     _offline_root.reset();
 }
@@ -100,6 +105,9 @@ void ZulUI::_attach_to_canvas() {
     if (canvas && canvas->tree() == tree()) {
         std::unique_ptr<Node> owned = remove_child(_layer);
         if (owned) canvas->add_child(std::move(owned));
+        canvas->on_press = [this](Control* taker) {
+            if (guide) guide->on_press(taker);
+        };
         return;
     }
     // No canvas (headless): nothing is drawn or pressed, so the screens, popups and toasts are
@@ -258,6 +266,8 @@ void ZulUI::forge_tap() {
                 GameFX->burst(main->arena->fx, tank->top(), "magic", c, 0.9);
             }
         }
+    // The guide's first forge lets the rarity show before it opens the comparison itself.
+    if (guide && guide->forged(*item)) return;
     show_compare(*item);
 }
 
@@ -395,6 +405,7 @@ void ZulUI::process(double dt) {
     root->set_visible(!hide_all);
     apply_orientation();
     _fit_popup_scroll();
+    if (guide) guide->update(dt);
     _tick -= dt;
     // Fast headless play changes the record every stage with nobody watching: there the HUD
     // follows on the periodic beat only.

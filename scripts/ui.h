@@ -82,6 +82,8 @@ struct MenuWidgets {
     Button* ad = nullptr;
 };
 
+class UiGuide;
+
 class ZulUI : public Node {
 public:
     ZulUI();
@@ -110,6 +112,8 @@ public:
     Control* bars = nullptr;  // the arena's health bars
     bool hide_all = false;
     bool sell_ok = false;
+    // The first-session guide (scripts/ui_guide): a hand over Forge, then over Equip.
+    std::unique_ptr<UiGuide> guide;
     // The icon set and the interface symbols, loaded once (null where a file is missing).
     IconSet tex;
 
