@@ -148,3 +148,50 @@ TEST_F(CommittedData, UnlocksPointAtRealStagesAndQuestsAreWellFormed) {
     for (const Json& item : data->bal["gem_shop"]) bolts0 = bolts0 || item["id"] == "bolts0";
     EXPECT_TRUE(bolts0);
 }
+
+namespace {
+
+// The bare level-1 player (no gear) against the waves of one stage, through the simulator as the
+// run loop uses it: the health carries over from wave to wave. "win" only when every wave is won.
+std::string gearless_stage(const GameData& data, int64_t stage, int64_t seed) {
+    const Json& row = data.level_row(1);
+    StatBlock player;
+    player.hp = json_int(row[1]);
+    player.atk = json_int(row[2]);
+    player.def = json_int(row[3]);
+    player.agl = json_int(row[4]);
+    int64_t hp = player.hp;
+    for (const GameData::Wave& wave : data.waves(stage)) {
+        std::vector<Unit> side{BattleSim::make_unit(0, 0, player, hp)};
+        std::vector<Unit> foes;
+        for (const auto& [idx, count] : wave.e)
+            for (int64_t c = 0; c < count; ++c)
+                foes.push_back(BattleSim::make_unit(int64_t(foes.size()) + 1, 1, data.campaign_enemy(idx)));
+        BattleSim sim;
+        sim.record_events = false;
+        const BattleResult res = sim.simulate(side, foes, BattleRules{wave.r, json_int_at(data.bal, "crit_mult", 2)},
+                                              seed * 7919 + stage);
+        if (res.result != "win") return res.result;
+        hp = side[0].hp;
+    }
+    return "win";
+}
+
+}  // namespace
+
+// A new player who presses Play before forging wins the first stage, whatever the fight's seed;
+// forging is taught by the stages right after it, which the bare player cannot all win.
+TEST_F(CommittedData, GearlessFirstPlayerWinsTheFirstStageAndNeedsGearSoonAfter) {
+    ASSERT_TRUE(data->ok()) << data->error();
+    const struct {
+        const char* label;
+        bool gearless_wins;
+    } cases[] = {{"1-1", true}, {"1-2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int64_t s = data->stage_from_label(c.label);
+        ASSERT_GE(s, 0);
+        for (int64_t seed = 1; seed <= 30; ++seed)
+            EXPECT_EQ(gearless_stage(*data, s, seed) == "win", c.gearless_wins) << "seed " << seed;
+    }
+}

@@ -281,13 +281,36 @@ def upgrade_steps(level):
     return min(3 + level // 3, 8)
 
 
+# The first session should reach automatic forging: the timers up to that level and the two after
+# it are short and fixed. The time they no longer take is spread over the later timers (CARRY_TO,
+# in proportion to their planned length); a long timer is a wall of its own, so it is spread thin.
+EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0}
+CARRY_SHARE = 0.5              # share of the time saved early that the later timers take on
+CARRY_TO = range(6, FORGE_LEVELS + 1)
+# Coins are worth keeping in hand only when they buy something: from this factory level on a paid step
+# costs this many times the planned share of the coin income.
+LATE_COST_FROM, LATE_COST_MULT = 6, 4.0
+
+
+def planned_upgrade_sec(level):
+    return 3600.0 * FORGE_TIMER_SHARE * (planned_forge_hours(level) - planned_forge_hours(level - 1))
+
+
 def upgrade_sec(level):
-    return round(3600.0 * FORGE_TIMER_SHARE * (planned_forge_hours(level) - planned_forge_hours(level - 1)))
+    if level in EARLY_TIMER_SEC:
+        return round(EARLY_TIMER_SEC[level])
+    planned = planned_upgrade_sec(level)
+    if level in CARRY_TO:
+        saved = CARRY_SHARE * sum(planned_upgrade_sec(lv) - sec for lv, sec in EARLY_TIMER_SEC.items())
+        planned += saved * planned / sum(planned_upgrade_sec(lv) for lv in CARRY_TO)
+    return round(planned)
 
 
 def upgrade_cost(level):        # coins per paid step of the upgrade to this level
     h0, h1 = planned_forge_hours(level - 1), planned_forge_hours(level)
     total = FORGE_COST_SHARE * coins_per_hour(h0) * (h1 - h0)
+    if level >= LATE_COST_FROM:
+        total *= LATE_COST_MULT
     return max(50, round(total / upgrade_steps(level), -1))
 
 
@@ -307,6 +330,7 @@ WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 7: 0.95, 8: 0.96, 9: 0.9
                                # stages fall behind the plan, and the last, where the factory is maxed and
                                # levels come slowly, ask a little less
 DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
+FIRST_FIGHT_KEEP = 0.30        # the gearless player keeps this share of its health through stage 1-1
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
 EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
 ENEMY_DEF_SHARE = 0.3          # base enemy defence as a share of the player's attack
@@ -416,7 +440,8 @@ BALANCE = {
     "max_rounds": ROUND_LIMIT,
     "daily_crate": {"coins": 500, "gems": 10, "bolts": 20},
     "gem_shop": [
-        {"id": "bolts0", "price": 20, "daily": 5, "reward": {"bolts": 25}},
+        # Bolts are the gem sink that never runs dry: the small pack has no daily limit.
+        {"id": "bolts0", "price": 20, "daily": -1, "reward": {"bolts": 25}},
         {"id": "bolts1", "price": 90, "daily": 2, "reward": {"bolts": 130}},
         {"id": "turbo0", "price": 30, "daily": 3, "reward": {"turbo": 2}},
         {"id": "keys0", "price": 40, "daily": 2, "reward": {"keys": 1}},
@@ -660,7 +685,12 @@ def build_campaign(forge_levels):
             subs = theme_subs(w, progress)
             plans = [wave_plan(rng, w, k, n_stages, v, waves_n) for v in range(waves_n)]
             keep = GATE_KEEP if is_gate(w, k) else EASY_KEEP
-            kind_rows = calibrated_rows(player, expected_subs(design, forge_levels), plans, share, subs, keep)
+            if s == 0:
+                # The very first fight comes before any forge: it is built for the bare level-1
+                # player, who wins it; forging is taught by the stages after it.
+                kind_rows = calibrated_rows(level_stats(1), {}, plans, share, subs, FIRST_FIGHT_KEEP)
+            else:
+                kind_rows = calibrated_rows(player, expected_subs(design, forge_levels), plans, share, subs, keep)
             row_of = {}
             for kind in sorted(kind_rows):
                 row_of[kind] = len(rows)
