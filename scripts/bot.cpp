@@ -1,5 +1,6 @@
 #include "scripts/bot.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -37,11 +38,37 @@ void ZulBot::enter_tree() {
     Game->reload();
     Game->time_offset = 0.0;
     _start_ms = monotonic_ms();
+    if (person && _fast() && !media) {
+        // Calendar days follow the simulated clock; the real clock keeps the run's start.
+        _start_unix = Game->now();
+        Game->date_clock = [this] { return person_date(Game->now() - _start_unix); };
+    }
     if (media)
         _media_setup();
-    else if (_fast())
-        _spend();
+    else if (_fast() && !person)
+        _spend();  // a person presses Play first and forges while fighting
     if (main) main->start_play();
+}
+
+double ZulBot::session_start_sec(int64_t session) {
+    static constexpr double AT_HOUR[3] = {0.0, 5.0, 12.0};  // 08:00, 13:00, 20:00
+    return double(session / 3) * 86400.0 + AT_HOUR[session % 3] * 3600.0;
+}
+
+std::string ZulBot::person_date(double since_start) const {
+    // The run starts at 08:00 of day 0: the date changes 16 hours later.
+    const int64_t day = int64_t(std::floor((since_start + 8.0 * 3600.0) / 86400.0));
+    // Days from 2030-01-01 as a civil date (days_from_civil inverted, Gregorian calendar).
+    int64_t z = day + 21915 + 719468;  // 2030-01-01 is day 21915 after 1970-01-01
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    return fmt::format("{:04d}-{:02d}-{:02d}", y, m, d);
 }
 
 void ZulBot::_media_setup() {
@@ -63,7 +90,7 @@ void ZulBot::_media_setup() {
 }
 
 double ZulBot::game_hours() const {
-    if (_fast()) return _sim_clock / 3600.0;
+    if (_fast()) return (person ? _play_clock : _sim_clock) / 3600.0;
     return double(monotonic_ms() - _start_ms) / 1000.0 / 3600.0;
 }
 
@@ -91,6 +118,15 @@ std::string ZulBot::summary_line() const {
         game_hours());
 }
 
+std::string ZulBot::economy_line() const {
+    // What the player had in all: the start amounts and everything gained since.
+    const int64_t coins_earned = Game->coins() + _coins_spent;
+    const int64_t gems_earned = Game->gems() + _gems_spent;
+    return fmt::sprintf("  economy: coins_earned=%d coins_spent=%d gems_earned=%d gems_spent=%d game_h=%.1f days=%d",
+                        coins_earned, _coins_spent, gems_earned, _gems_spent, game_hours(),
+                        int64_t(std::floor((_sim_clock + 8.0 * 3600.0) / 86400.0)) + 1);
+}
+
 void ZulBot::stage_done(int64_t /*stage*/, bool won, const std::string& result, double sim_sec) {
     ++_stages;
     if (won)
@@ -101,6 +137,17 @@ void ZulBot::stage_done(int64_t /*stage*/, bool won, const std::string& result, 
         ++_lost;
     if (_fast()) {
         _sim_clock += sim_sec + 2.0;
+        if (person) {
+            _play_clock += sim_sec + 2.0;
+            _session_t += sim_sec + 2.0;
+            if (_session_t >= SESSION_SEC) {
+                // The game is closed until the next session; the clock runs on meanwhile.
+                ++_session_i;
+                _session_t = 0.0;
+                _sim_clock = std::max(_sim_clock, session_start_sec(_session_i));
+                _session_start = true;
+            }
+        }
         Game->time_offset = _sim_clock;
     }
     const int64_t world = DB->world_of(Game->best() + 1);
@@ -109,6 +156,16 @@ void ZulBot::stage_done(int64_t /*stage*/, bool won, const std::string& result, 
         print_line(progress_line(result));
     }
     _spend();
+    // The factory's levels as they come, for the balance report (progress lines are too sparse
+    // early on to tell when automatic forging opened).
+    if (!media && Game->forge_lv() > _factory_seen) {
+        _factory_seen = Game->forge_lv();
+        print_line(fmt::sprintf("  factory level %d: stages=%d game_h=%.3f", _factory_seen, _stages, game_hours()));
+    }
+    if (!_economy_printed && !media && Game->campaign_done()) {
+        _economy_printed = true;
+        print_line(economy_line());
+    }
 }
 
 void ZulBot::raid_done(int64_t floor, bool won) {
@@ -123,21 +180,43 @@ void ZulBot::_spend() {
     if (media) return;
     // One change notification for the whole pass instead of several for every forge.
     ChangeBatch batch(*Game);
-    // 1. Passive income, once at least ten minutes have accrued.
-    if (Game->passive_unlocked() && Game->passive_seconds() >= 600.0) Game->passive_claim(1);
+    // 1. Passive income, once at least ten minutes have accrued; a person collects it in the
+    // popup that greets the return.
+    if (person) {
+        if (_session_start && Game->passive_unlocked() &&
+            Game->passive_seconds() >= DB->offline_popup_min_sec())
+            Game->passive_claim(1);
+        _session_start = false;
+    } else if (Game->passive_unlocked() && Game->passive_seconds() >= 600.0) {
+        Game->passive_claim(1);
+    }
     // 2. The daily crate.
     if (Game->crate_ready()) Game->claim_crate();
-    // 3. Bolts from the gem shop.
+    // 3. Bolts from the gem shop (a person buys them only when nearly out).
+    const int64_t buy_below = person ? 5 : 50;
     for (const Json& item : DB->gem_shop()) {
         const Json& id = json_at(item, "id");
-        if (!id.is_string() || id.get_ref<const std::string&>() != "bolts0") continue;
+        if (!id.is_string()) continue;
+        const std::string& name = id.get_ref<const std::string&>();
         const int64_t price = json_int_at(item, "price");
-        while (Game->gems() >= price && Game->shop_left(item) > 0 && Game->bolts() < 50)
+        // A person also buys turbo for a running factory timer and a key when none is left.
+        auto wanted = [&] {
+            if (name == "bolts0") return Game->bolts() < buy_below;
+            if (!person) return false;
+            if (name == "turbo0") return Game->forge_upgrading() && Game->turbo() == 0;
+            if (name == "keys0") return Game->raid_unlocked() && Game->keys() == 0;
+            return false;
+        };
+        while (Game->gems() >= price && Game->shop_left(item) > 0 && wanted()) {
             if (!Game->shop_buy(item)) break;
+            _gems_spent += price;
+        }
     }
-    // 4. Forging: keep what is better, sell the rest.
+    // 4. Forging: keep what is better, sell the rest. A person forges a few by hand between
+    // fights until automatic forging takes over.
+    const int64_t most = person && !Game->auto_unlocked() ? PERSON_BATCH : 400;
     int64_t forged = 0;
-    while (Game->can_forge() && forged < 400) {
+    while (Game->can_forge() && forged < most) {
         std::optional<GearItem> item = Game->forge_one();
         if (!item) break;
         ++forged;
@@ -151,8 +230,11 @@ void ZulBot::_spend() {
     if (forged > 0 && main) main->gear_changed();
     // 6. The factory: pay what the coins cover, then spend turbo on a running timer.
     if (Game->forge_unlocked() && !Game->forge_maxed()) {
-        while (!Game->forge_upgrading() && Game->coins() >= json_int_at(Game->forge_next(), "cost"))
+        while (!Game->forge_upgrading() && Game->coins() >= json_int_at(Game->forge_next(), "cost")) {
+            const int64_t cost = json_int_at(Game->forge_next(), "cost");
             if (!Game->forge_pay()) break;
+            _coins_spent += cost;
+        }
         if (Game->forge_upgrading() && Game->turbo() > 0) Game->forge_use_turbo(Game->turbo());
     }
     // 7. Quests, 8. promotion.

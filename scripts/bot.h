@@ -26,6 +26,12 @@ public:
     std::vector<double> shot_times = {5.0, 20.0, 60.0};
     bool media = false;
     std::string open_ui;
+    // --person (fast mode only): plays as a person does instead of as a diligent machine: three
+    // sessions of 20 minutes a day with the game closed in between, income collected on return,
+    // a few forges at a time until automatic forging, the first fight before any forge, and
+    // calendar days that follow the simulated clock (the daily crate and shop limits re-arm).
+    // Its game hours are the hours played in sessions.
+    bool person = false;
 
     int64_t _shot_i = 0;
     double _t = 0.0;
@@ -37,6 +43,23 @@ public:
     int64_t _forged = 0;
     int64_t _start_ms = 0;
     int64_t _media_pop = 0;
+
+    // What the driver spent (the game spends coins and gems only through its policy), for the
+    // economy line printed when the campaign is first finished.
+    int64_t _coins_spent = 0, _gems_spent = 0;
+    bool _economy_printed = false;
+    int64_t _factory_seen = 1;  // the factory level of the last factory line
+
+    // The person's sessions: seconds played in all sessions and in the current one, the index of
+    // the current session (three a day), whether it has just begun (income waits), and the Unix
+    // time of the run's start that the simulated calendar counts from.
+    static constexpr double SESSION_SEC = 20.0 * 60.0;
+    static constexpr int64_t PERSON_BATCH = 10;  // forges by hand between two fights
+    double _play_clock = 0.0;
+    double _session_t = 0.0;
+    int64_t _session_i = 0;
+    bool _session_start = true;
+    double _start_unix = 0.0;
 
     // Called by the run loop after each campaign stage (recorded) and each raid fight.
     void stage_done(int64_t stage, bool won, const std::string& result, double sim_sec);
@@ -50,6 +73,12 @@ public:
     std::string progress_line(const std::string& result) const;
     std::string raid_line(int64_t floor, bool won) const;
     std::string summary_line() const;
+    std::string economy_line() const;
+    // Seconds after the run's start at which a person's session begins (08:00, 13:00 and 20:00 of
+    // each simulated day, the first at 08:00 of day 0).
+    static double session_start_sec(int64_t session);
+    // The simulated calendar date "YYYY-MM-DD" at a number of seconds after the run's start.
+    std::string person_date(double since_start) const;
     double game_hours() const;
 
     void enter_tree() override;

@@ -88,6 +88,8 @@ bool start_autotest(Main& main, const CommandLine& cl, const CliOption* option) 
             driver->media = true;
         } else if (o.key == "open" && o.has_value) {
             driver->open_ui = o.value;
+        } else if (o.key == "person" && !o.has_value) {
+            driver->person = true;
         }
     }
     if (nohud) {
@@ -152,7 +154,7 @@ const std::vector<KnownOption>& game_options() {
             {"seed", CliForm::VALUE},        {"capture-size", CliForm::VALUE}, {"stats", CliForm::FLAG},
             {"frame-report", CliForm::FLAG}, {"shots", CliForm::VALUE},        {"shot-times", CliForm::VALUE},
             {"shot-ext", CliForm::VALUE},    {"shot-prefix", CliForm::VALUE},  {"nohud", CliForm::FLAG},
-            {"media", CliForm::FLAG},        {"open", CliForm::VALUE},
+            {"media", CliForm::FLAG},        {"open", CliForm::VALUE},         {"person", CliForm::FLAG},
         };
         list.insert(list.end(), others.begin(), others.end());
         return list;

@@ -24,6 +24,11 @@ SUMMARY_RE = re.compile(
     r"^AUTOTEST sim_sec=(\d+) stages=(\d+) won=(\d+) lost=(\d+) draw=(\d+) best=(\d+-\d+) level=(\d+) "
     r"rank=(\d+) forge_lv=(\d+) cp=(\S+) forged=(\d+) raids=(\d+)/(\d+) game_hours=(-?[\d.]+)\s*$")
 
+FACTORY_RE = re.compile(r"^  factory level (\d+): stages=(\d+) game_h=(-?[\d.]+)\s*$")
+ECONOMY_RE = re.compile(
+    r"^  economy: coins_earned=(-?\d+) coins_spent=(-?\d+) gems_earned=(-?\d+) gems_spent=(-?\d+) "
+    r"game_h=(-?[\d.]+) days=(\d+)\s*$")
+
 _UNITS = {"": 1.0, "K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 _SHORT_RE = re.compile(r"^(-?)(\d+(?:\.\d+)?)([KMBT]?)$")
 
@@ -83,6 +88,34 @@ def parse_console(lines):
         if s is not None:
             summary = s
     return progress, raids, summary
+
+
+def parse_extras(lines):
+    """The driver's lines beside the progress, raid and summary lines: {"factory": [{"level",
+    "stages", "game_h"}, ...] as the factory rose, "economy": the coins and gems earned and spent
+    up to the campaign's first finish (None when it never finished)}."""
+    factory, economy = [], None
+    for line in lines:
+        m = FACTORY_RE.match(line)
+        if m:
+            factory.append({"level": int(m.group(1)), "stages": int(m.group(2)), "game_h": float(m.group(3))})
+            continue
+        m = ECONOMY_RE.match(line)
+        if m and economy is None:
+            g = m.groups()
+            economy = {"coins_earned": int(g[0]), "coins_spent": int(g[1]), "gems_earned": int(g[2]),
+                       "gems_spent": int(g[3]), "game_h": float(g[4]), "days": int(g[5])}
+    return {"factory": factory, "economy": economy}
+
+
+def factory_time(extras, stages, level):
+    """Game time at which the factory first stood at a level (rebuilt clock of the play after
+    which the driver saw it), or None."""
+    for f in extras["factory"]:
+        if f["level"] >= level:
+            i = f["stages"]
+            return stages[i - 1]["t"] if 1 <= i <= len(stages) else f["game_h"]
+    return None
 
 
 class StageIndex:

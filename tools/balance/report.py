@@ -3,9 +3,11 @@
 
 Usage: python3 tools/balance/report.py --binary ./build/zultanks [--seeds 5] [--jobs 6] [--seconds 3]
 Writes build/balance/report.html (with PNG charts beside it) and build/balance/summary.json, and exits
-with 1 when a target fails. Three variants are played per seed, each in its own process and save folder:
+with 1 when a target fails. Four variants are played per seed, each in its own process and save folder:
 the normal game, one whose factory upgrade can never unlock, and one without passive income (both made
-by editing a temporary copy of the data files, the game itself is unchanged).
+by editing a temporary copy of the data files, the game itself is unchanged), and the person-like
+player (the driver's --person: sessions with time away, a few forges at a time, calendar days), whose
+game hours are the hours played.
 """
 import argparse
 import concurrent.futures
@@ -23,7 +25,7 @@ sys.path.insert(0, HERE)
 import balance_parse as bp  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-MAX_JOBS = 8                 # the machine is shared: never more processes than this
+MAX_JOBS = 4                 # the machine is shared: never more processes than this
 MEDIA_LABEL = "5-8"          # the snapshot stage of the media setup and its player
 MEDIA_LEVEL, MEDIA_RANK, MEDIA_FORGE = 62, 9, 10
 MEDIA_RARITY = (5, 6)        # rarities equipped by the media setup
@@ -101,17 +103,19 @@ class Content:
 # Running the driver
 # ----------------------------------------------------------------------------------------------
 
-VARIANTS = {
-    "normal": None,
-    "no_factory": ("unlock", "forge_upgrade", "99-99"),   # a label naming no stage: never unlocks
-    "no_passive": ("unlock", "offline", 100000),          # a level nobody reaches: income never starts
+VARIANTS = {                  # (change to the balance data or None, extra driver options)
+    "normal": (None, []),
+    "no_factory": (("unlock", "forge_upgrade", "99-99"), []),   # a label naming no stage: never unlocks
+    "no_passive": (("unlock", "offline", 100000), []),          # a level nobody reaches: income never starts
+    "person": (None, ["--person"]),
 }
+FULL_RUNS = ("normal", "person")   # variants played to the campaign's end
 
 
 def make_res(variant, res, tmp):
     """The resource folder of a variant: the game's own, or a temporary copy with one balance value
     changed (data/ and lang/ copied, every other top-level entry linked)."""
-    change = VARIANTS[variant]
+    change = VARIANTS[variant][0]
     if change is None:
         return res
     out = os.path.join(tmp, "res_" + variant)
@@ -132,7 +136,7 @@ def make_res(variant, res, tmp):
     return out
 
 
-def run_one(binary, res, seed, seconds, work):
+def run_one(binary, res, seed, seconds, work, extra=()):
     """Runs the driver once; returns (console lines, path of the event log)."""
     os.makedirs(work, exist_ok=True)
     events = os.path.join(work, "events.jsonl")
@@ -141,7 +145,7 @@ def run_one(binary, res, seed, seconds, work):
     env = dict(os.environ)
     env.update({"ZUL_USER_DIR": work, "ZUL_EVENTS_FILE": events, "SDL_AUDIODRIVER": "dummy",
                 "MESA_SHADER_CACHE_DISABLE": "true", "ZUL_RES": res})
-    cmd = [binary, "--headless", "--autotest=%g" % seconds, "--seed=%d" % seed, "--res=" + res]
+    cmd = [binary, "--headless", "--autotest=%g" % seconds, "--seed=%d" % seed, "--res=" + res] + list(extra)
     proc = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                           timeout=seconds * 4 + 120, check=False)
     if proc.returncode != 0:
@@ -154,20 +158,21 @@ def play(job):
     binary, res, variant, seed, seconds, work, content_res, horizon_h = job
     content = Content(content_res)
     for attempt in range(3):
-        lines, events = run_one(binary, res, seed, seconds, work)
+        lines, events = run_one(binary, res, seed, seconds, work, VARIANTS[variant][1])
         progress, raid_lines, summary = bp.parse_console(lines)
+        extras = bp.parse_extras(lines)
         with open(events, encoding="utf-8") as f:
             stages, raids = bp.read_events(f, content.index, stop_after_h=horizon_h,
                                            stop_on_win_of=content.index.count - 1 if horizon_h is None else None)
         correction = bp.anchor_clock(stages, raids, progress)
         end_k = bp.campaign_end(stages, content.index)
         covered = stages and stages[-1]["t"] >= (horizon_h or 0.0)
-        if (variant == "normal" and end_k is not None) or (variant != "normal" and covered):
+        if (variant in FULL_RUNS and end_k is not None) or (variant not in FULL_RUNS and covered):
             break
         seconds *= 3
     os.remove(events)
     return {"variant": variant, "seed": seed, "seconds": seconds, "correction_h": correction,
-            "progress": progress, "raid_lines": raid_lines,
+            "progress": progress, "raid_lines": raid_lines, "extras": extras,
             "summary": summary, "stages": stages, "raids": raids}
 
 
@@ -187,6 +192,23 @@ def measure(run, content):
     m["correction_h"] = run["correction_h"]
     fw = bp.first_wins(upto)
     m["world1_h"] = fw.get(idx.last_of_world(0), math.inf)
+    # The first fight: won, and fought with the bare level-1 player's power (no gear yet).
+    m["first_gearless_win"] = bool(upto) and upto[0]["s"] == 0 and upto[0]["win"] and \
+        upto[0]["cp"] == content.level_cp(1)
+    auto_lv = int(content.bal["unlock"]["auto_forge"])
+    m["auto_forge_h"] = bp.factory_time(run["extras"], stages, auto_lv)
+    if m["auto_forge_h"] is None:
+        m["auto_forge_h"] = math.inf
+    eco = run["extras"]["economy"]
+    m["economy"] = eco
+    m["coins_spent_share"] = eco["coins_spent"] / max(1, eco["coins_earned"]) if eco else math.nan
+    m["gems_spent_share"] = eco["gems_spent"] / max(1, eco["gems_earned"]) if eco else math.nan
+    m["days"] = eco["days"] if eco else None
+    # World 2 against world 1: first-win hours per stage (a cliff is a sudden jump at the border).
+    w1, w2 = idx.last_of_world(0), idx.last_of_world(1)
+    w1_h = fw.get(w1, math.inf)
+    w2_h = fw.get(w2, math.inf) - w1_h
+    m["w2_per_stage_over_w1"] = (w2_h / idx.world_sizes[1]) / max(1e-9, w1_h / idx.world_sizes[0])
 
     # The media snapshot: the first play of the stage "5-8".
     media_s = idx.number(MEDIA_LABEL)
@@ -336,9 +358,35 @@ def far_from(center):
     return lambda vs: max(vs, key=lambda v: abs(v - center))
 
 
-def build_targets(ms, content, nofac, nopass):
+def median_target(name, values, bound, ok, fmt="%.2f"):
+    """A target row judged on the median over the seeds (every seed must have a figure)."""
+    row = target(name, values, bound, ok, max, fmt)
+    finite = [v for v in values if v is not None and not (isinstance(v, float) and math.isnan(v))]
+    med = bp.median(finite) if finite else math.nan
+    row["pass"] = len(finite) == len(values) and bool(finite) and ok(med)
+    row["figure"] = med if math.isfinite(med) else None
+    return row
+
+
+def build_targets(ms, content, nofac, nopass, people):
     idx = content.index
     rows = []
+    rows.append(target("First fight won without gear (person-like player, Play before any forge)",
+                       [1 if p["first_gearless_win"] else 0 for p in people], "1 on every seed",
+                       lambda v: v == 1, min, "%d"))
+    rows.append(median_target("Factory 3 (auto forge) reached, game hours: driver, median",
+                              [m["auto_forge_h"] for m in ms], "<= 0.75", lambda v: v <= 0.75))
+    rows.append(median_target("Factory 3 (auto forge) reached, game hours: person-like player, median",
+                              [p["auto_forge_h"] for p in people], "<= 1.0", lambda v: v <= 1.0))
+    for who, group in (("driver", ms), ("person-like player", people)):
+        rows.append(target("Coins spent, share of earned (%s)" % who, [m["coins_spent_share"] for m in group],
+                           ">= 0.5", lambda v: v >= 0.5, min, "%.3f"))
+        rows.append(target("Gems spent, share of earned (%s)" % who, [m["gems_spent_share"] for m in group],
+                           ">= 0.5", lambda v: v >= 0.5, min, "%.3f"))
+    rows.append(target("Longest wall < 0.03 of the campaign (person-like player)",
+                       [p["wall_share"] for p in people], "< 0.03", lambda v: v < 0.03, max, "%.3f"))
+    rows.append(target("No cliff from world 1 to 2: hours per stage of world 2 over world 1 (driver)",
+                       [m["w2_per_stage_over_w1"] for m in ms], "<= 6", lambda v: v <= 6.0, max, "%.2f"))
     ok, b = within(MEDIA_LEVEL, MEDIA_TOLERANCE)
     rows.append(target("5-8 snapshot: player level (media setup 62)",
                        [m["media"]["level"] if m["media"] else None for m in ms], b, ok, far_from(MEDIA_LEVEL), "%d"))
@@ -359,8 +407,8 @@ def build_targets(ms, content, nofac, nopass):
                        lambda v: 0.3 <= v <= 1.5, far_from(0.9)))
     rows.append(target("Whole campaign cleared (game hours)", [m["campaign_h"] for m in ms], "60 .. 200",
                        lambda v: 60 <= v <= 200, far_from(130), "%.1f"))
-    rows.append(target("Longest wall: time without a new best, share of the campaign",
-                       [m["wall_share"] for m in ms], "< 0.05", lambda v: v < 0.05, max, "%.3f"))
+    rows.append(target("Longest wall < 0.03: time without a new best, share of the campaign (driver)",
+                       [m["wall_share"] for m in ms], "< 0.03", lambda v: v < 0.03, max, "%.3f"))
     rows.append(target("Most losses of one stage in a row", [m["losses_in_row"] for m in ms], "<= 25",
                        lambda v: v <= 25, max, "%d"))
     rows.append(target("Stage win rate over the campaign", [m["win_rate"] for m in ms], "0.60 .. 0.85",
@@ -554,9 +602,12 @@ def main():
     try:
         ress = {v: make_res(v, res, tmp) for v in VARIANTS}
         with concurrent.futures.ProcessPoolExecutor(max_workers=jobs) as pool:
-            normal = list(pool.map(play, [(binary, ress["normal"], "normal", s, args.seconds,
-                                           os.path.join(tmp, "normal_%d" % s), res, None) for s in seeds]))
+            full = list(pool.map(play, [(binary, ress[v], v, s, args.seconds,
+                                         os.path.join(tmp, "%s_%d" % (v, s)), res, None)
+                                        for v in FULL_RUNS for s in seeds]))
+            normal = [r for r in full if r["variant"] == "normal"]
             ms = [measure(r, content) for r in normal]
+            people = [measure(r, content) for r in full if r["variant"] == "person"]
             # The variants are judged within each seed's campaign time (or the longest bound when unfinished).
             horizons = [m["campaign_h"] if m["finished"] else 200.0 for m in ms]
             others = list(pool.map(play, [(binary, ress[v], v, s, args.seconds, os.path.join(tmp, "%s_%d" % (v, s)),
@@ -566,13 +617,27 @@ def main():
         shutil.rmtree(tmp, ignore_errors=True)
     nofac = [r for r in others if r["variant"] == "no_factory"]
     nopass = [r for r in others if r["variant"] == "no_passive"]
-    rows = build_targets(ms, content, nofac, nopass)
+    rows = build_targets(ms, content, nofac, nopass, people)
     files = [] if args.no_charts else charts(ms, nofac, content, args.out)
     with open(os.path.join(args.out, "summary.json"), "w", encoding="utf-8") as f:
         # figure: the worst seed's value (null when it never happened); the texts keep median and seeds.
         json.dump([{"name": r["name"], "figure": r["figure"], "bound": r["bound"], "pass": r["pass"],
                     "worst": r["worst"], "median": r["median"], "seeds": r["seeds"]} for r in rows], f, indent=1)
     write_html(os.path.join(args.out, "report.html"), rows, ms, files, content, max(r["seconds"] for r in normal))
+    with open(os.path.join(args.out, "models.json"), "w", encoding="utf-8") as f:
+        json.dump({who: [{k: m[k] for k in ("seed", "campaign_h", "auto_forge_h", "wall_h", "wall_share", "walls",
+                                            "economy", "coins_spent_share", "gems_spent_share", "days", "media",
+                                            "world1_h", "win_rate", "first_gearless_win", "w2_per_stage_over_w1")}
+                         for m in group] for who, group in (("driver", ms), ("person", people))},
+                  f, indent=1, default=lambda v: None)
+    for who, group in (("driver", ms), ("person", people)):
+        def med(key):
+            return bp.median([m[key] for m in group if m[key] is not None and math.isfinite(m[key])])
+        print("%-7s campaign %.1f h, factory 3 at %.2f h, longest wall %.2f h (share %.3f), world 1 %.2f h, "
+              "coins spent %.3f, gems spent %.3f, days %s" % (
+                  who, med("campaign_h"), med("auto_forge_h"), med("wall_h"), med("wall_share"), med("world1_h"),
+                  med("coins_spent_share"), med("gems_spent_share"),
+                  bp.median([m["days"] for m in group if m["days"]]) if any(m["days"] for m in group) else "n/a"))
     width = max(len(r["name"]) for r in rows)
     for r in rows:
         print("%-4s %-*s median %-8s worst %-8s bound %s" % ("ok" if r["pass"] else "FAIL", width, r["name"],

@@ -28,6 +28,29 @@ class ShortNumbers(unittest.TestCase):
             self.assertIsNone(bp.parse_short(text), text)
 
 
+class ExtraLines(unittest.TestCase):
+    def test_factory_and_economy_lines(self):
+        lines = ["  factory level 2: stages=3 game_h=0.012", PROGRESS, "  factory level 3: stages=40 game_h=0.331",
+                 "  economy: coins_earned=4930000 coins_spent=3920000 gems_earned=5835 gems_spent=5100 "
+                 "game_h=110.2 days=23",
+                 "  economy: coins_earned=1 coins_spent=1 gems_earned=1 gems_spent=1 game_h=1.0 days=1",
+                 "  factory level x: stages=1 game_h=0.1"]
+        ex = bp.parse_extras(lines)
+        self.assertEqual([f["level"] for f in ex["factory"]], [2, 3])
+        self.assertAlmostEqual(ex["factory"][1]["game_h"], 0.331)
+        # The first economy line (the campaign's first finish) counts.
+        self.assertEqual(ex["economy"]["coins_spent"], 3920000)
+        self.assertEqual(ex["economy"]["days"], 23)
+        self.assertIsNone(bp.parse_extras([PROGRESS])["economy"])
+
+    def test_factory_time_uses_the_rebuilt_clock_of_that_play(self):
+        ex = bp.parse_extras(["  factory level 3: stages=2 game_h=0.5"])
+        stages = [{"t": 0.1}, {"t": 0.45}, {"t": 0.9}]
+        self.assertAlmostEqual(bp.factory_time(ex, stages, 3), 0.45)
+        self.assertAlmostEqual(bp.factory_time(ex, stages, 2), 0.45)
+        self.assertIsNone(bp.factory_time(ex, stages, 4))
+
+
 class ConsoleLines(unittest.TestCase):
     def test_progress_line(self):
         p = bp.parse_progress(PROGRESS)
