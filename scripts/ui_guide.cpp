@@ -132,9 +132,13 @@ void UiGuide::update(double dt) {
     const float tip_x = r.x - area.x + r.w * 0.5f;
     const float tip_y = r.y - area.y + std::min(40.0f, r.h * 0.4f);
     _hand->set_position({tip_x - HAND_W * 0.5f, tip_y - HAND_H + bob});
+    // The line sits above the hand over the HUD; in the comparison it goes below Equip, so that
+    // it hides none of the two items' figures.
     const Vec2 line_size = _line->minimum_size();
     const float lx = std::clamp(tip_x - line_size.x * 0.5f, 16.0f, std::max(16.0f, area.w - line_size.x - 16.0f));
-    _line->set_position({lx, std::max(16.0f, tip_y - HAND_H - line_size.y - 24.0f)});
+    const float above = std::max(16.0f, tip_y - HAND_H - line_size.y - 24.0f);
+    const float below = std::min(area.h - line_size.y - 16.0f, r.y - area.y + r.h + 60.0f);
+    _line->set_position({lx, _step == Step::EQUIP ? below : above});
     _line->set_size(line_size);
 }
 
