@@ -113,6 +113,27 @@ TEST_F(FlowTest, IncomePopupOpensOnEnteringPlayOnlyWithEnoughIncomeAndNoDriver) 
     EXPECT_EQ(main->ui->modal_name(), "income");
 }
 
+// Past the data's minimum time away the popup still waits for income worth ten minutes at the
+// rank's rate (5 coins a minute here: 50 coins); less only lights the HUD income button's dot.
+TEST_F(FlowTest, IncomeLessThanTenMinutesWorthWaitsOnTheHudButtonWithItsDot) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct {
+        double away;
+        bool greets, dot;
+    } cases[] = {{30.0, false, false}, {120.0, false, true}, {599.0, false, true}, {600.0, true, true}};
+    for (const auto& c : cases) {
+        main->to_menu();
+        test_record(*game).level = 20;
+        test_record(*game).passive_t = clock - c.away;
+        main->start_play();
+        frames(1);
+        EXPECT_EQ(main->ui->modal_name() == "income", c.greets) << c.away;
+        main->ui->close_modal();
+        frames(1);
+        EXPECT_EQ(main->ui->hud().income_dot->visible(), c.dot) << c.away;
+    }
+}
+
 TEST_F(FlowTest, FactoryUpgradeThatRanOutCompletesOnTheFirstFrameWithAToast) {
     ASSERT_NO_FATAL_FAILURE(start());
     test_record(*game).forge_end = clock - 5.0;
