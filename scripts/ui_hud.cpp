@@ -318,7 +318,8 @@ void ZulUI::_refresh_now() {
         GameUI::apply_button_color(*_h.auto_btn, on ? "red" : "blue");
         _auto_color_on = int(on);
     }
-    _h.auto_btn->set_opacity(Game->auto_unlocked() ? 1.0f : 0.55f);
+    // Locked: the disabled look with a readable label; a press still says what unlocks it.
+    _h.auto_btn->set_locked_look(!Game->auto_unlocked());
 
     _h.speed->set_text(fmt::sprintf("x%d", std::max<int64_t>(Game->g.speed, 1)));
     _h.speed->set_icon(nullptr);
@@ -342,7 +343,10 @@ void ZulUI::_refresh_now() {
             const bool can_enter = Game->raid_best() < floors && !(main && main->raid_request);
             const bool can_sweep = Game->raid_best() > 0;
             n.dot->set_visible(raid_open && has_keys && (can_enter || can_sweep));
-            n.button->set_opacity(raid_open ? 1.0f : 0.5f);
+            n.button->set_locked_look(!raid_open);
+            for_each_control(n.button, [raid_open](Control& c) {
+                if (dynamic_cast<TextureRect*>(&c)) c.set_opacity(raid_open ? 1.0f : 0.4f);
+            });
         } else if (n.key == "NAV_SHOP") {
             n.dot->set_visible(Game->crate_ready());
         }

@@ -77,6 +77,8 @@ protected:
         float smallest_target = 1e9f;
         float smallest_font = 1e9f;
         float lowest_contrast = 1e9f;
+        int screens = 0;
+        int controls = 0;
     };
 
     // Checks every control on the screen now against the rules above.
@@ -85,6 +87,8 @@ protected:
         const ReadableMinimums floor = readable_minimums(screen);
         const std::vector<UiControlInfo> shown = visible_controls(*ui->root);
         std::vector<const UiControlInfo*> presses;
+        ++seen.screens;
+        seen.controls += int(shown.size());
         for (const UiControlInfo& info : shown) {
             Control* c = info.control;
             const std::string what = where + ": '" + info.name + "' \"" + info.text + "\" " + rect_text(info.rect);
@@ -124,10 +128,17 @@ protected:
             for (Color scene : {Color(0, 0, 0, 1), Color(1, 1, 1, 1)}) {
                 const std::optional<Color> bg = fill_behind(c, [scene] { return scene; });
                 if (!bg) break;
-                // A translucent text colour shows blended with its fill.
-                const float ratio = contrast_ratio(composite_over(text_color(*c), *bg), *bg);
+                // A translucent text colour shows blended with its fill; a faded control (its
+                // own or an ancestor's opacity) blends both with what lies behind.
+                float opacity = 1.0f;
+                for (Control* p = c; p; p = p->parent_control()) opacity *= p->modulate().a;
+                Color text = composite_over(text_color(*c), *bg);
+                Color under = *bg;
+                text = composite_over(Color(text.r, text.g, text.b, opacity), scene);
+                under = composite_over(Color(under.r, under.g, under.b, opacity), scene);
+                const float ratio = contrast_ratio(text, under);
                 seen.lowest_contrast = std::min(seen.lowest_contrast, ratio);
-                EXPECT_GE(ratio, MIN_TEXT_CONTRAST) << what << " contrast " << ratio << " on " << bg->to_hex_rgba()
+                EXPECT_GE(ratio, MIN_TEXT_CONTRAST) << what << " contrast " << ratio << " on " << under.to_hex_rgba()
                                                     << (info.disabled ? " (disabled)" : "");
             }
         }
@@ -255,6 +266,8 @@ TEST_F(ReadableTest, EveryControlOfEveryScreenAndPopupInBothLanguagesAndOrientat
             }
         }
     // The measurements of the walk, for whoever reads the log.
-    std::printf("smallest press target %.1f, smallest text %.1f, lowest contrast %.2f\n", seen.smallest_target,
-                seen.smallest_font, seen.lowest_contrast);
+    std::printf("%d screens, %d controls: smallest press target %.1f, smallest text %.1f, lowest contrast %.2f\n",
+                seen.screens, seen.controls, seen.smallest_target, seen.smallest_font, seen.lowest_contrast);
+    // The walk must have seen the screens and their controls, not an empty canvas.
+    EXPECT_GT(seen.controls, seen.screens * 20);
 }

@@ -95,7 +95,9 @@ TEST_F(UiScreensTest, LockedAutoButtonOnlyToasts) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     ui->show_hud();
     ASSERT_FALSE(Game->auto_unlocked());
-    EXPECT_FLOAT_EQ(ui->hud().auto_btn->opacity(), 0.55f);
+    // Drawn as disabled, with its readable label, yet still taking the press that explains it.
+    EXPECT_EQ(ui->hud().auto_btn->current_look(), ButtonLook::DISABLED);
+    EXPECT_FALSE(ui->hud().auto_btn->disabled());
     ui->hud().auto_btn->press();
     EXPECT_FALSE(Game->g.auto_forge);
     ASSERT_FALSE(ui->toasts().empty());

@@ -238,7 +238,7 @@ void Button::set_font_outline(float size, Color c) {
 }
 
 ButtonLook Button::current_look() const {
-    if (_disabled) return ButtonLook::DISABLED;
+    if (_disabled || _locked_look) return ButtonLook::DISABLED;
     if (_held && hovered()) return ButtonLook::PRESSED;
     if (hovered()) return ButtonLook::HOVER;
     return ButtonLook::NORMAL;

@@ -92,6 +92,10 @@ public:
     const std::shared_ptr<const Image>& icon() const { return _lazy_icon ? _lazy_icon->get() : _icon; }
     void set_disabled(bool d);
     bool disabled() const { return _disabled; }
+    // Drawn in the disabled look while still taking presses: a locked control that answers a
+    // press by saying what unlocks it.
+    void set_locked_look(bool l) { _locked_look = l; }
+    bool locked_look() const { return _locked_look; }
     void set_font_size(float s);
     float font_size() const;
 
@@ -126,6 +130,7 @@ private:
     std::shared_ptr<const LazyImage> _lazy_icon;
     float _icon_size = 0.0f;
     bool _disabled = false;
+    bool _locked_look = false;
     bool _held = false;
     float _size = 0.0f;
     StyleBox _styles[4];
