@@ -717,4 +717,20 @@ void Arena::_scroll_step(double dt) {
         fx->dust(me->position + glm::vec3(-1.2f, 0.1f, 0.0f));
 }
 
+void Arena::show_forged(const GearItem& item) {
+    TankModel* tank = player.get();
+    if (!DB || !tank || !fx) return;
+    const Color c = DB->rarity_color(item.r);
+    fx->text3d(text_spot(tank, 0.8, 1, 0.0f), DB->rarity_name(item.r), c, 0.8);
+    GameFX->burst(fx, tank->top(), "magic", c, 0.9);
+}
+
+void Arena::show_equipped(const GearItem& /*item*/) {
+    TankModel* tank = player.get();
+    if (!tank) return;
+    GameFX->pop(tank, 1.12, 0.3);
+    Node* at = fx ? static_cast<Node*>(fx) : tank->parent();
+    if (at) GameFX->burst(at, tank->center(), "confetti", Color(1, 1, 1, 1), 0.6);
+}
+
 }  // namespace zul

@@ -120,6 +120,11 @@ public:
     // simulation.
     void apply_outcome(const std::vector<Unit>& side, const std::vector<Unit>& foes, int64_t last_round);
 
+    // The player's tank shows a forged item (its rarity's name floats over it in its colour, with
+    // a burst of magic) and an equipped one (a pop and confetti); nothing without a tank.
+    void show_forged(const GearItem& item);
+    void show_equipped(const GearItem& item);
+
     // The hull colour of the enemies in the current biome.
     Color enemy_hull() const;
 

@@ -63,6 +63,12 @@ void Main::_startup() {
     arena->bars = WeakRef<Node>(ui->bars);
 
     arena->round_changed.connect(this, [this](int64_t n) { ui->set_round(n); });
+    wave_began.connect(ui, [this](int64_t index, int64_t count, const std::vector<Unit>& foes) {
+        ui->wave_started(index, count, foes);
+    });
+    ui->forged.connect(arena, [this](const GearItem& item) { arena->show_forged(item); });
+    ui->equipped.connect(arena, [this](const GearItem& item) { arena->show_equipped(item); });
+    ui->layout_changed.connect(arena, [this](bool portrait, float stage_width) { arena->set_layout(portrait, stage_width); });
     if (Game) {
         Game->leveled.connect(this, [this](int64_t level) {
             if (Sfx) Sfx->play("levelup");
@@ -302,7 +308,7 @@ void Main::_set_up_fight(const StatBlock& stats, int64_t hp, const std::vector<S
         foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, enemies[i]));
         arena->set_hp(int64_t(i) + 1, foes.back().max_hp, foes.back().max_hp);
     }
-    ui->wave_started(wave_i, wave_n, foes);
+    wave_began.emit(wave_i, wave_n, foes);
 }
 
 BattleResult Main::_decide(std::vector<Unit>& side, std::vector<Unit>& foes, int64_t max_rounds) {
@@ -396,6 +402,7 @@ RewardMap Main::sweep_raid() {
 void Main::set_speed(int64_t speed) {
     Game->set_speed(speed);
     arena->speed_mult = double(speed);
+    ui->battle_speed = arena->speed_mult;
 }
 
 void Main::auto_forge_once() {
@@ -433,6 +440,7 @@ void Main::process(double dt) {
     if (!Game) return;
     Game->forge_tick();
     arena->speed_mult = (bot && bot->media) ? 1.0 : std::max(1.0, double(Game->g.speed));
+    ui->battle_speed = arena->speed_mult;
 
     const bool auto_runs = state == State::PLAY && Game->g.auto_forge && Game->auto_unlocked() && !bot &&
                            !ui->modal_open();

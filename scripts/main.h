@@ -50,6 +50,9 @@ public:
     bool fast = false;
     int64_t wave_i = 0;
     int64_t wave_n = 0;
+    // A wave's fight is set up: its index, the stage's wave count and its enemies (the
+    // interface's wave line listens).
+    Signal<int64_t, int64_t, const std::vector<Unit>&> wave_began;
     bool _player_dirty = true;
     double _auto_t = 0.0;
 

@@ -212,7 +212,7 @@ Task<void> ZulUI::_banner(std::string head, std::string sub, Color color, Reward
     WeakRef<Control> panel_ref(panel);
 
     // 1.5 s at speed 1, 1.0 s at speed 2, two thirds of a second at speed 3.
-    const double speed = main && main->arena ? main->arena->speed_mult : 1.0;
+    const double speed = battle_speed;
     co_await wait(this, 1.5 / std::max(1.0, speed * 0.75), true);
     if (SceneTree* t = tree()) {
         t->create_tween(this)->method([panel_ref](double f) {
@@ -257,15 +257,7 @@ void ZulUI::forge_tap() {
         Sfx->play("forge");
         if (DB && DB->tier_of(item->r) >= 3) Sfx->play("rare", -2.0);
     }
-    // The rarity's name floats over the tank in its colour, with a burst of magic.
-    if (DB && main && main->arena)
-        if (TankModel* tank = main->arena->player.get()) {
-            const Color c = DB->rarity_color(item->r);
-            if (main->arena->fx) {
-                main->arena->fx->text3d(main->arena->text_spot(tank, 0.8, 1, 0.0f), DB->rarity_name(item->r), c, 0.8);
-                GameFX->burst(main->arena->fx, tank->top(), "magic", c, 0.9);
-            }
-        }
+    forged.emit(*item);
     // The guide's first forge lets the rarity show before it opens the comparison itself.
     if (guide && guide->forged(*item)) return;
     show_compare(*item);
@@ -390,12 +382,10 @@ void ZulUI::apply_orientation() {
         root->set_anchors_preset(AnchorPreset::FULL_RECT);
         root->set_offsets(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    if (main && main->arena) {
-        // The stage goes in the part of the screen the column leaves free (all of it when the
-        // interface is hidden).
-        const float free = _landscape && !hide_all ? std::max(0.2f, (size.x - LANDSCAPE_COLUMN_W) / size.x) : 1.0f;
-        main->arena->set_layout(!_landscape, free);
-    }
+    // The stage goes in the part of the screen the column leaves free (all of it when the
+    // interface is hidden).
+    const float free = _landscape && !hide_all ? std::max(0.2f, (size.x - LANDSCAPE_COLUMN_W) / size.x) : 1.0f;
+    layout_changed.emit(!_landscape, free);
 }
 
 void ZulUI::process(double dt) {

@@ -18,6 +18,7 @@
 #include "engine/core/node.h"
 #include "engine/core/image.h"
 #include "engine/core/object.h"
+#include "engine/core/signal.h"
 #include "engine/core/task.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/widgets.h"
@@ -116,6 +117,16 @@ public:
     std::unique_ptr<UiGuide> guide;
     // The icon set and the interface symbols, loaded once (null where a file is missing).
     IconSet tex;
+
+    // What the player did that the battle shows, and the layout the battle is framed in; Main
+    // connects the arena to them. `forged`: an item forged by hand, before its compare popup
+    // opens. `equipped`: an item put on from the compare popup. `layout_changed`: portrait or
+    // not, and the share of the screen's width (from the left) left to the stage.
+    Signal<const GearItem&> forged;
+    Signal<const GearItem&> equipped;
+    Signal<bool, float> layout_changed;
+    // The battle's speed factor (1 to 3), told by Main: result banners hold shorter when faster.
+    double battle_speed = 1.0;
 
     // Screens.
     void show_menu();

@@ -385,10 +385,6 @@ void ZulUI::wave_started(int64_t wave_index, int64_t wave_count, const std::vect
 
 void ZulUI::set_round(int64_t round) {
     _round = round;
-    if (main) {
-        _wave_i = main->wave_i;
-        _wave_n = main->wave_n;
-    }
     if (!_h.wave) return;
     _wave_stale = true;
     if (!_defer_lines()) _write_lines();

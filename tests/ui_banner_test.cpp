@@ -139,15 +139,13 @@ TEST_F(UiBannerTest, HoldFollowsTheSpeedAndStandsStillWhilePaused) {
     } cases[] = {{1, 1.5}, {2, 1.0}, {3, 2.0 / 3.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
-        main->arena->speed_mult = double(c.speed);
-        test_record(*game).speed = c.speed;
+        main->set_speed(c.speed);  // as the speed button does: the game, the arena and the interface
         run(ui->stage_result(1, true, "win", 10));
         const double took = seconds_until_done();
         EXPECT_NEAR(took, c.hold + ZulUI::BANNER_FADE_SEC, 3.0 / 60.0);
     }
     // Paused for a second in the middle of the hold: the banner lasts a second longer.
-    test_record(*game).speed = 1;
-    main->arena->speed_mult = 1.0;
+    main->set_speed(1);
     run(ui->stage_result(1, false, "lose", 0));
     frames(30);
     tree->paused = true;

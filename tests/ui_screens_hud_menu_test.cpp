@@ -31,9 +31,9 @@ TEST_F(UiScreensTest, HudLocationAndWaveLines) {
     const int64_t max_rounds = json_int_at(DB->bal, "max_rounds", 0);
     ui->wave_started(1, 3, {});
     EXPECT_EQ(h.wave->text(), trf("WAVE_LINE", 2, 3, 0, max_rounds));
-    // A round reads the wave from Main, not from the last wave_started call.
-    main->wave_i = 2;
-    main->wave_n = 3;
+    // The interface learns a new wave from Main's signal; a round keeps that wave.
+    main->wave_began.emit(2, 3, {});
+    EXPECT_EQ(h.wave->text(), trf("WAVE_LINE", 3, 3, 0, max_rounds));
     ui->set_round(7);
     EXPECT_EQ(h.wave->text(), trf("WAVE_LINE", 3, 3, 7, max_rounds));
     EXPECT_EQ(ui->round(), 7);

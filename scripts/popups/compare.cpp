@@ -110,15 +110,8 @@ private:
         if (Sfx) Sfx->play("equip");
         if (ui.main) ui.main->vibration.pulse(Vibration::EQUIP_MS);
         if (old) ui.toast(trf("SOLD_OLD", Fmt::big(double(old->sell))), Color::from_hex(ZulUI::GOLD));
-        if (ui.main) {
-            ui.main->gear_changed();
-            if (ui.main->arena)
-                if (TankModel* tank = ui.main->arena->player.get()) {
-                    GameFX->pop(tank, 1.12, 0.3);
-                    Node* at = ui.main->arena->fx ? static_cast<Node*>(ui.main->arena->fx) : tank->parent();
-                    if (at) GameFX->burst(at, tank->center(), "confetti", Color(1, 1, 1, 1), 0.6);
-                }
-        }
+        if (ui.main) ui.main->gear_changed();
+        ui.equipped.emit(_x);
         ui.close_modal();
     }
 
