@@ -87,20 +87,25 @@ WriteTrouble write_trouble_of(int code) {
     }
 }
 
-int injected_write_fault() {
+int injected_write_fault(const std::string& path) {
     const char* control = std::getenv("ZUL_TEST_WRITE_FAULT");
     if (!control || !*control) return 0;
     const int fd = ::open(control, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return 0;
-    char text[32] = {};
+    char text[256] = {};
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     ::close(fd);
     if (n <= 0) return 0;
-    const std::string name(text, size_t(n));
+    std::string line(text, size_t(n));
+    line = line.substr(0, line.find('\n'));
+    const size_t space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    const std::string part = space == std::string::npos ? "" : line.substr(space + 1);
+    if (!part.empty() && path.find(part) == std::string::npos) return 0;
     const std::pair<const char*, int> names[] = {
         {"ENOSPC", ENOSPC}, {"EDQUOT", EDQUOT}, {"EROFS", EROFS}, {"EACCES", EACCES}, {"EIO", EIO}};
     for (const auto& [word, code] : names)
-        if (name.rfind(word, 0) == 0) return code;
+        if (name == word) return code;
     return 0;
 }
 
@@ -144,7 +149,7 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, WriteErr
         return false;
     }
     const std::string tmp = path + ".tmp";
-    if (const int fault = injected_write_fault(); fault != 0) {
+    if (const int fault = injected_write_fault(path); fault != 0) {
         set_error(error, "cannot write", tmp, fault);
         return false;
     }

@@ -43,10 +43,11 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, WriteErr
                        const std::function<void()>& before_replace = {}, MissingFolder folder = MissingFolder::CREATE);
 
 // A test hook for failing writes in a running program: when the environment variable
-// ZUL_TEST_WRITE_FAULT names a file, and that file holds an error name (ENOSPC, EDQUOT, EROFS,
-// EACCES or EIO), every write fails with that error until the file is removed or emptied.
-// Without the variable nothing is read.
-int injected_write_fault();
+// ZUL_TEST_WRITE_FAULT names a file, and its first line holds an error name (ENOSPC, EDQUOT,
+// EROFS, EACCES or EIO), every write to a path fails with that error until the file is removed
+// or emptied; "ENOSPC save.json" fails only the paths that contain "save.json". Returns the
+// error number for a write to path, 0 for none. Without the variable nothing is read.
+int injected_write_fault(const std::string& path);
 
 // Makes the renames and removals already done inside a folder last through a power cut (the
 // folder's own fsync). The writer above calls it after its rename; whoever renames a file

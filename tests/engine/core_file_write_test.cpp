@@ -148,8 +148,12 @@ TEST_F(FileWrite, AFailureCarriesItsErrorNumberAndItsMeaning) {
     EXPECT_NE(error.message.find("No space left on device"), std::string::npos) << error.message;
     EXPECT_FALSE(replaced);
     EXPECT_EQ(read_all(path), "one");
-    std::ofstream(control, std::ios::trunc) << "";
+    std::ofstream(control, std::ios::trunc) << "EROFS other.json\n";  // only paths holding the text
     EXPECT_TRUE(write_file_atomic(path, "three", error)) << error.message;
+    EXPECT_FALSE(write_file_atomic(dir + "/other.json", "x", error));
+    EXPECT_EQ(error.code, EROFS);
+    std::ofstream(control, std::ios::trunc) << "";
+    EXPECT_TRUE(write_file_atomic(dir + "/other.json", "x", error)) << error.message;
     unsetenv("ZUL_TEST_WRITE_FAULT");
     EXPECT_EQ(read_all(path), "three");
 }
