@@ -8,6 +8,7 @@
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/remote.h"
+#include "addons/vemo_core/save.h"
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
@@ -51,10 +52,12 @@ ZulUI::ZulUI() : Node("ZulUI") {
     theme->min_font = floor.text;
     theme->min_target = floor.target;
     root->set_theme(theme);
-    // Stacking inside root, bottom to top: screen, banners, popups, toasts.
+    // Stacking inside root, bottom to top: screen, banners, the save's warning line, popups,
+    // toasts.
     _screen_slot = make_layer(root, "screen_slot");
     _screen = make_layer(_screen_slot, "screen");
     _banners_layer = make_layer(root, "banners");
+    _warning_layer = make_layer(root, "warning");
     _modal = make_layer(root, "modal");
     _toasts = root->make_child<VBox>();
     _toasts->name = "toasts";
@@ -134,6 +137,7 @@ void ZulUI::enter_tree() {
     if (Game) Game->changed.connect(this, [this] { _dirty = true; });
     if (Lang) Lang->changed.connect(this, [this] { _on_language(); });
     if (Remote) Remote->updated.connect(this, [this] { _on_remote(); });
+    _tell_save_recovery();
 }
 
 void ZulUI::_on_language() {
@@ -322,6 +326,68 @@ bool ZulUI::show_by_name(const std::string& name) {
     return true;
 }
 
+// ---- the save's state ------------------------------------------------------------------------
+
+namespace {
+
+// Where the warning line sits: under the HUD's stage lines, and under the menu's title and
+// subtitle; the toasts stack below it while it shows.
+constexpr float SAVE_WARNING_TOP_HUD = 310.0f;
+constexpr float SAVE_WARNING_TOP_MENU = 420.0f;
+
+const char* save_trouble_key(WriteTrouble t) {
+    switch (t) {
+        case WriteTrouble::DISK_FULL:
+            return "SAVE_FAIL_FULL";
+        case WriteTrouble::READ_ONLY:
+            return "SAVE_FAIL_READ_ONLY";
+        default:
+            return "SAVE_FAIL_OTHER";
+    }
+}
+
+}  // namespace
+
+// The save at start: a damaged file was moved aside, and either the backup or a new game took
+// its place. The details went to standard error; the player gets one line.
+void ZulUI::_tell_save_recovery() {
+    if (!Save || !Save->found_damage()) return;
+    toast(tr(Save->loaded_from_backup() ? "SAVE_RESTORED" : "SAVE_LOST"), Color::from_hex(GOLD));
+}
+
+// Shows, changes or removes the warning line as the save's writes fail and work again.
+void ZulUI::_update_save_warning() {
+    const WriteTrouble trouble = Save ? Save->write_trouble() : WriteTrouble::NONE;
+    // The line is built again when the trouble, the screen (its place) or the language changes.
+    const std::string shown_for = _screen_name + "/" + (Lang ? Lang->current : std::string());
+    if (trouble == _warned_trouble && shown_for == _warned_for) return;
+    _warned_trouble = trouble;
+    _warned_for = shown_for;
+    if (_save_warning) {
+        discard(_save_warning);
+        _save_warning = nullptr;
+    }
+    const float top = _screen_name == "menu" ? SAVE_WARNING_TOP_MENU : SAVE_WARNING_TOP_HUD;
+    float toasts_top = 300.0f;
+    if (trouble != WriteTrouble::NONE) {
+        auto* p = _warning_layer->make_child<Panel>();
+        p->name = "save_warning";
+        p->mouse_filter = MouseFilter::IGNORE;
+        StyleBox st = widgets::box(Color(0.08f, 0.03f, 0.03f, 0.94f), 24.0f, Color::from_hex(BAD), 4.0f);
+        st.set_margins(TOAST_PAD_X, 10, TOAST_PAD_X, 12);
+        p->set_style(st);
+        p->set_anchors(0.5f, 0, 0.5f, 0);
+        p->set_offsets(-TOAST_COLUMN_W / 2, top, TOAST_COLUMN_W / 2, top);  // as tall as its text
+        Label* l = p->add_child(widgets::lbl(tr(save_trouble_key(trouble)), 34.0f, Color(1.0f, 0.86f, 0.55f, 1.0f)));
+        l->name = "save_warning_text";
+        l->set_custom_minimum_size({TOAST_COLUMN_W - 2.0f * TOAST_PAD_X, 0.0f});
+        l->set_autowrap(true);
+        _save_warning = p;
+        toasts_top = top + p->minimum_size().y + 12.0f;
+    }
+    _toasts->set_offsets(-TOAST_COLUMN_W / 2, toasts_top, TOAST_COLUMN_W / 2, toasts_top);
+}
+
 // ---- toasts ---------------------------------------------------------------------------------
 
 void ZulUI::toast(const std::string& text, const Color& color) {
@@ -396,6 +462,7 @@ void ZulUI::process(double dt) {
     apply_orientation();
     _fit_popup_scroll();
     if (guide) guide->update(dt);
+    _update_save_warning();
     _tick -= dt;
     // Fast headless play changes the record every stage with nobody watching: there the HUD
     // follows on the periodic beat only.

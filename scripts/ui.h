@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/file_write.h"
 #include "engine/core/node.h"
 #include "engine/core/image.h"
 #include "engine/core/object.h"
@@ -202,6 +203,9 @@ public:
     Control* toast_column() const { return _toasts; }
     // The whole interface layer (health bars and root).
     Control* layer() const { return _layer; }
+    // The line that tells the player their progress is not being saved (a full disk, a
+    // read-only folder), over the menu and the HUD; null while the save writes fine.
+    Control* save_warning() const { return _save_warning; }
 
     // The landscape layout rule: on a canvas wider than tall the interface (screen, banners,
     // popups, toasts) is a portrait column this wide at the right edge, and the arena frames
@@ -270,6 +274,12 @@ private:
     Layer* _banners_layer = nullptr;
     Layer* _modal = nullptr;
     VBox* _toasts = nullptr;
+    Layer* _warning_layer = nullptr;
+    Control* _save_warning = nullptr;
+    WriteTrouble _warned_trouble = WriteTrouble::NONE;
+    std::string _warned_for;
+    void _update_save_warning();
+    void _tell_save_recovery();
     Control* _popup_node = nullptr;
     Control* _popup_dim = nullptr;
     Control* _popup_panel = nullptr;

@@ -46,6 +46,7 @@ protected:
         lang = std::make_unique<Language>(nullptr);
         Lang = lang.get();
         save = std::make_unique<SaveData>(dir, "save.json");
+        save->load();  // a fresh folder gives an empty save; a test may lay out files before
         Save = save.get();
         stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
         Stats = stats.get();

@@ -1,6 +1,8 @@
 // The interface screens, headless with a canvas (layout and hit tests without GL): the HUD's lines
 // and controls, the menu's buttons and advertisement, the popup frame and its dim background,
-// toasts, hiding the whole layer, and rebuilding on a language change.
+// toasts, hiding the whole layer, rebuilding on a language change, and the save's warning line.
+#include <fstream>
+
 #include "addons/vemo_core/fmt.h"
 #include "engine/core/json_read.h"
 #include "tests/ui_fixture.h"
@@ -637,4 +639,85 @@ TEST_F(UiScreensTest, RemoteUpdateRebuildsTheMenuOnly) {
     Remote->apply(Json{{"news", "Something else"}});
     EXPECT_EQ(ui->screen(), "hud");
     EXPECT_EQ(ui->hud().stage, stage);  // the HUD is not rebuilt
+}
+
+// ---- the save ------------------------------------------------------------------------------------
+
+// A write that fails shows one line over the menu and the HUD that says why, in the player's
+// language; it stays while writes fail, changes with the reason, and goes with the first write
+// that works. The toasts make room below it, and presses pass through it.
+TEST_F(UiScreensTest, AFailingSaveShowsAWarningLineUntilAWriteWorks) {
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    const std::string control = dir + "/fault";
+    setenv("ZUL_TEST_WRITE_FAULT", control.c_str(), 1);
+    auto fail_with = [&](const char* fault) {
+        std::ofstream(control, std::ios::trunc) << fault;
+        Save->mark_dirty();
+        testing::internal::CaptureStderr();
+        Save->flush();
+        testing::internal::GetCapturedStderr();
+        frames(1);
+    };
+    auto shown = [&]() -> std::string {
+        Control* w = ui->save_warning();
+        if (!w) return "";
+        EXPECT_TRUE(w->is_visible_in_tree());
+        auto* l = w->find_as<Label>("save_warning_text");
+        return l ? l->text() : "?";
+    };
+    frames(1);
+    EXPECT_EQ(shown(), "");
+    const float toasts_alone = ui->toast_column()->visual_rect().y;
+
+    fail_with("ENOSPC");
+    EXPECT_EQ(shown(), "Progress is not being saved: disk full");
+    EXPECT_GE(ui->toast_column()->visual_rect().y, ui->save_warning()->visual_rect().bottom());
+    EXPECT_EQ(ui->save_warning()->mouse_filter, MouseFilter::IGNORE);
+    main->start_play();
+    frames(1);
+    EXPECT_EQ(shown(), "Progress is not being saved: disk full");  // on the HUD too
+    EXPECT_GT(ui->save_warning()->visual_rect().y, ui->hud().wave->visual_rect().bottom());
+    fail_with("EROFS");
+    EXPECT_EQ(shown(), "Progress is not being saved: folder is read-only");
+    Lang->set_language("vi");
+    frames(1);
+    EXPECT_EQ(shown(), "Tiến trình không được lưu: thư mục chỉ cho phép đọc");
+    Lang->set_language("en");
+    fail_with("EIO");
+    EXPECT_EQ(shown(), tr("SAVE_FAIL_OTHER"));
+
+    std::ofstream(control, std::ios::trunc) << "";
+    Save->mark_dirty();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Save->flush());
+    testing::internal::GetCapturedStderr();
+    frames(1);
+    unsetenv("ZUL_TEST_WRITE_FAULT");
+    EXPECT_EQ(ui->save_warning(), nullptr);
+    EXPECT_EQ(ui->toast_column()->visual_rect().y, toasts_alone);
+}
+
+// A damaged save found at start is told in one line: restored from the backup, or a new game.
+TEST_F(UiScreensTest, ARecoveredSaveIsToldAtStart) {
+    struct Case {
+        const char* backup;  // nullptr: none
+        const char* key;
+    };
+    for (const Case c : {Case{R"({"g": {"coins": 777}})", "SAVE_RESTORED"}, Case{nullptr, "SAVE_LOST"},
+                         Case{"{also broken", "SAVE_LOST"}}) {
+        SCOPED_TRACE(c.key);
+        TearDown();
+        SetUp();
+        std::ofstream(dir + "/save.json") << "{broken";
+        if (c.backup) std::ofstream(dir + "/save.json.bak") << c.backup;
+        testing::internal::CaptureStderr();
+        ASSERT_NO_FATAL_FAILURE(start_ui());
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(ui->toasts().empty());
+        EXPECT_EQ(ui->toasts().front(), tr(c.key));
+    }
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(start_ui());
+    EXPECT_TRUE(ui->toasts().empty());  // a good start says nothing
 }

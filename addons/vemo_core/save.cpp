@@ -94,6 +94,7 @@ void SaveData::load() {
     _error.clear();
     _moved_aside.clear();
     _loaded_from_backup = false;
+    _found_damage = false;
     data = Json::object();
     _dirty = false;
     const std::string main_path = path();
@@ -114,6 +115,7 @@ void SaveData::load() {
             return;
         }
         _error = "unreadable save file " + main_path + " (" + one_line(why) + ")";
+        _found_damage = true;
         // a read-only save looks but never changes the folder
         _main_state = (!read_only && _move_aside(main_path)) ? MainState::ABSENT : MainState::BAD;
     } else {
@@ -132,6 +134,7 @@ void SaveData::load() {
         }
         if (!_error.empty()) _error += "; ";
         _error += "unreadable backup " + bak_path + " (" + one_line(why) + ")";
+        _found_damage = true;
         if (!read_only) _move_aside(bak_path);
     }
 }

@@ -71,6 +71,9 @@ public:
     std::string last_error() const { return _error; }
     // True when the last load() had to take its content from the backup.
     bool loaded_from_backup() const { return _loaded_from_backup; }
+    // True when the last load() met an unreadable file (the main file or the backup), whether
+    // or not it could move it aside (a read-only save never does).
+    bool found_damage() const { return _found_damage; }
     // Where the last load() moved unreadable files to.
     const std::vector<std::string>& moved_aside() const { return _moved_aside; }
     // Whether a text is a file this save would load (parse_loadable_save with its record key).
@@ -95,6 +98,7 @@ private:
     MainState _main_state = MainState::UNKNOWN;
     WriteTrouble _trouble = WriteTrouble::NONE;
     bool _loaded_from_backup = false;
+    bool _found_damage = false;
     bool _dirty = false;
     bool _urgent = false;
     double _last_write = -1e9;
