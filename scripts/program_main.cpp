@@ -18,6 +18,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/core/image.h"
 #include "engine/os/display.h"
+#include "engine/os/folder_lock.h"
 #include "engine/os/project_settings.h"
 #include "engine/render/frame_stats.h"
 #include "engine/render/renderer.h"
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
     KitOptions kit_opt;
     kit_opt.audio = !opt.headless;  // nothing is heard headless: no device, no sound decoding
     kit_opt.user_dir = user_dir();
+    // One copy at a time writes a user folder's files: two would overwrite each other's progress.
+    FolderLock folder_lock;
+    if (!lock_user_folder(*start.mode, kit_opt.user_dir, folder_lock)) return 1;
     if (start.mode->files == ModeFiles::DRIVER) {
         kit_opt.save_file = "autotest_save.json";
         kit_opt.events_file = "autotest_events.jsonl";

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/scene_tree.h"
+#include "engine/os/folder_lock.h"
 #include "engine/os/os.h"
 #include "scripts/arena.h"
 #include "scripts/battle_sim.h"
@@ -143,6 +144,25 @@ ChosenStart choose_start_mode(const CommandLine& cl) {
                 best.option = &o;
             }
     return best;
+}
+
+bool lock_user_folder(const StartMode& mode, const std::string& user_dir, FolderLock& lock) {
+    if (mode.files == ModeFiles::READ_ONLY) return true;
+    const char* name = mode.files == ModeFiles::DRIVER ? "autotest.lock" : "play.lock";
+    std::string detail;
+    switch (lock.take(user_dir, name, &detail)) {
+        case FolderLock::Result::TAKEN:
+            return true;
+        case FolderLock::Result::HELD:
+            print_error(std::string(mode.files == ModeFiles::DRIVER ? "another autoplay driver" : "another copy of the game") +
+                        " (" + detail + ") is using the user folder " + user_dir +
+                        "; close it first, or give this one another folder with ZUL_USER_DIR");
+            return false;
+        case FolderLock::Result::UNAVAILABLE:
+            print_error("warning: " + detail + "; starting without a lock on the user folder");
+            return true;
+    }
+    return true;
 }
 
 const std::vector<KnownOption>& game_options() {

@@ -14,6 +14,7 @@
 
 namespace zul {
 
+class FolderLock;
 class Main;
 
 enum class StartModeId { NORMAL, PLAY, MENUSHOT, AUTOTEST, SIMTEST, FIGHT };
@@ -43,6 +44,15 @@ struct ChosenStart {
     std::string value() const { return option ? option->value : std::string(); }
 };
 ChosenStart choose_start_mode(const CommandLine& cl);
+
+// Takes the lock on the user folder's files the mode writes: the player's (save, settings, event
+// log) in the player's modes, the driver's own save and log for the driver (so a driver may run
+// beside the player's game, but not beside another driver on the same folder); the modes that
+// only read the save write none of those files and take no lock. False, after one line on
+// standard error naming the folder, when another running copy holds the lock. A lock that
+// cannot be made (a read-only folder) is told and the start goes on: nothing can be written
+// there for two copies to overwrite.
+bool lock_user_folder(const StartMode& mode, const std::string& user_dir, FolderLock& lock);
 
 // Every option the game itself reads (the modes' and the others), with how each is written.
 const std::vector<KnownOption>& game_options();

@@ -1,5 +1,6 @@
 // Black-box runs of the real program: the self-check, a short fast autoplay, and the player's
-// own save staying untouched by the developer modes, and the interface tree beside a screenshot.
+// own save staying untouched by the developer modes, the interface tree beside a screenshot, and
+// one running copy per user folder.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -187,6 +188,48 @@ TEST(Binary, StopSignalsEndAHeadlessRunWithItsSaveWrittenAndDamageRecovered) {
         EXPECT_FALSE(std::filesystem::exists(dir + "/settings.json.tmp"));
         std::filesystem::remove_all(dir);
     }
+}
+
+// One copy of the game per user folder: a second one is told which folder is in use and stops
+// with exit code 1 before touching anything; the driver keeps to its own files and lock; a kill
+// leaves a lock file that the next start takes over.
+TEST(Binary, ASecondCopyOnTheSameFolderStopsAndACrashedOnesLockIsTakenOver) {
+    const std::string dir = make_temp_dir();
+    std::ofstream(dir + "/save.json") << R"({"g":{"coins":4321}})";
+    const pid_t first = start_game({"--headless", "--play"}, dir, dir + "/first.err");
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 400 && read_all(dir + "/play.lock").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_EQ(read_all(dir + "/play.lock"), std::to_string(first) + "\n");
+
+    const pid_t second = start_game({"--headless", "--play"}, dir, dir + "/second.err");
+    const int status = wait_for(second, 30.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = read_all(dir + "/second.err");
+    EXPECT_EQ(err, "another copy of the game (process " + std::to_string(first) + ") is using the user folder " + dir +
+                       "; close it first, or give this one another folder with ZUL_USER_DIR\n");
+    // the driver plays on its own save beside it; a second driver is refused like a second game
+    const pid_t driver = start_game({"--headless", "--autotest=30"}, dir, dir + "/driver.err");
+    for (int i = 0; i < 400 && read_all(dir + "/autotest.lock").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    RunResult again = run_game("--headless --autotest=1", dir);
+    EXPECT_EQ(again.exit_code, 1);
+    kill(driver, SIGKILL);
+    wait_for(driver, 10.0);
+
+    kill(first, SIGKILL);
+    wait_for(first, 10.0);
+    const pid_t third = start_game({"--headless", "--play"}, dir, dir + "/third.err");
+    for (int i = 0; i < 400 && read_all(dir + "/play.lock") != std::to_string(third) + "\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(read_all(dir + "/play.lock"), std::to_string(third) + "\n");
+    kill(third, SIGTERM);
+    EXPECT_NE(wait_for(third, 30.0), -1);
+    zul::Json saved;
+    ASSERT_TRUE(zul::json_parse(read_all(dir + "/save.json"), saved));
+    EXPECT_GE(zul::json_int_at(saved["g"], "coins"), 4321);  // the player's progress went on
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Binary, MenushotWritesTheInterfaceTreeBesideThePicture) {
