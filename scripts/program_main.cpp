@@ -151,6 +151,11 @@ int main(int argc, char** argv) {
     KitOptions kit_opt;
     kit_opt.audio = !opt.headless;  // nothing is heard headless: no device, no sound decoding
     kit_opt.user_dir = user_dir();
+    // A developer option never writes over the player's own files.
+    if (const std::string refused = refused_output_path(cl, kit_opt.user_dir); !refused.empty()) {
+        print_error(refused);
+        return 2;
+    }
     // One copy at a time writes a user folder's files: two would overwrite each other's progress.
     FolderLock folder_lock;
     if (!lock_user_folder(*start.mode, kit_opt.user_dir, folder_lock)) return 1;

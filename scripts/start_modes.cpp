@@ -1,10 +1,12 @@
 #include "scripts/start_modes.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/scene_tree.h"
 #include "engine/os/folder_lock.h"
+#include "engine/ui/ui_snapshot.h"
 #include "engine/os/os.h"
 #include "scripts/arena.h"
 #include "scripts/battle_sim.h"
@@ -144,6 +146,68 @@ ChosenStart choose_start_mode(const CommandLine& cl) {
                 best.option = &o;
             }
     return best;
+}
+
+namespace {
+
+// The files the game keeps in the user folder (the kit's for the player, the driver and the
+// developer modes, and the locks above); a name equal to one or beginning with one and a dot
+// belongs to it.
+const char* const USER_FOLDER_FILES[] = {"save.json",        "settings.json",       "events.jsonl",
+                                         "autotest_save.json", "autotest_events.jsonl", "dev_events.jsonl",
+                                         "remote.json",      "play.lock",           "autotest.lock"};
+bool is_event_log(const std::string& name) { return name.ends_with(".jsonl"); }
+
+// The user folder's own file that path would write, or "" when it is none. Event logs count
+// only when events_too is set (the events override is meant to write one).
+std::string own_file_at(const std::string& path, const std::string& user_dir, bool events_too) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(user_dir), ec), ec);
+    if (target.parent_path() != folder) return "";
+    const std::string name = target.filename().string();
+    for (const char* own : USER_FOLDER_FILES) {
+        const std::string base = own;
+        if (name != base && name.rfind(base + ".", 0) != 0) continue;
+        if (!events_too && is_event_log(base)) continue;
+        return name;
+    }
+    return "";
+}
+
+std::string refusal(const std::string& what, const std::string& path, const std::string& file, const std::string& user_dir) {
+    return what + path + " would write over " + file + " in the user folder " + user_dir +
+           "; refused (choose a path outside the player's files)";
+}
+
+}  // namespace
+
+std::string refused_output_path(const CommandLine& cl, const std::string& user_dir) {
+    for (const CliOption* o : cl.all("menushot")) {
+        if (!o->has_value) continue;
+        for (const std::string& p : {o->value, ui_snapshot_path(o->value)})
+            if (const std::string own = own_file_at(p, user_dir, true); !own.empty())
+                return refusal("--menushot=", o->value, own, user_dir);
+    }
+    // The driver's pictures: <dir>/<prefix>NN.<ext> and the interface tree beside each.
+    std::string dir, prefix, ext = "jpg";
+    for (const CliOption& o : cl.options()) {
+        if (!o.has_value) continue;
+        if (o.key == "shots") dir = first_field(o.value);
+        if (o.key == "shot-prefix") prefix = first_field(o.value);
+        if (o.key == "shot-ext") ext = first_field(o.value) == "png" ? "png" : "jpg";
+    }
+    if (!dir.empty()) {
+        const std::string shot = (std::filesystem::path(dir) / (prefix + "00." + ext)).string();
+        for (const std::string& p : {shot, ui_snapshot_path(shot)})
+            if (const std::string own = own_file_at(p, user_dir, true); !own.empty())
+                return refusal("--shots=", dir, own, user_dir);
+    }
+    if (const char* events = std::getenv("ZUL_EVENTS_FILE"); events && *events)
+        if (const std::string own = own_file_at(events, user_dir, false); !own.empty())
+            return refusal("ZUL_EVENTS_FILE=", events, own, user_dir);
+    return "";
 }
 
 bool lock_user_folder(const StartMode& mode, const std::string& user_dir, FolderLock& lock) {

@@ -54,6 +54,14 @@ ChosenStart choose_start_mode(const CommandLine& cl);
 // there for two copies to overwrite.
 bool lock_user_folder(const StartMode& mode, const std::string& user_dir, FolderLock& lock);
 
+// The developer options that write files (--menushot=, the driver's --shots= with its names,
+// and the ZUL_EVENTS_FILE override) may not write over one of the user folder's own files: the
+// save and its backup, the settings, the event logs, the remote configuration, the locks, and
+// any file named after them ("save.json.tmp", "save.json.corrupt-..."). The check is made on
+// the resolved folder, so another spelling or a link to the user folder is caught too. Returns
+// the one line that refuses the run, or "" when every such path is allowed.
+std::string refused_output_path(const CommandLine& cl, const std::string& user_dir);
+
 // Every option the game itself reads (the modes' and the others), with how each is written.
 const std::vector<KnownOption>& game_options();
 

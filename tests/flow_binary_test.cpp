@@ -252,6 +252,26 @@ TEST(Binary, MenushotWritesTheInterfaceTreeBesideThePicture) {
     std::filesystem::remove_all(dir);
 }
 
+// A screenshot option aimed at the player's save is refused with one line before anything runs.
+TEST(Binary, AScreenshotOverThePlayersSaveIsRefused) {
+    const std::string dir = make_temp_dir();
+    const std::string good = R"({"g":{"coins":4321}})";
+    std::ofstream(dir + "/save.json") << good;
+    const std::string cmd = "env -u ZUL_EVENTS_FILE ZUL_USER_DIR='" + dir + "' SDL_VIDEODRIVER=offscreen '" ZUL_BINARY
+                            "' --menushot='" + dir + "/save.json' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    std::array<char, 4096> buf{};
+    size_t n = 0;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 2);
+    EXPECT_EQ(out, "--menushot=" + dir + "/save.json would write over save.json in the user folder " + dir +
+                       "; refused (choose a path outside the player's files)\n");
+    EXPECT_EQ(read_all(dir + "/save.json"), good);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Binary, AGameWithoutRaidFloorsStartsAndPlays) {
     // Nothing needs raid bosses: with an empty raid enemy list and no floors the game starts, the
     // raid counts as cleared and the fast autoplay runs to its summary.

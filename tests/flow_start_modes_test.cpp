@@ -2,6 +2,9 @@
 // and that every option the README documents is one the program understands.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -52,6 +55,61 @@ TEST(StartModes, TheLowestRankWinsAndTheFirstNamedAmongEquals) {
         EXPECT_EQ(start.value(), c.value);
         ASSERT_NE(start.mode->in_scene, nullptr);
     }
+}
+
+// The developer options that write files never write over the user folder's own files, however
+// the path is spelt; any other name, in the folder or under it, is the developer's choice.
+TEST(StartModes, DeveloperOutputsNeverWriteOverThePlayersFiles) {
+    char tmpl[] = "/tmp/zul_modes_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string user = tmpl;
+    std::filesystem::create_directories(user + "/screenshots");
+    std::filesystem::create_directory_symlink(user, user + "/screenshots/up");
+    struct Case {
+        std::vector<std::string> args;
+        const char* events;  // ZUL_EVENTS_FILE, or nullptr
+        const char* refused;  // the own file named in the refusal, "" when allowed
+    };
+    const std::vector<Case> cases = {
+        {{"--menushot=" + user + "/save.json"}, nullptr, "save.json"},
+        {{"--menushot=" + user + "/save.json.bak"}, nullptr, "save.json.bak"},
+        {{"--menushot=" + user + "/settings.json"}, nullptr, "settings.json"},
+        {{"--menushot=" + user + "/events.jsonl"}, nullptr, "events.jsonl"},
+        {{"--menushot=" + user + "/save.json.corrupt-17"}, nullptr, "save.json.corrupt-17"},
+        {{"--menushot=" + user + "/screenshots/../autotest_save.json"}, nullptr, "autotest_save.json"},
+        {{"--menushot=" + user + "/screenshots/up/save.json"}, nullptr, "save.json"},  // through a link
+        {{"--menushot=" + user + "/play.lock"}, nullptr, "play.lock"},
+        {{"--menushot=" + user + "/save.json.png"}, nullptr, "save.json.png"},
+        {{"--menushot=" + user + "/menu.png"}, nullptr, ""},
+        {{"--menushot=" + user + "/screenshots/save.json"}, nullptr, ""},
+        {{"--autotest=5", "--shots=" + user}, nullptr, ""},
+        {{"--autotest=5", "--shots=" + user, "--shot-prefix=save.json."}, nullptr, "save.json.00.jpg"},
+        {{"--autotest=5", "--shots=" + user + "/screenshots/up", "--shot-prefix=settings.json.", "--shot-ext=png"}, nullptr,
+         "settings.json.00.png"},
+        {{"--autotest=5"}, "events.jsonl", ""},  // what the balance report's runs do
+        {{"--autotest=5"}, "save.json", "save.json"},
+        {{"--autotest=5"}, "remote.json", "remote.json"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& a : c.args) name += a + " ";
+        SCOPED_TRACE(name + (c.events ? c.events : ""));
+        if (c.events)
+            setenv("ZUL_EVENTS_FILE", (user + "/" + c.events).c_str(), 1);
+        else
+            unsetenv("ZUL_EVENTS_FILE");
+        const std::string line = refused_output_path(CommandLine::from_args(c.args), user);
+        if (*c.refused == '\0') {
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_NE(line.find(std::string(" would write over ") + c.refused + " in the user folder " + user + "; refused"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+        }
+    }
+    unsetenv("ZUL_EVENTS_FILE");
+    std::filesystem::remove_all(user);
 }
 
 TEST(StartModes, OnlyTheFightRunsInsteadOfTheGameAndNoModeWritesThePlayersSaveButPlay) {
