@@ -1,6 +1,8 @@
 // Remote configuration: defaults, update detection, safe update addresses, news and signals.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -117,6 +119,12 @@ TEST(KitRemote, UpdatedFiresOnlyOnChangeAndABrokenFileChangesNothing) {
 
     std::ofstream(path) << R"({"news": ")" << std::string(RemoteConfig::MAX_FILE_BYTES, 'x') << R"("})";
     r.refresh(path);  // larger than any real configuration: changes nothing
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(r.news_text, "Hello");
+
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    r.refresh(path);  // a named pipe is not read (nor waited on): it changes nothing
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(r.news_text, "Hello");
 

@@ -221,6 +221,47 @@ TEST_F(KitSave, TheLoadableCheckIsTheLoadersOwn) {
     EXPECT_TRUE(parse_loadable_save("{}", "", out));  // without a record key any map loads
 }
 
+// Only a regular file is read, and nothing waits: a named pipe or a folder in the place of the
+// save or of its backup is moved aside like any unreadable file.
+TEST_F(KitSave, SomethingElseThanAFileIsMovedAsideWithoutWaiting) {
+    struct Case {
+        const char* name;
+        const char* which;  // "save.json" or "save.json.bak"
+        bool pipe;          // else a folder
+    };
+    for (const Case c : {Case{"pipe as the save", "save.json", true}, Case{"pipe as the backup", "save.json.bak", true},
+                         Case{"folder as the save", "save.json", false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        save_coins(1);
+        save_coins(2);
+        const std::string target = dir + "/" + c.which;
+        fs::remove(target);
+        if (c.pipe)
+            ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+        else
+            fs::create_directories(target + "/inner");
+        if (std::string(c.which) == "save.json.bak") fs::remove(dir + "/save.json");
+        SaveData s(dir, "save.json");
+        s.record_key = "g";
+        s.load();
+        EXPECT_FALSE(s.last_error().empty());
+        EXPECT_NE(s.last_error().find(c.pipe ? "named pipe" : "a folder"), std::string::npos) << s.last_error();
+        ASSERT_EQ(s.moved_aside().size(), 1u);
+        if (std::string(c.which) == "save.json") {
+            EXPECT_TRUE(s.loaded_from_backup());
+            EXPECT_EQ(s.data["g"]["coins"], 1);
+        } else {
+            EXPECT_TRUE(s.data.empty());  // nothing readable is left: a new game
+        }
+        s.data["g"]["coins"] = 5;
+        s.mark_dirty();
+        ASSERT_TRUE(s.flush()) << s.last_error();
+        EXPECT_EQ(read_json(dir + "/save.json")["g"]["coins"], 5);
+    }
+}
+
 TEST_F(KitSave, RecoveryThatWasNeverWrittenSurvivesARestart) {
     save_coins(1);
     save_coins(2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,25 @@ TEST_F(Settings, AnUnreadableFileIsReportedAndMovedAsideBeforeTheFirstChange) {
         EXPECT_EQ(json_text_at(file_doc(), "lang"), "vi");
         EXPECT_TRUE(store.last_error().empty());
     }
+}
+
+// A named pipe in place of the file is reported like any unreadable file, without waiting on it,
+// and moved aside before the first change writes a real file.
+TEST_F(Settings, ANamedPipeInPlaceOfTheFileIsNotWaitedOn) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    testing::internal::CaptureStderr();
+    {
+        SettingsStore store(path);
+        EXPECT_NE(store.last_error().find("a named pipe (FIFO), not a regular file"), std::string::npos) << store.last_error();
+        EXPECT_TRUE(store.values().empty());
+        EXPECT_TRUE(store.set_text("lang", "vi")) << store.last_error();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file_doc()["lang"], "vi");
+    ASSERT_EQ(corrupt_copies().size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(corrupt_copies()[0].c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Settings, AFailedWriteIsReportedAndKeepsTheOldFile) {

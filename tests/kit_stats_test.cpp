@@ -1,7 +1,11 @@
-// Event log: line format, buffering until flush, size rotation and the file override.
+// Event log: line format, buffering until flush, size rotation, the file override, and only a
+// regular file written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -190,6 +194,28 @@ TEST_F(KitStats, UnwritableFileDropsEventsQuietly) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["ev"], "later");
     EXPECT_EQ(lines[0]["i"], 9);
+}
+
+// A named pipe or a folder in the log's place is never opened for writing: nothing waits for
+// a reader, and nothing is written into it.
+TEST_F(KitStats, ANamedPipeInPlaceOfTheLogIsSkippedWithoutWaiting) {
+    const std::string pipe = dir + "/events.jsonl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // a reader holding the pipe open would otherwise take the lines
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        UsageStats stats(pipe);
+        for (int i = 0; i < 5; ++i) stats.ev("run", Json{{"i", i}});
+        stats.flush();
+    }
+    char buf[64];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
+    UsageStats folder(dir);
+    folder.ev("run", Json::object());
+    folder.flush();
+    EXPECT_TRUE(fs::is_directory(dir));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Stats: the event log. One JSON line per event, written through a large stdio buffer.
 #include "addons/vemo_core/stats.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -21,13 +23,27 @@ std::string parent_dir(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool ends_with_newline(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true;
-    int last = '\n';
-    if (std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
-    std::fclose(f);
-    return last == '\n';
+// Opens the file for appending without waiting: a named pipe in its place would block the
+// start for good, so only a regular file is taken. Null when it cannot be opened.
+std::FILE* open_for_append(const std::string& path) {
+    // Read-write: the last byte is read back to mend a torn line.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f) ::close(fd);
+    return f;
+}
+
+// True when the file is empty or its last byte ends a line.
+bool ends_with_newline(std::FILE* f, long size) {
+    if (size <= 0) return true;
+    char last = '\n';
+    return ::pread(::fileno(f), &last, 1, off_t(size - 1)) != 1 || last == '\n';
 }
 
 }  // namespace
@@ -49,14 +65,14 @@ UsageStats::~UsageStats() {
 void UsageStats::_open() {
     if (_file) return;
     make_dirs(parent_dir(_path));
-    _file = std::fopen(_path.c_str(), "ab");
+    _file = open_for_append(_path);
     if (!_file) return;
     std::setvbuf(_file, nullptr, _IOFBF, BUFFER_BYTES);
     struct stat st {};
-    _bytes = (::stat(_path.c_str(), &st) == 0) ? static_cast<long>(st.st_size) : 0;
+    _bytes = (::fstat(::fileno(_file), &st) == 0) ? static_cast<long>(st.st_size) : 0;
     // A run that was killed may have left half a line at the end: end it, so the next event
     // starts a line of its own instead of being glued to the torn one.
-    if (_bytes > 0 && !ends_with_newline(_path)) {
+    if (!ends_with_newline(_file, _bytes)) {
         std::fputc('\n', _file);
         ++_bytes;
     }

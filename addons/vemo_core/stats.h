@@ -2,7 +2,9 @@
 // The file is kept open and buffered (a fast autoplay sends thousands of events a second) and
 // rotates to events.jsonl.1 at max_bytes (one older file is kept) so that it can never fill the
 // disk. Setting ZUL_EVENTS_FILE sends events to that file instead, without rotation (for balance
-// reports). Lines reach the disk when the buffer fills, on flush() and on destruction.
+// reports). Lines reach the disk when the buffer fills, on flush() and on destruction. Only a
+// regular file is written (anything else in its place, such as a named pipe, drops the events
+// instead of blocking).
 #pragma once
 #include <cstdio>
 #include <string>
