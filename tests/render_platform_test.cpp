@@ -412,6 +412,16 @@ TEST(RenderPlatform, WebAddressGoesToTheLauncherAsOneArgumentAndAMissingLauncher
     fs::create_directory(empty);
     setenv("PATH", empty.c_str(), 1);
     EXPECT_FALSE(open_web_address("https://example.org"));  // no launcher: a failure, not a success
+    // A launcher that runs and fails (no browser, no handler) is a failure too, told on stderr.
+    {
+        std::ofstream script(empty / "xdg-open");
+        script << "#!/bin/sh\nexit 3\n";
+    }
+    fs::permissions(empty / "xdg-open", fs::perms::owner_all);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(open_web_address("https://example.org"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "cannot open https://example.org: the launcher xdg-open failed (exit code 3)\n");
     setenv("PATH", saved.c_str(), 1);
     usleep(50'000);
     EXPECT_FALSE(fs::exists(got));

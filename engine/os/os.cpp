@@ -5,6 +5,7 @@
 #endif
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@ extern char** environ;
 namespace zul {
 
 namespace {
+// How long opening a web address waits for the launcher to report.
+constexpr int LAUNCHER_WAIT_MS = 1500;
+
 volatile std::sig_atomic_t quit_signal = 0;
 
 extern "C" void on_quit_signal(int sig) { quit_signal = sig; }
@@ -135,10 +139,28 @@ bool open_web_address(const std::string& url) {
     pid_t pid = 0;
     // posix_spawnp reports a launcher that cannot be found or executed, unlike a fork-and-forget.
     if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // The launcher hands the address to the browser and exits; reap it off the frame loop.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
+    // The launcher hands the address to the browser and exits at once; its exit code says
+    // whether that worked (no browser, no handler for the address). Wait for it a moment.
+    int status = 0;
+    for (int waited_ms = 0; waited_ms < LAUNCHER_WAIT_MS; waited_ms += 10) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+            print_error("cannot open " + url + ": the launcher " + program + " failed (" +
+                        (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                           : "signal " + std::to_string(WTERMSIG(status))) +
+                        ")");
+            return false;
+        }
+        if (done < 0) return true;  // reaped elsewhere: nothing more to learn
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Some launchers stay with the browser they started: taken as opened, reaped off the frame
+    // loop, and a late failure is still told.
+    std::thread([pid, url, program] {
+        int late = 0;
+        if (waitpid(pid, &late, 0) == pid && !(WIFEXITED(late) && WEXITSTATUS(late) == 0))
+            print_error("cannot open " + url + ": the launcher " + program + " failed");
     }).detach();
     return true;
 }

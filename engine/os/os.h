@@ -52,8 +52,10 @@ int quit_signal_received();
 // one filter for every address the program opens, whoever supplied it).
 bool is_openable_url(const std::string& url);
 // Hands an openable web address to the desktop's URL launcher (`xdg-open`, looked up on PATH),
-// as one argument and never through a shell. True when the launcher started; false for an
-// address that is not openable or when no launcher could be started. Does not wait for it.
+// as one argument and never through a shell. False for an address that is not openable, when no
+// launcher could be started, or when it ends with a failure within a moment (1.5 s; one line on
+// standard error says so); true when it succeeded, or is still running after that moment (a
+// later failure is still told on standard error).
 bool open_web_address(const std::string& url);
 
 // Makes the files just written in the user folder last: nothing on the desktop (a finished
