@@ -63,7 +63,10 @@ void RemoteConfig::refresh(const std::string& path) {
     Json doc;
     std::string error;
     // a broken file changes nothing; a real configuration is a few hundred bytes
-    if (!json_read_file(path, doc, &error, MAX_FILE_BYTES) || !doc.is_object()) return;
+    if (!json_read_file(path, doc, &error, MAX_FILE_BYTES) || !doc.is_object()) {
+        print_error("remote: " + path + " is not used (" + (error.empty() ? "not a map" : error) + ")");
+        return;
+    }
     apply(doc);
 }
 

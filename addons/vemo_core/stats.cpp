@@ -66,7 +66,15 @@ void UsageStats::_open() {
     if (_file) return;
     make_dirs(parent_dir(_path));
     _file = open_for_append(_path);
-    if (!_file) return;
+    if (!_file) {
+        // Told once per run: something that is not a file stands where the log belongs.
+        struct stat st {};
+        if (!_told && ::stat(_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            print_error("events: " + _path + " is not a regular file; usage events are not logged");
+            _told = true;
+        }
+        return;
+    }
     std::setvbuf(_file, nullptr, _IOFBF, BUFFER_BYTES);
     struct stat st {};
     _bytes = (::fstat(::fileno(_file), &st) == 0) ? static_cast<long>(st.st_size) : 0;

@@ -38,6 +38,7 @@ private:
     long _bytes = 0;
     std::FILE* _file = nullptr;
     bool _open_failed = false;
+    bool _told = false;
     bool _named = false;
 };
 
