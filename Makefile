@@ -106,6 +106,8 @@ bench: build
 
 # Kills the game at random moments (SIGKILL, some SIGTERM) for CRASH_SECONDS and checks the save the
 # next start loads; prints tries, recoveries from the backup, the worst loss, "N passed, N failed".
+# First it runs a few set cases (a save without its record, two copies on one folder, a full disk
+# through the write fault hook, named pipes in place of files, a save of many maps), within the time.
 CRASH_SECONDS ?= 120
 crashtest: build
 	./$(BUILD_DIR)/zul_crashtest --binary=./$(BUILD_DIR)/zultanks --res=$(CURDIR) --seconds=$(CRASH_SECONDS)
