@@ -53,7 +53,7 @@ public:
         _urgent = true;
     }
     bool is_urgent() const { return _urgent; }
-    static constexpr double URGENT_INTERVAL_SEC = 0.1;
+    static constexpr double URGENT_INTERVAL_SEC = 0.05;
     bool is_dirty() const { return _dirty; }
     // Writes when dirty and at least min_interval_sec have passed since the last write.
     void tick(double min_interval_sec = 1.0);

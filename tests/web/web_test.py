@@ -765,9 +765,14 @@ def main():
             if not forge or before is None or forge.get("disabled"):
                 raise RuntimeError("no usable forge button: %s" % json.dumps(ui)[:300])
             x, y = centre_css(ui, forge)
-            t0 = time.monotonic()
+            # When the finger lifted (the press) and when each copy to storage ended, in page time.
+            global_page.eval("window.zulTimes = []; document.addEventListener('touchend', () => "
+                             "zulTimes.push(['press', performance.now()]), true); Module.zulSynced = () => "
+                             "zulTimes.push(['stored', performance.now()]); true")
             global_page.tap(x, y)
-            time.sleep(max(0.0, 0.3 - (time.monotonic() - t0)))
+            t0 = time.monotonic()  # the press has been delivered
+            time.sleep(max(0.0, 0.3 - (time.monotonic() - t0) - 0.02))
+            times = global_page.eval("JSON.stringify(zulTimes)")
             try:
                 global_page.cmd("Page.crash", timeout=5)
             except Exception:
@@ -778,9 +783,14 @@ def main():
             fresh.goto(base)
             start_battle(fresh)
             _, now = bolts_on_forge(fresh.ui())
+            marks = json.loads(times or "[]")
+            press = next((t for k, t in marks if k == "press"), None)
+            stored = [t - press for k, t in marks if k == "stored" and press is not None and t >= press]
             if now is None or int(now) != int(before) - 1:
-                raise RuntimeError("after the kill the forge shows %s bolts, not %d" % (now, int(before) - 1))
-            return "bolts %s -> %s kept through a kill %.2f s after the tap" % (before, now, 0.3)
+                raise RuntimeError("after the kill the forge shows %s bolts, not %d (stored %s ms after the press)" % (
+                    now, int(before) - 1, ["%.0f" % t for t in stored]))
+            return "bolts %s -> %s kept through a kill 0.3 s after the press (stored %s ms after it)" % (
+                before, now, "/".join("%.0f" % t for t in stored) or "?")
 
         def address_cannot_touch_files():
             p = state["page"]
@@ -801,7 +811,7 @@ def main():
                 p.goto("about:blank")
                 time.sleep(1.0)
                 after = user_folder(browser, base)
-                if after.get("/user/settings.json") != before["/user/settings.json"]:
+                if after.get("/user/settings.json") != before.get("/user/settings.json"):
                     raise RuntimeError(query + " changed the settings")
                 rec, old = record_of(after), record_of(before)
                 if rec is None or any(rec.get(k) != old.get(k) for k in ("bolts", "equip", "forges", "coins")):
@@ -922,9 +932,12 @@ def main():
                 raise RuntimeError("no zultanks-save-YYYYMMDD.json downloaded: %s" % os.listdir(downloads))
             time.sleep(0.5)
             g = json.load(open(exported, encoding="utf-8"))["g"]
+            if not g.get("forges"):
+                raise RuntimeError("the exported save is a fresh one: %s" % json.dumps(g)[:200])
             bad = os.path.join(work, "damaged.json")
             with open(bad, "w") as f:
                 f.write('{"g": [1, 2, 3]}')
+            p.goto("about:blank")  # one game at a time on the machine's processor
             # A fresh profile: a browser context of its own, with empty storage.
             ctx = browser.send("Target.createBrowserContext")["browserContextId"]
             q = Page(browser, ctx)
@@ -953,19 +966,21 @@ def main():
                 while time.monotonic() < deadline:
                     files = user_folder(browser, base, ctx)
                     rec = record_of(files)
-                    if rec and rec.get("stage") == g.get("stage") and rec.get("equip") == g.get("equip"):
+                    if rec and all(rec.get(k) == g.get(k) for k in ("stage", "equip", "bolts", "forges")):
                         break
                     time.sleep(0.5)
                 else:
-                    raise RuntimeError("after the import the save holds stage %s, equip %s; the file %s, %s" % (
-                        rec and rec.get("stage"), rec and rec.get("equip"), g.get("stage"), g.get("equip")))
+                    raise RuntimeError("after the import the save holds %s; the file %s" % (
+                        {k: rec and rec.get(k) for k in ("stage", "equip", "bolts", "forges")},
+                        {k: g.get(k) for k in ("stage", "equip", "bolts", "forges")}))
                 if "/user/save.json.before-import" not in files:
                     raise RuntimeError("the replaced save was not kept: %s" % sorted(files))
             finally:
                 q.close()
                 browser.send("Target.disposeBrowserContext", {"browserContextId": ctx})
-            return "%s: stage %s and %d equipped parts restored on a fresh profile" % (
-                os.path.basename(exported), g.get("stage"), sum(1 for e in g.get("equip", []) if e))
+            return "%s: stage %s, %d equipped, %s bolts, %s forges restored on a fresh profile" % (
+                os.path.basename(exported), g.get("stage"), sum(1 for e in g.get("equip", []) if e), g.get("bolts"),
+                g.get("forges"))
 
         def safe_area_applied():
             p = state["page"]
