@@ -8,6 +8,7 @@
 #include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_fx.h"
 #include "engine/text/text3d.h"
+#include "scripts/ui_guide.h"
 #include "tests/ui_fixture.h"
 #include "tests/record_fixture.h"
 
@@ -42,6 +43,9 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(start_ui());
+        // These tests are about forging and the comparison themselves: the first-session guide,
+        // which delays the first comparison for its reveal, is over (it has its own tests).
+        Save->data[UiGuide::SAVE_KEY] = true;
         ui->show_hud();
         frames(2);
     }
