@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "addons/vemo_core/ads.h"
 #include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_fx.h"
 #include "addons/vemo_core/game_ui.h"
@@ -303,6 +304,22 @@ bool ZulUI::income_worth_greeting() const {
     return false;
 }
 
+void ZulUI::track_ad_button(Button* b, const std::string& placement, const std::string& ready_text) {
+    if (!b) return;
+    _ad_buttons.push_back({WeakRef<Button>(b), placement, ready_text});
+    _refresh_ad_buttons();
+}
+
+void ZulUI::_refresh_ad_buttons() {
+    std::erase_if(_ad_buttons, [](const AdButton& a) { return !a.button.get(); });
+    for (const AdButton& a : _ad_buttons) {
+        Button* b = a.button.get();
+        const int64_t w = Ads ? Ads->seconds_until(a.placement) : -1;
+        b->set_disabled(w != 0);
+        b->set_text(w == 0 ? a.ready_text : trf("AD_WAIT", Fmt::clock(double(std::max<int64_t>(w, 0)))));
+    }
+}
+
 // The two screens and every popup of the table: what show_by_name opens.
 std::vector<std::string> ZulUI::screen_names() {
     std::vector<std::string> out = {"menu", "hud"};
@@ -471,6 +488,7 @@ void ZulUI::process(double dt) {
         // The open popup follows the beat (its timers) and, like the HUD, every change of the
         // record at once, so a press never leaves it showing what was true before.
         if (_tick <= 0.0) _tick = REFRESH_SEC;
+        _refresh_ad_buttons();
         if (_modal_refresh && modal_open()) _modal_refresh();
         _refresh_now();
     }

@@ -166,6 +166,10 @@ public:
     // the start of play: at least INCOME_GREET_SEC of income. Less waits on the HUD's income
     // button, marked by its dot.
     bool income_worth_greeting() const;
+    // Keeps an advertisement button honest while it is shown: on every refresh beat (and at
+    // once) it reads the ready text when the placement can play, else the wait ("Ad ready in
+    // 4:12") in the disabled look.
+    void track_ad_button(Button* b, const std::string& placement, const std::string& ready_text);
     static constexpr double INCOME_GREET_SEC = 600.0;
 
     void toast(const std::string& text, const Color& color = Color{});
@@ -283,6 +287,13 @@ private:
     Control* _popup_node = nullptr;
     Control* _popup_dim = nullptr;
     Control* _popup_panel = nullptr;
+    struct AdButton {
+        WeakRef<Button> button;
+        std::string placement;
+        std::string ready_text;
+    };
+    std::vector<AdButton> _ad_buttons;
+    void _refresh_ad_buttons();
     Control* _popup_head = nullptr;   // the title row
     Scroll* _popup_scroll = nullptr;  // holds the content column
     // Sets how tall the popup's lines may grow before they scroll, from the window's height.

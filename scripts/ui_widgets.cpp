@@ -123,6 +123,7 @@ Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::fu
     }, 0.0f, color));
     b->name = "ad_free_bolts";
     b->set_disabled(wait_sec > 0);
+    ui.track_ad_button(b, FREE_BOLTS, trf("AD_FREE_BOLTS", n));
     return b;
 }
 

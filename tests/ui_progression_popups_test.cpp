@@ -342,7 +342,17 @@ TEST_F(ProgressionPopupsTest, FreeBoltsAndBonusForgeAdvertisements) {
     EXPECT_EQ(Game->bolts(), bolts + 25);
     EXPECT_EQ(ui->toasts().back(), "+25 " + tr("CUR_BOLTS"));
     EXPECT_EQ(ui->modal_name(), "shop");
-    EXPECT_FALSE(button("ad_free_bolts")->disabled()) << "the shop is not opened again after this reward";
+    // The button that was just used says at once that it waits, and counts down.
+    frames(1);
+    EXPECT_TRUE(button("ad_free_bolts")->disabled());
+    EXPECT_EQ(button("ad_free_bolts")->text(), trf("AD_WAIT", Fmt::clock(300)));
+    ad_clock += 60.0;
+    beat();
+    EXPECT_EQ(button("ad_free_bolts")->text(), trf("AD_WAIT", Fmt::clock(240)));
+    ad_clock += 240.0;
+    beat();
+    EXPECT_FALSE(button("ad_free_bolts")->disabled());
+    EXPECT_EQ(button("ad_free_bolts")->text(), trf("AD_FREE_BOLTS", 25));
 
     const int64_t forges = Game->g.forges;
     ASSERT_TRUE(click("ad_bonus_forge"));
@@ -357,9 +367,9 @@ TEST_F(ProgressionPopupsTest, FreeBoltsAndBonusForgeAdvertisements) {
     EXPECT_EQ(Game->bolts(), bolts + 25) << "no bolt spent";
 
     ui->show_shop();
-    EXPECT_TRUE(button("ad_free_bolts")->disabled());
-    EXPECT_EQ(button("ad_free_bolts")->text(), trf("AD_WAIT", Fmt::clock(300)));
+    EXPECT_FALSE(button("ad_free_bolts")->disabled()) << "its cool-down ran out above";
     EXPECT_TRUE(button("ad_bonus_forge")->disabled());
+    EXPECT_EQ(button("ad_bonus_forge")->text(), trf("AD_WAIT", Fmt::clock(360)));
 }
 
 // ---- red dots ----------------------------------------------------------------------------------

@@ -121,6 +121,7 @@ private:
         b->name = "ad_bonus_forge";
         b->set_custom_minimum_size({0, 100});
         b->set_disabled(w > 0);
+        ui.track_ad_button(b, BONUS_FORGE, tr("AD_BONUS_FORGE"));
     }
 };
 
