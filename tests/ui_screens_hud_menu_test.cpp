@@ -585,7 +585,7 @@ TEST_F(UiScreensTest, IncomePopupRefreshesOnTheBeatAndCollects) {
     EXPECT_TRUE(collect->disabled());  // nothing accrued yet
     auto* twice = dynamic_cast<Button*>(ui->popup_panel()->find("collect_x2"));
     ASSERT_NE(twice, nullptr);
-    EXPECT_FALSE(twice->disabled());  // the doubling stays live with an empty reward
+    EXPECT_TRUE(twice->disabled()) << "doubling nothing is no offer";
     const std::string before = time_line->text();
 
     // Find a beat: the line changes within 0.5 s of a change of the clock.
@@ -597,6 +597,8 @@ TEST_F(UiScreensTest, IncomePopupRefreshesOnTheBeatAndCollects) {
     }
     ASSERT_LT(waited, 32);
     EXPECT_FALSE(collect->disabled());
+    EXPECT_FALSE(twice->disabled());
+    EXPECT_EQ(twice->text(), tr("COLLECT_X2"));
     // Right after a beat the next rewrite waits for the following one.
     const std::string at_beat = time_line->text();
     clock += 600.0;

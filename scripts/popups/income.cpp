@@ -85,6 +85,7 @@ public:
             twice->name = "collect_x2";
             twice->set_custom_minimum_size({340, 110});
             twice->set_disabled(w > 0);
+            _twice = twice;
         }
     }
 
@@ -97,12 +98,21 @@ public:
         std::unique_ptr<HBox> shown = reward_row(ui.tex, r, 52.0f);
         shown->set_anchors_preset(AnchorPreset::FULL_RECT);
         _area->add_child(std::move(shown));
-        _collect->set_disabled(reward_of(r, "coins") <= 0 && reward_of(r, "bolts") <= 0);
+        const bool nothing = reward_of(r, "coins") <= 0 && reward_of(r, "bolts") <= 0;
+        _collect->set_disabled(nothing);
+        // Doubling nothing is no offer: the advertisement waits for income as well as for its
+        // cool-down, whose time it shows.
+        if (_twice) {
+            const int64_t w = Ads ? Ads->seconds_until(DOUBLE_COINS) : -1;
+            _twice->set_disabled(w != 0 || nothing);
+            _twice->set_text(w == 0 ? tr("COLLECT_X2") : trf("AD_WAIT", Fmt::clock(double(std::max<int64_t>(w, 0)))));
+        }
     }
 
 private:
     // Owned by the popup's frame, which lives exactly as long as this popup is open.
     Label* _time_line = nullptr;
+    Button* _twice = nullptr;
     Control* _area = nullptr;
     Button* _collect = nullptr;
 };
