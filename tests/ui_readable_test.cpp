@@ -10,6 +10,7 @@
 //     fill, enabled or disabled.
 // Nothing here lists controls: the walk reads whatever the interface built, so a line that a
 // later change adds to a popup is held to the same rules.
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -100,10 +101,11 @@ protected:
                 if (!backdrop && reachable) {
                     presses.push_back(&info);
                     // A target partly scrolled out of its list is pressed once scrolled in.
-                    if (info.hit == info.rect) {
+                    const bool whole = std::abs(info.hit.w - info.rect.w) < 0.5f && std::abs(info.hit.h - info.rect.h) < 0.5f;
+                    if (whole) {
                         seen.smallest_target = std::min({seen.smallest_target, info.hit.w, info.hit.h});
-                        EXPECT_GE(info.hit.w, floor.target) << what << " too narrow to press";
-                        EXPECT_GE(info.hit.h, floor.target) << what << " too low to press";
+                        EXPECT_GE(info.hit.w + 0.5f, floor.target) << what << " too narrow to press";
+                        EXPECT_GE(info.hit.h + 0.5f, floor.target) << what << " too low to press";
                     }
                 }
             }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "engine/core/res.h"
@@ -152,4 +153,45 @@ TEST_F(UiPressTest, PressesReachOnlyWhatIsOnTop) {
     EXPECT_FALSE(ui->modal_open());
     EXPECT_TRUE(ui_press_control(*canvas, pause));
     EXPECT_EQ(ui->modal_name(), "pause");
+}
+
+// "font" is the drawn text size (a theme floor included); "hit" appears only for a control that
+// takes a press and shows less than its rectangle (partly scrolled out of its list).
+TEST_F(Snapshot, FontOfEveryTextAndHitOnlyWhereThePressAreaIsCut) {
+    auto theme = std::make_shared<Theme>();
+    theme->min_font = 33.0f;
+    canvas.set_theme(theme);
+    auto* small = canvas.make_child<Label>("small");
+    small->name = "small";
+    small->set_font_size(20.0f);
+    small->set_offsets(0, 0, 300, 60);
+    auto* whole = canvas.make_child<Button>("Whole");
+    whole->name = "whole";
+    whole->set_offsets(0, 100, 300, 250);
+    auto* scroll = canvas.make_child<Scroll>();
+    scroll->set_offsets(0, 300, 400, 500);
+    auto* list = scroll->make_child<VBox>();
+    auto* top = list->make_child<Button>("Top");
+    top->name = "top";
+    top->set_custom_minimum_size({0, 150});
+    auto* cut = list->make_child<Button>("Cut");
+    cut->name = "cut";
+    cut->set_custom_minimum_size({0, 150});
+    auto* hidden_row = list->make_child<Button>("Far");
+    hidden_row->name = "far";
+    hidden_row->set_custom_minimum_size({0, 150});
+
+    const Json doc = ui_snapshot(canvas, 1080, 1920);
+    std::map<std::string, Json> by;
+    for (const Json& c : doc["controls"]) by[c["name"].get<std::string>()] = c;
+    EXPECT_FLOAT_EQ(by["small"]["font"].get<float>(), 33.0f);
+    EXPECT_FLOAT_EQ(by["whole"]["font"].get<float>(), 34.0f);
+    EXPECT_FALSE(by["whole"].contains("hit"));
+    EXPECT_FALSE(by["top"].contains("hit"));
+    ASSERT_TRUE(by["cut"].contains("hit")) << by["cut"].dump();
+    // The second row starts inside the scroll area, which ends at y 500, and runs past it.
+    const Json& h = by["cut"]["hit"];
+    EXPECT_FLOAT_EQ(h[1].get<float>() + h[3].get<float>(), 500.0f);
+    EXPECT_LT(h[3].get<float>(), by["cut"]["rect"][3].get<float>());
+    EXPECT_EQ(by.count("far"), 0u) << "scrolled wholly out of view";
 }

@@ -116,7 +116,10 @@ Json ui_snapshot(UiCanvas& canvas, int window_w, int window_h) {
         j["rect"] = rect_json(c.rect);
         j["disabled"] = c.disabled;
         if (c.font > 0.0f) j["font"] = std::round(c.font * 10.0f) / 10.0f;
-        if (c.pressable && !(c.hit == c.rect)) j["hit"] = rect_json(c.hit);
+        // Only a real difference (a row partly scrolled out), not float noise of the clip.
+        const bool same = std::abs(c.hit.x - c.rect.x) < 0.5f && std::abs(c.hit.y - c.rect.y) < 0.5f &&
+                          std::abs(c.hit.w - c.rect.w) < 0.5f && std::abs(c.hit.h - c.rect.h) < 0.5f;
+        if (c.pressable && !same) j["hit"] = rect_json(c.hit);
         controls.push_back(std::move(j));
     }
     doc["controls"] = std::move(controls);
