@@ -20,6 +20,8 @@ struct IconDef {
     const char* model;  // MODEL: the file under assets/models/; else ""
     glm::vec3 turn;     // MODEL: rotation in degrees about x, y and z before framing
     const char* tint;   // MODEL: "#rrggbb" laid over every surface, "" for the model's own colours
+    const char* rim;    // MODEL, TANK: "#rrggbb" of the light rim round the silhouette, "" for cream
+    bool empty_look;    // MODEL: also baked as NAME_empty, the outline an empty gear slot shows
 };
 
 // Every interface picture, baked ones first in the order they are baked.
@@ -28,6 +30,9 @@ std::span<const IconDef> icon_list();
 // Where a picture lives under the resource root: assets/ui/icons/NAME.png for baked pictures,
 // assets/ui/NAME.png for symbols.
 std::string icon_file(const IconDef& icon);
+// The name and file of a row's empty-slot outline (NAME_empty, beside the icon).
+std::string empty_icon_name(const IconDef& icon);
+std::string empty_icon_file(const IconDef& icon);
 
 // The row of that name, or nullptr.
 const IconDef* find_icon(const std::string& name);

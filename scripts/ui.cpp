@@ -99,7 +99,10 @@ void ZulUI::_load_icons() {
             return img;
         }));
     };
-    for (const IconDef& icon : icon_list()) load(icon.name, icon_file(icon));
+    for (const IconDef& icon : icon_list()) {
+        load(icon.name, icon_file(icon));
+        if (icon.empty_look) load(empty_icon_name(icon), empty_icon_file(icon));
+    }
 }
 
 void ZulUI::_attach_to_canvas() {

@@ -11,8 +11,11 @@
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
+#include "scripts/icon_list.h"
 #include "scripts/main.h"
 #include "scripts/ui.h"
+
+#include "scripts/icon_list.h"
 
 namespace zul {
 
@@ -91,7 +94,8 @@ HudTile ZulUI::_gear_tile(Node* parent, int64_t slot) {
     };
     // The icon file is named after the slot's own name, never its translation.
     const std::string slot_name = slot >= 0 && slot < int64_t(SLOTS.size()) ? SLOTS[size_t(slot)] : "";
-    auto* holder = overlay<Control>(b, 10, 8, 10, 30);
+    // The icon fills nearly the tile's height; the level figure sits over its bottom-right corner.
+    auto* holder = overlay<Control>(b, 8, 6, 8, 6);
     TextureRect* icon = holder->add_child(widgets::icon(tex, "slot_" + slot_name, 96.0f));
     icon->set_anchors_preset(AnchorPreset::FULL_RECT);
     Label* lv = b->add_child(widgets::lbl("", 26.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
@@ -117,7 +121,9 @@ void ZulUI::_update_tile(const HudTile& tile, int64_t slot) {
     tile.button->set_style(ButtonLook::HOVER, s);
     s.bg = fill.darkened(0.2f);
     tile.button->set_style(ButtonLook::PRESSED, s);
-    tile.icon->set_opacity(x ? 1.0f : 0.35f);
+    // An empty slot shows its icon's outline, a filled one the icon itself.
+    const IconDef* def = slot >= 0 && slot < int64_t(SLOTS.size()) ? find_icon(std::string("slot_") + SLOTS[size_t(slot)]) : nullptr;
+    if (def) tile.icon->set_lazy_image(tex.lazy(x ? std::string(def->name) : empty_icon_name(*def)));
     tile.level->set_text(x ? trf("LV_SHORT", x->lv) : std::string());
 }
 
@@ -142,7 +148,7 @@ void ZulUI::show_hud() {
     _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, "blue"));
 
     HBox* loc = widgets::row(top_col);
-    _h.income_btn = loc->add_child(_round_btn("coin", [this] { show_income(); }, "yellow"));
+    _h.income_btn = loc->add_child(_round_btn("income", [this] { show_income(); }, "yellow"));
     _h.income_dot = widgets::dot(_h.income_btn);
     auto* lines = loc->make_child<VBox>();
     lines->mouse_filter = MouseFilter::IGNORE;
@@ -243,7 +249,7 @@ void ZulUI::show_hud() {
     const NavDef defs[] = {{"raid", "NAV_RAID", "raid"},
                            {"ic_shoppingCart", "NAV_SHOP", "shop"},
                            {"ic_information", "NAV_STATS", "stats"},
-                           {"ic_trophy", "NAV_MAP", "map"},
+                           {"map", "NAV_MAP", "map"},
                            {"ic_gear", "SETTINGS", "settings"}};
     for (const NavDef& d : defs) {
         const std::string popup = d.popup;

@@ -213,7 +213,7 @@ TEST(IconBakerRun, OnlyWritesThatOnePictureWithTheRightShape) {
         bool transparent;
     };
     const Case cases[] = {{"coin", {{"assets/ui/icons/coin.png", 256}}, true},
-                          {"slot_plating", {{"assets/ui/icons/slot_plating.png", 256}}, true},
+                          {"slot_plating", {{"assets/ui/icons/slot_plating.png", 256}, {"assets/ui/icons/slot_plating_empty.png", 256}}, true},
                           {"tank", {{"assets/ui/icons/tank.png", 256}}, true},
                           {"app", {{"assets/ui/app_icon.png", 512}, {"assets/ui/app_icon_192.png", 192}}, false},
                           {"app_maskable", {{"assets/ui/app_icon_maskable.png", 512}}, false}};
@@ -232,7 +232,10 @@ TEST(IconBakerRun, OnlyWritesThatOnePictureWithTheRightShape) {
         EXPECT_EQ(pngs_under(fs::path(res) / "assets/ui"), want_files);
         for (const Out& o : c.files) {
             const Image img = load_image((fs::path(res) / o.file).string());
-            if (c.transparent) {
+            if (c.transparent && std::string(o.file).ends_with("_empty.png")) {
+                ASSERT_EQ(img.width, o.size);
+                EXPECT_EQ(img.at(0, 0).a, 0) << o.file << ": an outline on clear ground";
+            } else if (c.transparent) {
                 expect_icon_picture(img, o.size, c.only);
             } else {
                 ASSERT_EQ(img.width, o.size);
@@ -303,14 +306,19 @@ ToolRun* IconBakerFullRun::first_ = nullptr;
 
 TEST_F(IconBakerFullRun, WritesEveryPictureOnceAndRepeatsItByteForByte) {
     EXPECT_EQ(first_->exit_code, 0);
-    // One line per picture: each baked row of the icon list, then the three app icons.
+    // One line per picture: each baked row of the icon list (a slot's empty outline after it),
+    // then the three app icons.
     std::string want;
     std::vector<std::string> want_files;
-    for (const IconDef& icon : icon_list())
-        if (is_baked(icon)) {
-            want += "baked " + icon_file(icon) + " (256, 256)\n";
-            want_files.push_back(fs::relative(icon_file(icon), "assets/ui").string());
+    for (const IconDef& icon : icon_list()) {
+        if (!is_baked(icon)) continue;
+        std::vector<std::string> outs{icon_file(icon)};
+        if (icon.empty_look) outs.push_back(empty_icon_file(icon));
+        for (const std::string& f : outs) {
+            want += "baked " + f + " (256, 256)\n";
+            want_files.push_back(fs::relative(f, "assets/ui").string());
         }
+    }
     want += "baked assets/ui/app_icon.png (512, 512)\nbaked assets/ui/app_icon_192.png (192, 192)\n"
             "baked assets/ui/app_icon_maskable.png (512, 512)\n";
     for (const char* f : {"app_icon.png", "app_icon_192.png", "app_icon_maskable.png"}) want_files.push_back(f);
@@ -371,4 +379,113 @@ TEST_F(IconBakerFullRun, InstallIconsComeFromTheAppIconAndKeepTheSafeCircle) {
         }
     EXPECT_EQ(off, 0) << "of " << outside << " pixels outside the safe circle";
     EXPECT_GT(inside_off, int(3.14159f * r * r * 0.3f)) << "the tank and badge fill the circle";
+}
+
+namespace {
+
+// The committed picture of an icon row (equal to a fresh bake, see above).
+Image committed(const std::string& rel) { return load_image((fs::path(ZUL_SOURCE_DIR) / rel).string()); }
+
+// What an icon's picture covers: the box round its pixels at least half covered, and how many
+// of its pixels are, both as shares of the square.
+struct Cover {
+    float box = 0.0f;
+    float ink = 0.0f;
+};
+Cover cover_of(const Image& img) {
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1, ink = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y).a >= 128) {
+                ++ink;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    const float area = float(img.width) * float(img.height);
+    if (x1 < 0) return {};
+    return {float(x1 - x0 + 1) * float(y1 - y0 + 1) / area, float(ink) / area};
+}
+
+// An icon seen at 32 x 32: colour multiplied by coverage, so two pictures compare by what shows.
+std::vector<float> thumb(const Image& img) {
+    const Image t = icon_baker::resize_area(img, 32, 32);
+    std::vector<float> out;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Image::Rgba p = t.at(x, y);
+            const float a = float(p.a) / 255.0f;
+            for (float c : {float(p.r), float(p.g), float(p.b)}) out.push_back(c / 255.0f * a);
+            out.push_back(a);
+        }
+    return out;
+}
+
+}  // namespace
+
+// Every baked icon reads at 64 pixels: a bold subject framed to fill its square (the box round
+// it at least 60 %, at least 30 % of the square solidly covered, so no thin line), with the light
+// rim round it that keeps it apart from dark tiles and blue or yellow buttons alike.
+TEST(IconLooks, EveryIconFillsItsSquareBoldlyInsideALightRim) {
+    for (const IconDef& icon : icon_list()) {
+        if (!is_baked(icon)) continue;
+        const Image img = committed(icon_file(icon));
+        ASSERT_EQ(img.width, icon_baker::ICON_PX) << icon.name;
+        const Cover c = cover_of(img);
+        EXPECT_GE(c.box, 0.60f) << icon.name;
+        EXPECT_GE(c.ink, 0.30f) << icon.name;
+        // Walking in from the left edge along the middle row (and the middle column when the
+        // row misses the subject), the first solid pixel is the light rim.
+        bool found = false;
+        for (int pass = 0; pass < 2 && !found; ++pass)
+            for (int i = 0; i < img.width && !found; ++i) {
+                const Image::Rgba p = pass == 0 ? img.at(i, img.height / 2) : img.at(img.width / 2, i);
+                if (p.a < 250) continue;
+                found = true;
+                EXPECT_GT(std::min({p.r, p.g, p.b}), 200) << icon.name << ": the edge of the subject is its light rim";
+            }
+        EXPECT_TRUE(found) << icon.name;
+    }
+}
+
+// An empty slot shows its icon's outline: a light ring round the silhouette, and inside it the
+// tile shows through a see-through dark fill (never a faded copy of the icon).
+TEST(IconLooks, EmptySlotsAreALightOutlineOfTheirIcon) {
+    int slots = 0;
+    for (const IconDef& icon : icon_list()) {
+        if (!icon.empty_look) continue;
+        ++slots;
+        const Image full = committed(icon_file(icon));
+        const Image empty = committed(empty_icon_file(icon));
+        ASSERT_EQ(empty.width, full.width) << icon.name;
+        int inside = 0, see_through = 0, ring = 0;
+        for (int y = 0; y < full.height; ++y)
+            for (int x = 0; x < full.width; ++x) {
+                const Image::Rgba f = full.at(x, y), e = empty.at(x, y);
+                const bool light = e.a == 255 && std::min({e.r, e.g, e.b}) > 200;
+                ring += light ? 1 : 0;
+                // Where the full icon shows its own subject (not its rim), the empty one is clear-ish.
+                const bool subject = f.a == 255 && std::min({f.r, f.g, f.b}) <= 200;
+                if (!subject) continue;
+                ++inside;
+                see_through += e.a < 160 ? 1 : 0;
+            }
+        EXPECT_GT(ring, full.width * 4) << icon.name << ": a light ring";
+        ASSERT_GT(inside, 0) << icon.name;
+        EXPECT_GT(see_through, inside * 9 / 10) << icon.name << ": the tile shows inside the outline";
+    }
+    EXPECT_GT(slots, 0);
+}
+
+// No two icons look alike at a glance: seen at 32 pixels, any two differ by a clear share of
+// what they show (the raid is not the cannon, the engine not the turbo's can and so on).
+TEST(IconLooks, EveryIconLooksUnlikeEveryOther) {
+    std::vector<std::pair<std::string, std::vector<float>>> seen;
+    for (const IconDef& icon : icon_list())
+        if (is_baked(icon)) seen.push_back({icon.name, thumb(committed(icon_file(icon)))});
+    for (size_t i = 0; i < seen.size(); ++i)
+        for (size_t j = i + 1; j < seen.size(); ++j) {
+            float diff = 0.0f;
+            for (size_t k = 0; k < seen[i].second.size(); ++k) diff += std::abs(seen[i].second[k] - seen[j].second[k]);
+            diff /= float(seen[i].second.size());
+            EXPECT_GT(diff, 0.08f) << seen[i].first << " and " << seen[j].first << " look alike";
+        }
 }

@@ -137,14 +137,30 @@ TEST_F(UiScreensTest, GearTilesShowTheEquippedItems) {
     const HudTile& full = h.tiles[2];
     EXPECT_EQ(full.level->text(), trf("LV_SHORT", 7));
     EXPECT_FLOAT_EQ(full.icon->opacity(), 1.0f);
+    EXPECT_EQ(full.icon->image(), ui->tex.at("slot_tracks"));
     EXPECT_EQ(full.button->style(ButtonLook::NORMAL).border_color, DB->rarity_color(1));
     const HudTile& empty = h.tiles[0];
     ASSERT_FALSE(Game->gear(0).has_value());
     EXPECT_EQ(empty.level->text(), "");
-    EXPECT_FLOAT_EQ(empty.icon->opacity(), 0.35f);
+    // An empty slot shows its icon's outline, at full strength.
+    EXPECT_FLOAT_EQ(empty.icon->opacity(), 1.0f);
+    EXPECT_EQ(empty.icon->image(), ui->tex.at("slot_cannon_empty"));
+    ASSERT_TRUE(empty.icon->image());
     EXPECT_FLOAT_EQ(empty.button->style(ButtonLook::NORMAL).border_color.a, 0.12f);
-    // A press on the tile, anywhere over its icon, opens the slot's popup.
+    // Laid out, every tile's icon shows its subject over at least 55 % of the tile's height.
     frames(1);
+    for (const HudTile& t : h.tiles) {
+        const std::shared_ptr<const Image>& img = t.icon->image();
+        ASSERT_TRUE(img);
+        int top = img->height, bottom = -1;
+        for (int y = 0; y < img->height; ++y)
+            for (int x = 0; x < img->width; ++x)
+                if (img->at(x, y).a >= 128) top = std::min(top, y), bottom = std::max(bottom, y);
+        const float shown = t.icon->image_rect().h * float(bottom - top + 1) / float(img->height);
+        ASSERT_GT(t.button->rect().h, 100.0f) << t.button->name << " is laid out";
+        EXPECT_GE(shown, 0.55f * t.button->rect().h) << t.button->name;
+    }
+    // A press on the tile, anywhere over its icon, opens the slot's popup.
     click(center_of(full.button));
     EXPECT_EQ(ui->modal_name(), "gear_info");
 }

@@ -33,6 +33,19 @@ constexpr uint64_t SETTLE_FRAMES = 5;
 // about the centre: the corner at 392, 392 lies 192 from it).
 const Rect2 CORNER_BADGE{382.0f, 382.0f, 118.0f, 118.0f};
 const Rect2 MASKABLE_BADGE{296.0f, 296.0f, 96.0f, 96.0f};
+// Icons are drawn this many times larger and scaled down, which smooths their edges further.
+constexpr int SUPERSAMPLE = 2;
+// Icons get more ambient light than a scene: their darkest faces must still read on dark tiles.
+constexpr float ICON_AMBIENT = 0.75f;
+// The light rim round every icon's silhouette, the thin dark edge outside it and the clear air
+// left to the picture's border, in icon pixels (at 256; a quarter of that at 64 on screen).
+constexpr int RIM_PX = 10;
+constexpr int EDGE_PX = 4;
+constexpr int AIR_PX = 3;
+constexpr const char* DEFAULT_RIM = "#fff8e8";
+const Color EDGE_COLOR(0.08f, 0.09f, 0.14f, 0.85f);
+// Inside an empty slot's outline: a see-through dark fill, so the shape reads as a hole.
+const Color EMPTY_FILL(0.02f, 0.03f, 0.06f, 0.35f);
 // How much smaller the maskable icon draws the tank than the app icon does.
 constexpr float MASKABLE_TANK_SCALE = 0.78f;
 
@@ -95,22 +108,43 @@ bool save_image(const Image& img, const std::string& rel_path) {
 }
 
 // Waits until the view has drawn a few more frames, writes its picture and removes the stage.
-// The picture written is also handed back through `out` when given.
-bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path, Image* out = nullptr) {
+// Waits until the view has drawn a few more frames, takes its picture and removes the stage;
+// empty (with a message) when nothing was drawn.
+Image take_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path) {
     const uint64_t start = s.view->frames_rendered();
     for (int guard = 0; s.view->frames_rendered() < start + SETTLE_FRAMES && guard < 100; ++guard) rt.frame();
     Image img = s.view->capture();
-    bool transparent = s.view->transparent_bg;
     rt.tree().root()->remove_child(s.view);
     s = Stage{};
-    if (img.empty()) {
-        print_error("bake_icons: nothing was drawn for " + rel_path);
-        return false;
-    }
+    if (img.empty()) print_error("bake_icons: nothing was drawn for " + rel_path);
+    return img;
+}
+
+// The picture written is also handed back through `out` when given.
+bool save_stage(ToolRuntime& rt, Stage& s, const std::string& rel_path, Image* out = nullptr) {
+    const bool transparent = s.view->transparent_bg;
+    Image img = take_stage(rt, s, rel_path);
+    if (img.empty()) return false;
     if (transparent) unpremultiply(img);
     if (!save_image(img, rel_path)) return false;
     if (out) *out = std::move(img);
     return true;
+}
+
+// Writes an icon drawn SUPERSAMPLE times larger (colours still multiplied by coverage): framed,
+// rimmed and, for a slot, its empty-slot outline beside it.
+bool save_icon(ToolRuntime& rt, Stage& s, const IconDef& e) {
+    const Image drawn = take_stage(rt, s, icon_file(e));
+    if (drawn.empty()) return false;
+    const Color rim = Color::from_hex(e.rim[0] ? e.rim : DEFAULT_RIM);
+    const Image subject = fit_subject(drawn, ICON_PX, RIM_PX + EDGE_PX + AIR_PX);
+    Image icon = add_rim(subject, rim, RIM_PX, EDGE_PX);
+    unpremultiply(icon);
+    if (!save_image(icon, icon_file(e))) return false;
+    if (!e.empty_look) return true;
+    Image empty = outline_of(subject, rim, RIM_PX, EDGE_PX);
+    unpremultiply(empty);
+    return save_image(empty, empty_icon_file(e));
 }
 
 // Every mesh instance under a node, the node included.
@@ -127,7 +161,8 @@ bool bake_model_icon(ToolRuntime& rt, const IconDef& e) {
         print_error("bake_icons: cannot read " + model_path + (err.empty() ? "" : ": " + err));
         return false;
     }
-    Stage s = make_stage(rt, ICON_PX, true);
+    Stage s = make_stage(rt, ICON_PX * SUPERSAMPLE, true);
+    s.env->ambient_energy = ICON_AMBIENT;
     Node3D* inst = s.view->add_child(instantiate_model(*model));
     if (e.tint[0] != '\0') tint_model(inst, Color::from_hex(e.tint));
     inst->set_rotation_degrees(e.turn);
@@ -135,7 +170,7 @@ bool bake_model_icon(ToolRuntime& rt, const IconDef& e) {
     rt.frames(2);
     Aabb box = subtree_aabb(inst, nullptr);
     cam->look_at_from_position(framing_camera_position(box), box.center());
-    return save_stage(rt, s, icon_file(e));
+    return save_icon(rt, s, e);
 }
 
 TankModel* add_tank(Stage& s, const char* hull, const char* flag, float turn_deg) {
@@ -146,12 +181,13 @@ TankModel* add_tank(Stage& s, const char* hull, const char* flag, float turn_deg
 }
 
 bool bake_tank_icon(ToolRuntime& rt, const IconDef& e) {
-    Stage s = make_stage(rt, ICON_PX, true);
+    Stage s = make_stage(rt, ICON_PX * SUPERSAMPLE, true);
+    s.env->ambient_energy = ICON_AMBIENT;
     add_tank(s, "#6f9a3c", "#3aa0e6", -30.0f);
     Camera3D* cam = add_camera(s);
     rt.frames(1);
     cam->look_at_from_position({0.2f, 2.6f, 6.2f}, {0.0f, 0.55f, 0.0f});
-    return save_stage(rt, s, icon_file(e));
+    return save_icon(rt, s, e);
 }
 
 // One picture drawn as a 2D layer over the whole view or part of it.
@@ -213,6 +249,132 @@ std::vector<std::string> plan(const std::string& only) {
     if (only.empty()) return all;
     if (std::find(all.begin(), all.end(), only) == all.end()) return {};
     return {only};
+}
+
+namespace {
+
+// The smallest box holding every pixel whose coverage is above `min_alpha`; w = 0 when none.
+struct PixelBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+PixelBox alpha_box(const Image& img, uint8_t min_alpha) {
+    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y).a > min_alpha) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+Image crop(const Image& img, const PixelBox& b) {
+    Image out = make_image(b.w, b.h);
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x) out.set(x, y, img.at(b.x + x, b.y + y));
+    return out;
+}
+
+// Each pixel's largest alpha within a disc of radius r about it (a grown silhouette whose
+// edge keeps the anti-aliasing of the original, softened over its last pixel).
+std::vector<float> grown_alpha(const Image& img, int r) {
+    std::vector<std::pair<int, int>> disc;
+    std::vector<float> weight;
+    for (int dy = -r - 1; dy <= r + 1; ++dy)
+        for (int dx = -r - 1; dx <= r + 1; ++dx) {
+            const float d = std::sqrt(float(dx * dx + dy * dy));
+            const float k = std::clamp(float(r) + 0.5f - d, 0.0f, 1.0f);
+            if (k <= 0.0f) continue;
+            disc.push_back({dx, dy});
+            weight.push_back(k);
+        }
+    std::vector<float> out(size_t(img.width) * size_t(img.height), 0.0f);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float best = 0.0f;
+            for (size_t i = 0; i < disc.size() && best < 1.0f; ++i) {
+                const int sx = x + disc[i].first, sy = y + disc[i].second;
+                if (sx < 0 || sy < 0 || sx >= img.width || sy >= img.height) continue;
+                best = std::max(best, float(img.pixels[(size_t(sy) * size_t(img.width) + size_t(sx)) * 4 + 3]) / 255.0f * weight[i]);
+            }
+            out[size_t(y) * size_t(img.width) + size_t(x)] = best;
+        }
+    return out;
+}
+
+uint8_t to_byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+// Premultiplied "over": the top colour (already multiplied by its alpha) over the bottom one.
+void over(float top[4], const float bottom[4]) {
+    for (int c = 0; c < 4; ++c) top[c] = top[c] + bottom[c] * (1.0f - top[3]);
+}
+
+// A picture of the grown silhouettes: the dark edge under the light rim under what `inner`
+// gives for each pixel (premultiplied colour, alpha).
+template <class Inner>
+Image layered(const Image& subject, const Color& rim, int rim_px, int edge_px, Inner inner) {
+    const std::vector<float> rim_a = grown_alpha(subject, rim_px);
+    const std::vector<float> edge_a = grown_alpha(subject, rim_px + edge_px);
+    Image out = make_image(subject.width, subject.height);
+    for (int y = 0; y < subject.height; ++y)
+        for (int x = 0; x < subject.width; ++x) {
+            const size_t i = size_t(y) * size_t(subject.width) + size_t(x);
+            const float ea = edge_a[i] * EDGE_COLOR.a, ra = rim_a[i];
+            const float edge[4] = {EDGE_COLOR.r * ea, EDGE_COLOR.g * ea, EDGE_COLOR.b * ea, ea};
+            float px[4] = {rim.r * ra, rim.g * ra, rim.b * ra, ra};
+            over(px, edge);
+            float top[4];
+            inner(subject.at(x, y), ra, top);
+            over(top, px);
+            out.set(x, y, {to_byte(top[0]), to_byte(top[1]), to_byte(top[2]), to_byte(top[3])});
+        }
+    return out;
+}
+
+}  // namespace
+
+Image fit_subject(const Image& drawn, int n, int margin) {
+    Image out = make_image(n, n);
+    const PixelBox b = alpha_box(drawn, 8);
+    if (b.w == 0) return out;
+    const float room = float(n - 2 * margin);
+    const float k = room / float(std::max(b.w, b.h));
+    const int w = std::max(1, int(std::lround(float(b.w) * k))), h = std::max(1, int(std::lround(float(b.h) * k)));
+    const Image small = resize_area(crop(drawn, b), w, h);
+    const int ox = (n - w) / 2, oy = (n - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.set(ox + x, oy + y, small.at(x, y));
+    return out;
+}
+
+Image add_rim(const Image& subject, const Color& rim, int rim_px, int edge_px) {
+    return layered(subject, rim, rim_px, edge_px, [](Image::Rgba p, float, float top[4]) {
+        top[0] = float(p.r) / 255.0f, top[1] = float(p.g) / 255.0f, top[2] = float(p.b) / 255.0f, top[3] = float(p.a) / 255.0f;
+    });
+}
+
+Image outline_of(const Image& subject, const Color& rim, int rim_px, int edge_px) {
+    // The light rim as a ring round the silhouette, the dark edge outside it, and inside the
+    // silhouette only a see-through dark fill: an outline of the shape with the tile showing in it.
+    const std::vector<float> rim_a = grown_alpha(subject, rim_px);
+    const std::vector<float> edge_a = grown_alpha(subject, rim_px + edge_px);
+    Image out = make_image(subject.width, subject.height);
+    for (int y = 0; y < subject.height; ++y)
+        for (int x = 0; x < subject.width; ++x) {
+            const size_t i = size_t(y) * size_t(subject.width) + size_t(x);
+            const float a = float(subject.at(x, y).a) / 255.0f;
+            const float ea = edge_a[i] * EDGE_COLOR.a * (1.0f - a), ra = rim_a[i] * (1.0f - a);
+            const float fa = EMPTY_FILL.a * a;
+            float px[4] = {EMPTY_FILL.r * fa, EMPTY_FILL.g * fa, EMPTY_FILL.b * fa, fa};
+            const float ring[4] = {rim.r * ra, rim.g * ra, rim.b * ra, ra};
+            const float edge[4] = {EDGE_COLOR.r * ea, EDGE_COLOR.g * ea, EDGE_COLOR.b * ea, ea};
+            float under[4] = {ring[0], ring[1], ring[2], ring[3]};
+            over(under, edge);
+            over(px, under);
+            out.set(x, y, {to_byte(px[0]), to_byte(px[1]), to_byte(px[2]), to_byte(px[3])});
+        }
+    return out;
 }
 
 Image app_backdrop(int n) {

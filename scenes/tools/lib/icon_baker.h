@@ -54,6 +54,17 @@ Image radial_gradient(int n, const Color& inner, const Color& outer, glm::vec2 f
 
 // The app icon's warm backdrop, n pixels square (also under the maskable icon's edges).
 Image app_backdrop(int n);
+// An icon's subject framed in an n-pixel square: the smallest box round its visible pixels,
+// scaled (area averaging) so its longer side spans n - 2 x margin, centred. Colours stay
+// multiplied by coverage, as drawn.
+Image fit_subject(const Image& drawn, int n, int margin);
+// The framed subject over a light rim of rim_px round its silhouette and a thin dark edge of
+// edge_px outside that (colours multiplied by coverage in and out), so it reads on any fill.
+Image add_rim(const Image& subject, const Color& rim, int rim_px, int edge_px);
+// The empty-slot look of a framed subject: the same rim and edge as a ring round the silhouette
+// with only a see-through dark fill inside it.
+Image outline_of(const Image& subject, const Color& rim, int rim_px, int edge_px);
+
 // The picture scaled to w x h by area averaging: each new pixel is the mean of the old pixels
 // it covers, weighted by the part of each it covers (integer arithmetic, so the same everywhere).
 Image resize_area(const Image& img, int w, int h);

@@ -1,5 +1,5 @@
-"""Builds the models that the interface icons are rendered from (coin, gem, bolt, gas can,
-key, cannons, sight, grenade, laser, medkit, star) and writes them as glTF or FBX.
+"""Builds the models that the interface icons are rendered from (coin, gem, bolt, gas can, key,
+the eight gear slots, the raid fort, star, map and income) and writes them as glTF.
 
   blender -b --factory-startup -P build_icons.py -- OUT_DIR
 
@@ -19,7 +19,12 @@ PALETTE = {
     "GemLight": "#8fd6ff", "GemDark": "#2467c8", "Steel": "#b4bcc8", "SteelDark": "#6c7480",
     "Red": "#d8402e", "RedDark": "#a82e22", "Yellow": "#f2c14e", "Black": "#2a2a2e",
     "Olive": "#6a8f3a", "OliveDark": "#4d6d28", "White": "#f4f4f2", "Glass": "#7fd0ff",
-    "Glow": "#ff5a4a",
+    "Glow": "#ff5a4a", "SteelLight": "#cfd9e8", "Brass": "#e8b44e", "BrassDark": "#b3801f",
+    "GemShine": "#e8f9ff", "OliveLight": "#93bb52", "Rubber": "#3e434c", "RubberDark": "#25282e",
+    "Stone": "#d3c29f", "StoneDark": "#9e8c6a", "Paper": "#f5e8c2", "PaperDark": "#dcc893",
+    "MapGreen": "#6cc24a", "MapBlue": "#4aa8ea", "Green": "#45d46f", "GreenDark": "#1f8f45",
+    "Cyan": "#43e6d6", "CyanLight": "#c4fff8", "Slate": "#3a4254", "Radar": "#9ad6ff",
+    "RadarDark": "#3d8fd8",
 }
 
 
@@ -60,20 +65,24 @@ def coin():
 
 
 def gem():
+    """A brilliant-cut gem: wide light crown with a bright table, deep blue pavilion."""
     m = kit.Mesh()
-    m.cyl(0.5, 0.22, (0, 0, 0.11), "GemLight", segs=8, r2=0.32)
-    m.cyl(0.5, 0.6, (0, 0, -0.3), "Gem", segs=8, r2=0.0, rot=(180, 0, 0))
-    m.cyl(0.33, 0.02, (0, 0, 0.22), "GemDark", segs=8)
+    m.cyl(0.55, 0.26, (0, 0, 0.13), "GemLight", segs=8, r2=0.34)
+    m.cyl(0.36, 0.03, (0, 0, 0.27), "GemShine", segs=8)
+    m.cyl(0.55, 0.62, (0, 0, -0.31), "Gem", segs=8, r2=0.0, rot=(180, 0, 0))
     return m
 
 
 def bolt():
+    """A hex-headed bolt lying along x with a brass nut on its thread: light steel, dark grooves."""
     m = kit.Mesh()
-    m.cyl(0.42, 0.26, (0, 0, 0.45), "Steel", segs=6)
-    m.cyl(0.3, 0.04, (0, 0, 0.6), "SteelDark", segs=6)
-    m.cyl(0.2, 0.9, (0, 0, -0.13), "Steel", segs=8)
-    for k in range(6):
-        m.cyl(0.23, 0.05, (0, 0, -0.5 + k * 0.13), "SteelDark", segs=8)
+    m.cyl(0.4, 0.3, (-0.62, 0, 0), "Steel", segs=6, rot=(0, 90, 0))
+    m.cyl(0.3, 0.04, (-0.79, 0, 0), "Steel", segs=6, rot=(0, 90, 0))
+    m.cyl(0.2, 1.05, (0.0, 0, 0), "Steel", segs=10, rot=(0, 90, 0))
+    for k in range(7):
+        m.cyl(0.225, 0.045, (-0.28 + k * 0.12, 0, 0), "SteelDark", segs=10, rot=(0, 90, 0))
+    m.cyl(0.34, 0.24, (0.25, 0, 0), "Brass", segs=6, rot=(0, 90, 0))
+    m.cyl(0.24, 0.26, (0.25, 0, 0), "BrassDark", segs=6, rot=(0, 90, 0))
     return m
 
 
@@ -93,82 +102,199 @@ def gas_can():
 
 
 def key():
+    """A chunky gold key: a thick round bow with a hole, a heavy shaft and three big teeth."""
     m = kit.Mesh()
-    ring(m, 0.24, 0.1, (-0.45, 0, 0), "Gold", segs=12)
-    m.box((0.9, 0.1, 0.1), (0.2, 0, 0), "Gold")
-    m.box((0.08, 0.12, 0.2), (-0.19, 0, 0), "GoldDark")
-    for x, h in ((0.5, 0.22), (0.6, 0.14), (0.7, 0.2)):
-        m.box((0.08, 0.1, h), (x, 0, -h / 2), "GoldDark")
+    ring(m, 0.3, 0.2, (-0.5, 0, 0), "Gold", segs=12)
+    ring(m, 0.3, 0.06, (-0.5, -0.1, 0), "GoldLight", segs=12)
+    m.box((1.0, 0.2, 0.2), (0.28, 0, 0), "Gold")
+    m.box((0.12, 0.24, 0.32), (-0.16, 0, 0), "GoldDark")
+    for x, h in ((0.52, 0.34), (0.66, 0.22), (0.8, 0.34)):
+        m.box((0.12, 0.2, h), (x, 0, -h / 2 - 0.05), "GoldDark")
     return m
 
 
-def cannon(barrels):
-    """Gun module: base, rounded mount and one or three barrels along -x."""
+def cannon():
+    """Gun slot: an olive turret block with a thick light barrel and a dark muzzle brake, along -x."""
     m = kit.Mesh()
-    m.box((1.0, 0.9, 0.2), (0.2, 0, -0.35), "SteelDark")
-    m.cyl(0.45, 0.5, (0.2, 0, -0.02), "Steel", segs=10, r2=0.38)
-    m.box((0.3, 0.5, 0.4), (-0.22, 0, 0.02), "SteelDark")
-    ys = (0.0,) if barrels == 1 else (-0.16, 0.0, 0.16)
-    r = 0.09 if barrels == 1 else 0.065
-    for y in ys:
-        m.cyl(r, 1.1, (-0.9, y, 0.05), "Steel", segs=8, rot=(0, 90, 0))
-        m.cyl(r * 1.35, 0.14, (-1.42, y, 0.05), "SteelDark", segs=8, rot=(0, 90, 0))
-    if barrels == 3:
-        m.box((0.12, 0.5, 0.2), (-0.8, 0, 0.05), "SteelDark")
-    m.box((0.3, 0.2, 0.12), (0.35, 0.2, 0.26), "SteelDark")
+    m.wedge((0.9, 0.8, 0.7), (0.3, 0, -0.1), "Olive", top_scale=(0.7, 0.8), top_shift=(0.05, 0.0))
+    m.box((1.0, 0.86, 0.12), (0.3, 0, -0.48), "OliveDark")
+    m.box((0.24, 0.56, 0.5), (-0.18, 0, -0.06), "OliveDark")
+    m.cyl(0.17, 0.8, (-0.66, 0, -0.04), "SteelLight", segs=10, rot=(0, 90, 0))
+    m.cyl(0.25, 0.26, (-1.06, 0, -0.04), "SteelDark", segs=10, rot=(0, 90, 0))
+    m.box((0.32, 0.34, 0.16), (0.42, 0, 0.33), "OliveLight")
     return m
 
 
-def sniper():
+def plating():
+    """Armour slot: a heater-shield plate, dark steel border round a light face, bright rivets."""
     m = kit.Mesh()
-    m.cyl(0.12, 1.2, (0, 0, 0), "Black", segs=10, rot=(0, 90, 0))
-    m.cyl(0.2, 0.3, (0.72, 0, 0), "Black", segs=10, rot=(0, 90, 0), r2=0.12)
-    m.cyl(0.17, 0.02, (0.875, 0, 0), "Glass", segs=10, rot=(0, 90, 0))
-    m.cyl(0.16, 0.22, (-0.68, 0, 0), "Black", segs=10, rot=(0, 90, 0))
-    m.cyl(0.13, 0.02, (-0.8, 0, 0), "Glass", segs=10, rot=(0, 90, 0))
-    m.cyl(0.08, 0.12, (0.0, 0, 0.17), "SteelDark", segs=8)
-    m.cyl(0.08, 0.12, (0.0, -0.17, 0), "SteelDark", segs=8, rot=(90, 0, 0))
-    for x in (-0.3, 0.3):
-        m.cyl(0.15, 0.08, (x, 0, 0), "SteelDark", segs=10, rot=(0, 90, 0))
-        m.box((0.08, 0.08, 0.16), (x, 0, -0.2), "SteelDark")
-    m.box((0.9, 0.14, 0.05), (0, 0, -0.29), "Black")
+
+    def shield(k):
+        pts = [(-0.5, 0.55), (-0.5, -0.05), (-0.38, -0.35), (-0.2, -0.55), (0.0, -0.68),
+               (0.2, -0.55), (0.38, -0.35), (0.5, -0.05), (0.5, 0.55)]
+        return [(x * k, z * k + (1 - k) * 0.05) for x, z in pts]
+    m.prism(list(reversed(shield(1.0))), 0.16, (0, 0, 0), "SteelDark")
+    m.prism(list(reversed(shield(0.8))), 0.06, (0, -0.09, 0), "SteelLight")
+    m.box((0.1, 0.06, 0.9), (0, -0.13, 0.0), "Steel")
+    m.box((0.64, 0.06, 0.1), (0, -0.13, 0.2), "Steel")
+    for x, z in ((-0.42, 0.47), (0.42, 0.47), (-0.42, -0.02), (0.42, -0.02), (0.0, -0.58), (-0.25, -0.42), (0.25, -0.42)):
+        m.cyl(0.05, 0.06, (x, -0.1, z), "Yellow", segs=8, rot=(90, 0, 0))
     return m
 
 
-def grenade():
+def stadium(r, half, n=6):
+    """A rounded-end bar outline (x, z pairs, counter-clockwise): two half circles of radius r
+    whose centres sit half apart either side of the middle."""
+    pts = []
+    for k in range(n + 1):
+        a = math.radians(-90 + 180 * k / n)
+        pts.append((half + r * math.cos(a), r * math.sin(a)))
+    for k in range(n + 1):
+        a = math.radians(90 + 180 * k / n)
+        pts.append((-half + r * math.cos(a), r * math.sin(a)))
+    return pts
+
+
+def tracks():
+    """Tracks slot: a tank track loop seen from the side, dark tread with teeth round light road
+    wheels with yellow hubs."""
     m = kit.Mesh()
-    m.ball(0.4, (0, 0, 0), "Olive", subdiv=2, scale=(1.0, 1.0, 1.2))
-    for z in (-0.22, 0.0, 0.22):
-        r = 0.41 * math.sqrt(max(0.0, 1 - (z / 0.48) ** 2))
-        m.cyl(r, 0.04, (0, 0, z), "OliveDark", segs=12)
-    m.cyl(0.12, 0.16, (0, 0, 0.52), "SteelDark", segs=8)
-    m.box((0.1, 0.08, 0.5), (0.17, 0, 0.35), "Steel", rot=(0, 12, 0))
-    ring(m, 0.1, 0.035, (-0.2, 0, 0.58), "Yellow", segs=8)
+    m.prism(stadium(0.42, 0.36), 0.34, (0, 0, 0), "Rubber")
+    m.prism(stadium(0.31, 0.36), 0.08, (0, -0.17, 0), "RubberDark")
+    for k in range(5):
+        x = -0.36 + k * 0.18
+        m.box((0.1, 0.36, 0.09), (x, 0, 0.445), "RubberDark")
+        m.box((0.1, 0.36, 0.09), (x, 0, -0.445), "RubberDark")
+    for x, z, r in ((-0.36, 0.0, 0.25), (0.0, 0.0, 0.25), (0.36, 0.0, 0.25)):
+        m.cyl(r, 0.1, (x, -0.2, z), "SteelLight", segs=10, rot=(90, 0, 0))
+        m.cyl(r * 0.42, 0.12, (x, -0.22, z), "Yellow", segs=8, rot=(90, 0, 0))
     return m
 
 
-def laser():
+def engine():
+    """Engine slot: a V engine from the front, two red cylinder banks with fins on a light block,
+    a black pulley and an air intake on top."""
     m = kit.Mesh()
-    m.cyl(0.4, 0.2, (0.2, 0, -0.35), "SteelDark", segs=10)
-    m.box((0.7, 0.5, 0.45), (0.2, 0, 0.0), "Steel")
-    m.cyl(0.14, 1.0, (-0.6, 0, 0.02), "Steel", segs=10, rot=(0, 90, 0))
-    for x in (-0.3, -0.55, -0.8):
-        m.cyl(0.18, 0.06, (x, 0, 0.02), "SteelDark", segs=10, rot=(0, 90, 0))
-    m.cyl(0.1, 0.08, (-1.12, 0, 0.02), "Glow", segs=10, rot=(0, 90, 0))
-    m.box((0.2, 0.3, 0.1), (0.3, 0, 0.28), "SteelDark")
-    m.cyl(0.04, 0.3, (0.45, 0.15, 0.4), "SteelDark", segs=6)
+    m.box((0.8, 0.62, 0.5), (0, 0, -0.2), "SteelLight")
+    m.wedge((0.7, 0.56, 0.2), (0, 0, -0.55), "SteelDark", top_scale=(1.15, 1.0))
+    for sign in (-1, 1):
+        a = math.radians(35)
+        m.box((0.36, 0.6, 0.5), (sign * 0.34, 0, 0.2), "Red", rot=(0, sign * 35, 0))
+        for k in range(3):
+            d = -0.12 + k * 0.12
+            m.box((0.46, 0.64, 0.04), (sign * (0.34 + d * math.sin(a)), 0, 0.2 + d * math.cos(a)), "RedDark",
+                  rot=(0, sign * 35, 0))
+        m.box((0.3, 0.52, 0.1), (sign * (0.34 + 0.27 * math.sin(a)), 0, 0.2 + 0.27 * math.cos(a)), "SteelDark",
+              rot=(0, sign * 35, 0))
+    m.cyl(0.12, 0.3, (0, 0, 0.2), "SteelDark", segs=8)
+    m.cyl(0.2, 0.06, (0, 0, 0.36), "Steel", segs=10)
+    m.cyl(0.22, 0.08, (0, -0.36, -0.25), "Black", segs=12, rot=(90, 0, 0))
+    m.cyl(0.08, 0.1, (0, -0.4, -0.25), "Yellow", segs=8, rot=(90, 0, 0))
     return m
 
 
-def health():
+def sight():
+    """Sight slot: a bold red reticle, a thick ring with four bars pointing in and a centre dot."""
     m = kit.Mesh()
-    m.box((0.9, 0.36, 0.66), (0, 0, 0), "White")
-    m.box((0.56, 0.04, 0.16), (0, -0.19, 0), "Red")
-    m.box((0.16, 0.04, 0.5), (0, -0.19, 0), "Red")
-    m.box((0.92, 0.38, 0.06), (0, 0, 0.2), "Red")
-    for x in (-0.2, 0.2):
-        m.box((0.06, 0.1, 0.14), (x, 0, 0.39), "SteelDark")
-    m.box((0.46, 0.1, 0.06), (0, 0, 0.47), "SteelDark")
+    ring(m, 0.48, 0.15, (0, 0, 0), "Red", segs=16)
+    for (x, z, w, h) in ((-0.34, 0, 0.3, 0.1), (0.34, 0, 0.3, 0.1), (0, -0.34, 0.1, 0.3), (0, 0.34, 0.1, 0.3)):
+        m.box((w, 0.12, h), (x, 0, z), "RedDark")
+    m.cyl(0.08, 0.14, (0, 0, 0), "Red", segs=10, rot=(90, 0, 0))
+    return m
+
+
+def shells():
+    """Ammunition slot: three tank shells standing side by side, brass cases and red-banded
+    steel tips."""
+    m = kit.Mesh()
+    for x, z, y in ((-0.36, 0.0, 0.0), (0.0, 0.08, -0.12), (0.36, 0.0, 0.0)):
+        m.cyl(0.15, 0.62, (x, y, z - 0.2), "Brass", segs=10)
+        m.cyl(0.17, 0.06, (x, y, z - 0.5), "BrassDark", segs=10)
+        m.cyl(0.15, 0.06, (x, y, z + 0.13), "Red", segs=10)
+        m.cyl(0.15, 0.34, (x, y, z + 0.33), "SteelLight", segs=10, r2=0.03)
+    return m
+
+
+def radar():
+    """Radar slot: a light blue dish on a post, its face turned up and toward the viewer, with a
+    feed horn on its axis."""
+    m = kit.Mesh()
+    rot = (35, -35, 0)
+    axis = (-0.47, -0.57, 0.67)
+    c = (-0.05, 0.0, 0.15)
+
+    def along(d):
+        return tuple(c[i] + axis[i] * d for i in range(3))
+    m.cyl(0.18, 0.16, c, "RadarDark", segs=12, rot=rot, r2=0.58)
+    m.cyl(0.46, 0.04, along(0.085), "Radar", segs=12, rot=rot)
+    m.cyl(0.035, 0.5, along(0.3), "SteelDark", segs=6, rot=rot)
+    m.ball(0.07, along(0.56), "Red", subdiv=1)
+    m.cyl(0.07, 0.6, (0.05, 0.0, -0.3), "SteelDark", segs=8)
+    m.wedge((0.7, 0.5, 0.16), (0.05, 0.0, -0.62), "Steel", top_scale=(0.7, 0.7))
+    return m
+
+
+def chip():
+    """Gadget slot: a microchip, a dark slate body with a glowing cyan core and silver pins on
+    every side."""
+    m = kit.Mesh()
+    m.box((0.78, 0.16, 0.78), (0, 0, 0), "Slate")
+    m.box((0.42, 0.04, 0.42), (0, -0.09, 0), "Cyan")
+    m.box((0.2, 0.05, 0.2), (0, -0.11, 0), "CyanLight")
+    for k in range(4):
+        t = -0.27 + k * 0.18
+        m.box((0.09, 0.1, 0.2), (t, 0, 0.47), "SteelLight")
+        m.box((0.09, 0.1, 0.2), (t, 0, -0.47), "SteelLight")
+        m.box((0.2, 0.1, 0.09), (0.47, 0, t), "SteelLight")
+        m.box((0.2, 0.1, 0.09), (-0.47, 0, t), "SteelLight")
+    m.cyl(0.05, 0.03, (-0.27, -0.09, 0.27), "SteelLight", segs=8, rot=(90, 0, 0))
+    return m
+
+
+def fort():
+    """Raid: a stone fort tower with battlements, a dark gate and a red flag on top."""
+    m = kit.Mesh()
+    m.box((0.74, 0.62, 0.86), (0, 0, -0.17), "Stone")
+    m.box((0.86, 0.7, 0.12), (0, 0, 0.3), "StoneDark")
+    for x in (-0.31, 0.0, 0.31):
+        m.box((0.2, 0.7, 0.2), (x, 0, 0.46), "Stone")
+    m.box((0.3, 0.04, 0.3), (0, -0.32, -0.45), "Black")
+    m.cyl(0.15, 0.04, (0, -0.32, -0.3), "Black", segs=10, rot=(90, 0, 0))
+    for x in (-0.22, 0.22):
+        m.box((0.07, 0.04, 0.18), (x, -0.32, 0.05), "Black")
+    m.box((0.86, 0.7, 0.08), (0, 0, -0.6), "StoneDark")
+    m.cyl(0.03, 0.5, (0, 0, 0.78), "SteelDark", segs=6)
+    m.prism([(0.0, 1.02), (0.0, 0.74), (0.48, 0.88)], 0.06, (0, 0, 0), "Red")
+    return m
+
+
+def map_sheet():
+    """Map: a sheet folded in three panels, green land, a blue river, a red dashed route and a red
+    pin."""
+    m = kit.Mesh()
+    for k, mat in enumerate(("Paper", "PaperDark", "Paper")):
+        m.box((0.44, 0.04, 0.9), (-0.44 + k * 0.44, -0.03 * (k % 2), 0), mat)
+    m.box((0.36, 0.02, 0.3), (-0.44, -0.03, 0.2), "MapGreen")
+    m.box((0.3, 0.02, 0.26), (0.42, -0.03, -0.24), "MapGreen")
+    for k in range(5):
+        m.box((0.16, 0.02, 0.1), (-0.52 + k * 0.2, -0.06, -0.3 + k * 0.1 - (k % 2) * 0.05), "MapBlue", rot=(0, -25, 0))
+    for k in range(4):
+        m.box((0.1, 0.02, 0.05), (-0.45 + k * 0.2, -0.07, -0.05 + k * 0.1), "Red", rot=(0, -25, 0))
+    m.cyl(0.08, 0.26, (0.34, -0.12, 0.38), "RedDark", segs=8, r2=0.0, rot=(180, 0, 0))
+    m.ball(0.14, (0.34, -0.12, 0.52), "Red", subdiv=1)
+    return m
+
+
+def income():
+    """Income: a stack of gold coins with a green arrow rising beside it."""
+    m = kit.Mesh()
+    for k in range(4):
+        m.cyl(0.36, 0.13, (-0.22, 0, -0.55 + k * 0.15), "Gold" if k % 2 == 0 else "GoldDark", segs=14)
+    m.cyl(0.24, 0.05, (-0.22, 0, -0.02), "GoldLight", segs=14)
+    arrow = [(0.2, -0.55), (0.44, -0.55), (0.44, 0.2), (0.62, 0.2), (0.32, 0.62), (0.02, 0.2), (0.2, 0.2)]
+    m.prism(arrow, 0.18, (0.08, 0, 0), "Green")
+    inner = [(0.26, -0.49), (0.38, -0.49), (0.38, 0.26), (0.48, 0.26), (0.32, 0.5), (0.16, 0.26), (0.26, 0.26)]
+    m.prism(inner, 0.04, (0.08, -0.1, 0), "GreenDark")
     return m
 
 
@@ -181,10 +307,11 @@ def star():
 
 
 BUILDERS = {
-    "Coin.gltf": coin, "Gem_Blue.gltf": gem, "Base.fbx": bolt, "GasCan.gltf": gas_can,
-    "Key.gltf": key, "Cannon_1.fbx": lambda: cannon(1), "Sniper.gltf": sniper,
-    "Grenade.gltf": grenade, "Laser_1.fbx": laser, "Health.gltf": health,
-    "Cannon_3.fbx": lambda: cannon(3), "Star.gltf": star,
+    "Coin.gltf": coin, "Gem_Blue.gltf": gem, "Bolt.gltf": bolt, "GasCan.gltf": gas_can,
+    "Key.gltf": key, "Cannon.gltf": cannon, "Plating.gltf": plating, "Tracks.gltf": tracks,
+    "Engine.gltf": engine, "Sight.gltf": sight, "Shells.gltf": shells, "Radar.gltf": radar,
+    "Chip.gltf": chip, "Fort.gltf": fort, "Star.gltf": star, "Map.gltf": map_sheet,
+    "Income.gltf": income,
 }
 
 
