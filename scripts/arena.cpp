@@ -22,7 +22,16 @@
 namespace zul {
 
 namespace {
-const glm::vec3 ENEMY_SLOTS[3] = {{2.5f, 0.0f, 0.3f}, {4.4f, 0.0f, -1.3f}, {4.6f, 0.0f, 1.9f}};
+// The enemies stand in one row across the road, this far apart (a tank's length and a gap that
+// keeps their health bars apart), the first this far right of the player; a lone enemy waits
+// in the middle of the road.
+constexpr float LINE_X0 = 1.3f;
+constexpr float LINE_STEP = 3.6f;
+constexpr float LINE_Z = 0.3f;
+constexpr float LONE_X = 2.6f;
+constexpr float BOSS_ROOM = 0.5f;
+// Room kept beside the line-up's outer tanks when the camera frames it: half a health bar.
+constexpr float LINE_MARGIN = 0.8f;
 constexpr float TAU = 6.28318530717958f;
 constexpr double SCROLL_SPEED = 7.0;  // units per second at speed 1
 
@@ -177,28 +186,29 @@ void Arena::_rebuild_props() {
         if (p) p->position = {x, y, z};
     };
     // Near props keep off the stage strip (the road where the tanks stand and drive, and the
-    // verge behind it where a prop would seem to sit on a turret): a prop whose footprint
-    // reaches into it is moved straight back (or forward) until it clears. Only the depth
+    // verge behind it where a prop would seem to sit on a turret) and never stand in front of
+    // it: a prop whose footprint reaches into it is moved straight back until it clears. Only the depth
     // changes, so scrolling, which moves props along x, can never bring one onto the stage.
-    auto keep_off_stage = [](Node3D* p, bool behind) {
+    auto keep_off_stage = [](Node3D* p) {
         if (!p) return;
         const Aabb box = subtree_aabb(p, nullptr);
-        if (behind && box.end().z > STAGE_BACK_Z) p->position.z -= box.end().z - STAGE_BACK_Z;
-        if (!behind && box.position.z < STAGE_FRONT_Z) p->position.z += STAGE_FRONT_Z - box.position.z;
+        if (box.end().z > STAGE_BACK_Z) p->position.z -= box.end().z - STAGE_BACK_Z;
     };
     for (int i = 0; i < 30; ++i) {
         Node3D* p = _place_prop(d.props[index(d.props.size())], rng);
         float x = float(rng.randf_range(-24.0, 24.0));
         float z = float(rng.randf_range(-15.0, -4.2));
         put(p, x, 0.0f, z);
-        keep_off_stage(p, true);
+        keep_off_stage(p);
     }
     for (int i = 0; i < 12; ++i) {
         Node3D* p = _place_prop(ROADSIDE[index(ROADSIDE.size())], rng);
         float x = float(rng.randf_range(-24.0, 24.0));
-        float z = i % 2 == 0 ? float(rng.randf_range(-3.4, -2.8)) : float(rng.randf_range(4.1, 4.8));
+        // Every near prop stands behind the road: one in front of it would come between the
+        // camera and the fight. (The draw for the old front row is kept so the scatter stays.)
+        float z = i % 2 == 0 ? float(rng.randf_range(-3.4, -2.8)) : float(rng.randf_range(4.1, 4.8)) - 9.0f;
         put(p, x, 0.0f, z);
-        keep_off_stage(p, i % 2 == 0);
+        keep_off_stage(p);
     }
     std::vector<PropEntry> low;
     for (const PropEntry& e : d.props)
@@ -209,9 +219,9 @@ void Arena::_rebuild_props() {
         e.height = std::min(e.height, 1.1f);
         Node3D* p = _place_prop(e, rng);
         float x = float(rng.randf_range(-24.0, 24.0));
-        float z = float(rng.randf_range(4.6, 7.0));
+        float z = float(rng.randf_range(4.6, 7.0)) - 12.0f;
         put(p, x, 0.0f, z);
-        keep_off_stage(p, false);
+        keep_off_stage(p);
     }
     for (int i = 0; i < 9; ++i) {
         Node3D* p = _place_prop(d.far[size_t(i) % d.far.size()], rng);
@@ -220,7 +230,6 @@ void Arena::_rebuild_props() {
         put(p, -30.0f + 7.5f * float(i) + jitter, -0.3f, z);
         if (p) p->set_mark("far");
     }
-    _apply_menu_visibility();
 }
 
 // Loads (once per path) and places one prop, drawing its size factor and turn; a missing model
@@ -278,6 +287,7 @@ void Arena::set_menu_camera(bool on) {
 void Arena::_apply_camera() {
     if (cam) {
         CameraPreset p = camera_preset(portrait_cam, centered, _menu_cam);
+        if (!_menu_cam) _fit_line_up(p);
         if (p.aim && p.keep == KeepAspect::KEEP_HEIGHT && _stage_w < 0.999f) {
             // Slide the camera sideways so that the aimed point lands in the middle of the
             // stage's share of the screen instead of the middle of the screen.
@@ -296,12 +306,33 @@ void Arena::_apply_camera() {
         else
             cam->set_rotation_degrees({-p.pitch_down, 0.0f, 0.0f});
     }
-    _apply_menu_visibility();
 }
 
-void Arena::_apply_menu_visibility() {
-    for (Node3D* p : _props)
-        if (p->position.z > 3.6f) p->visible = !_menu_cam;
+// Pulls the play camera back along its line of sight, and over to the middle of the fight, when
+// the player and the line-up with their health bars would not fit the stage's share of the view.
+void Arena::_fit_line_up(CameraPreset& p) const {
+    const float left = PLAYER_X - TankModel::LENGTH * 0.5f - LINE_MARGIN;
+    const float right = _line_right + LINE_MARGIN;
+    if (!p.aim) {
+        // Pitched down: aim at the point of the road straight ahead instead (the same view).
+        const float pitch = glm::radians(p.pitch_down);
+        const float along = (p.position.y - 0.0f) / std::max(std::sin(pitch), 1e-3f);
+        p.target = p.position + glm::vec3(0.0f, -std::sin(pitch), -std::cos(pitch)) * along;
+        p.target.z = std::max(p.target.z, LINE_Z);
+        p.aim = true;
+    }
+    const glm::vec2 vp = cam->viewport_size();
+    const float aspect = vp.y > 0.0f ? vp.x / vp.y : 1.0f;
+    const float dist = glm::distance(p.position, p.target);
+    float half_seen = std::tan(glm::radians(p.fov) * 0.5f) * dist;
+    if (p.keep == KeepAspect::KEEP_HEIGHT) half_seen *= aspect * _stage_w;
+    const float half_needed = (right - left) * 0.5f;
+    if (half_needed <= half_seen * 0.98f) return;
+    const float k = half_needed / (half_seen * 0.98f);
+    const float shift = (left + right) * 0.5f - p.target.x;
+    p.target.x += shift;
+    p.position.x += shift;
+    p.position = p.target + (p.position - p.target) * k;
 }
 
 void Arena::shake(double strength) {
@@ -365,6 +396,7 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
     const glm::vec3 facing = glm::radians(glm::vec3(0.0f, 180.0f, 0.0f));
     static const glm::quat facing_quat = quat_from_euler_yxz(glm::radians(glm::vec3(0.0f, 180.0f, 0.0f)));
     Color hull = enemy_hull();
+    const std::vector<glm::vec3> slots = enemy_slots(defs.size(), scale_mult > 1.2, boss_last);
     for (size_t i = 0; i < defs.size(); ++i) {
         TankModel* tank = i < reusable.size() ? reusable[i] : make_child<TankModel>();
         tank->look_only = fast;
@@ -386,14 +418,34 @@ void Arena::spawn_enemies(const std::vector<StatBlock>& defs, int64_t world, boo
         }
         tank->scale = glm::vec3(float((boss ? 1.22 : 1.0) * scale_mult));
         if (!(fast && tank->rotation() == facing && tank->quaternion() == facing_quat)) tank->set_rotation(facing);
-        glm::vec3 slot = scale_mult > 1.2 ? glm::vec3(3.2f, 0.0f, 0.3f) : ENEMY_SLOTS[i % 3];
+        const glm::vec3 slot = slots[i];
         tank->slot = slot;
         tank->position = (from_right && !fast) ? slot + glm::vec3(14.0f, 0.0f, 0.0f) : slot;
         foes.push_back(WeakRef<TankModel>(tank));
     }
+    if (!fast) {
+        float right = PLAYER_X;
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (TankModel* t = foes[i].get()) right = std::max(right, slots[i].x + TankModel::LENGTH * 0.5f * t->scale.x);
+        if (std::abs(right - _line_right) > 1e-4f) {
+            _line_right = right;
+            _apply_camera();
+        }
+    }
     // Fast play keeps the tanks this wave does not need for a later, larger wave (a boss wave of
     // one and a wave of three follow each other all the time) instead of freeing and making them.
     for (size_t i = defs.size(); i < reusable.size(); ++i) _spares.push_back(WeakRef<TankModel>(reusable[i]));
+}
+
+std::vector<glm::vec3> Arena::enemy_slots(size_t n, bool big, bool boss_last) {
+    std::vector<glm::vec3> out;
+    if (n == 0) return out;
+    if (big && n == 1) return {glm::vec3(3.2f, 0.0f, LINE_Z)};
+    if (n == 1) return {glm::vec3(LONE_X, 0.0f, LINE_Z)};
+    for (size_t i = 0; i < n; ++i) out.push_back(glm::vec3(LINE_X0 + LINE_STEP * float(i), 0.0f, LINE_Z));
+    // A boss at the end is a fifth longer: it stands that much further off.
+    if (boss_last) out.back().x += BOSS_ROOM;
+    return out;
 }
 
 void Arena::clear_enemies() {
@@ -437,11 +489,6 @@ Control* Arena::bar_of(int64_t id) {
     return b ? b->root.get() : nullptr;
 }
 
-namespace {
-constexpr float BAR_W = 170.0f;
-constexpr float BAR_H = 26.0f;
-}  // namespace
-
 // A dark rounded panel with a coloured fill and the health figure over it; none of it takes input.
 Arena::HealthBar* Arena::_make_bar(int64_t id, Control* layer) {
     auto root = std::make_unique<Control>();
@@ -461,10 +508,11 @@ Arena::HealthBar* Arena::_make_bar(int64_t id, Control* layer) {
     fill->mouse_filter = MouseFilter::IGNORE;
     fill->set_position({3.0f, 3.0f});
     fill->set_size({BAR_W - 6.0f, BAR_H - 6.0f});
-    Label* label = root->add_child(GameUI::label("", 22.0f, Color(1, 1, 1, 1)));
+    Label* label = root->add_child(GameUI::label("", BAR_FONT, Color(1, 1, 1, 1)));
     label->mouse_filter = MouseFilter::IGNORE;
+    label->set_outline(4, Color(0, 0, 0, 0.75f));
     label->set_position({0.0f, -4.0f});
-    label->set_size({BAR_W, 30.0f});
+    label->set_size({BAR_W, BAR_H + 8.0f});
     Control* r = layer->add_child(std::move(root));
     _bar_nodes.push_back({id, WeakRef<Control>(r), fill, label});
     return &_bar_nodes.back();

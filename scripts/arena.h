@@ -64,6 +64,18 @@ public:
 
     static constexpr const char* MODELS_BASE = "assets/models/";
 
+    // A health bar in the interface's canvas units (1080 across a portrait phone): its size and
+    // the size of the health figure on it (18 px at 540 x 960, digits about 13 px tall).
+    static constexpr float BAR_W = 150.0f;
+    static constexpr float BAR_H = 40.0f;
+    static constexpr float BAR_FONT = 36.0f;
+
+    // Where the enemies of a wave of n stand, in spawn order: right of the player, spread over the
+    // road so that no two of them or their health bars meet on screen in either orientation (the
+    // play camera pulls back when a long line-up needs it). A `big` one (a raid floor's single
+    // enemy) stands alone in the middle; a boss at the end gets the room its size takes.
+    static std::vector<glm::vec3> enemy_slots(size_t n, bool big, bool boss_last);
+
     // The biome table (clamped to 1..7) and the roadside props of every biome.
     static const BiomeDef& biome_def(int64_t b);
     static const std::vector<PropEntry>& roadside();
@@ -151,7 +163,7 @@ private:
     void _apply_ground_look();
     Node3D* _place_prop(const PropEntry& e, Rng& rng);
     void _apply_camera();
-    void _apply_menu_visibility();
+    void _fit_line_up(CameraPreset& p) const;
     void _scroll_step(double dt);
     void _update_bars();
 
@@ -169,6 +181,7 @@ private:
     std::vector<WeakRef<TankModel>> _spares;  // fast play: look-only tanks no wave holds now
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
+    float _line_right = PLAYER_X;  // where the current line-up's rightmost tank ends (x)
     double _drive_t = 0.0;
     double _scroll = 0.0;
     bool _set_up = false;

@@ -107,10 +107,12 @@ void TankModel::build(const Json& look) {
         muzzle->position = glm::vec3(LENGTH * 0.55f, height * 0.75f, 0.0f);
     }
 
+    // The muzzle flash lights the barrel's end and the air round it, never the road under the
+    // tank: its reach stays short of the muzzle's height (a wide one whitened half the fight).
     _flash = make_child<OmniLight3D>("Flash");
     _flash->color = Color(1.0f, 0.75f, 0.4f, 1.0f);
     _flash->energy = 0.0f;
-    _flash->range = 4.0f;
+    _flash->range = std::clamp(muzzle->position.y * 0.8f, 0.4f, 1.0f);
     GameLook->blob_shadow(this, LENGTH * 0.62, 0.32);
     _add_flag();
 }
@@ -200,7 +202,7 @@ glm::vec3 TankModel::fire() {
     glm::vec3 local = muzzle ? muzzle->position : glm::vec3(LENGTH * 0.55f, height * 0.75f, 0.0f);
     if (_flash) {
         _flash->position = local;
-        _flash->energy = 6.0f;
+        _flash->energy = 3.0f;
     }
     return glm::vec3(global_transform() * glm::vec4(local, 1.0f));
 }

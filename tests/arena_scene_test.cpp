@@ -3,10 +3,13 @@
 // with wrap-around, and the enemy tanks it builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <ostream>
 #include <set>
 
-#include <cmath>
-
+#include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
 #include "engine/ui/ui_canvas.h"
@@ -129,10 +132,10 @@ TEST_F(ArenaScene, PropsStayInTheirBands) {
                 EXPECT_TRUE(p.z >= -15.0f - depth && p.z <= -4.2f) << p.z;
             } else if (i < 42) {
                 EXPECT_TRUE((i - 30) % 2 == 0 ? (p.z >= Arena::STAGE_BACK_Z - depth && p.z <= -2.8f)
-                                              : (p.z >= 4.1f && p.z <= 4.8f + depth))
+                                              : (p.z >= -4.9f - depth && p.z <= -4.2f))
                     << p.z;
             } else if (i < 58) {
-                EXPECT_TRUE(p.z >= 4.6f && p.z <= 7.0f + depth) << p.z;
+                EXPECT_TRUE(p.z >= -7.4f - depth && p.z <= -5.0f) << p.z;
                 Aabb box = subtree_aabb(props[i], nullptr);
                 EXPECT_LE(box.size.y, 1.1f * 1.15f + 1e-3f) << props[i]->name;
             } else {
@@ -176,8 +179,9 @@ TEST_F(ArenaScene, NoPropOnTheStageOrInATankSlotWhereverTheRoadScrolls) {
                 const Aabb box = subtree_aabb(p, nullptr);
                 SCOPED_TRACE(testing::Message() << "biome " << b << " wave " << wave << " " << p->name << " z "
                                                 << box.position.z << ".." << box.end().z);
-                // Off the road, which spans z -2.6 to 3.8, with a verge on both sides.
-                EXPECT_TRUE(box.end().z <= Arena::STAGE_BACK_Z + 1e-4f || box.position.z >= Arena::STAGE_FRONT_Z - 1e-4f);
+                // Behind the road, which spans z -2.6 to 3.8, and its back verge: nothing stands
+                // between the camera and the fight.
+                EXPECT_LE(box.end().z, Arena::STAGE_BACK_Z + 1e-4f);
                 EXPECT_LT(Arena::STAGE_BACK_Z, -2.6f);
                 EXPECT_GT(Arena::STAGE_FRONT_Z, 3.8f);
                 for (const Aabb& slot : slots) EXPECT_FALSE(overlaps(box, slot));
@@ -258,7 +262,7 @@ TEST(ArenaCamera, PresetChoice) {
     }
 }
 
-TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
+TEST_F(ArenaScene, CameraAimsAtItsPresetsAndTheMenuCloseUpSeesEveryProp) {
     Camera3D* cam = arena->cam;
     // Portrait: pitched down 42 degrees, looking along -z.
     glm::vec3 fwd = -glm::vec3(cam->global_transform()[2]);
@@ -272,12 +276,8 @@ TEST_F(ArenaScene, CameraAimsAndMenuHidesOnlyTheForeground) {
     arena->set_menu_camera(true);
     EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.0f, 2.6f, 6.0f)), 0.0f, 1e-5);
     EXPECT_FLOAT_EQ(cam->fov, 40.0f);
-    size_t hidden = 0;
-    for (Node3D* p : arena->props()) {
-        EXPECT_EQ(p->visible, p->position.z <= 3.6f);
-        hidden += p->visible ? 0 : 1;
-    }
-    EXPECT_EQ(hidden, 6u + 16u) << "the roadside props in front of the road and the foreground";
+    // Every prop stands behind the road, so none comes between the close-up and the tank.
+    for (Node3D* p : arena->props()) EXPECT_TRUE(p->visible);
     arena->set_menu_camera(false);
     for (Node3D* p : arena->props()) EXPECT_TRUE(p->visible);
     EXPECT_NEAR(glm::distance(cam->position, glm::vec3(0.9f, 5.3f, 16.6f)), 0.0f, 1e-5);
@@ -333,19 +333,19 @@ TEST_F(ArenaScene, HealthBarsFollowTheirTanksAndHideWhenBeaten) {
     // The middle of the bar's bottom edge sits over the tank's top.
     glm::vec2 px = arena->cam->unproject_position(arena->player.get()->top() + glm::vec3(0, 0.25f, 0), {540, 960});
     float ppu = canvas->pixels_per_unit();
-    EXPECT_NEAR(mine->position().x + 85.0f, px.x / ppu - layer->rect().x, 1e-2);
-    EXPECT_NEAR(mine->position().y + 26.0f, px.y / ppu - layer->rect().y, 1e-2);
+    EXPECT_NEAR(mine->position().x + Arena::BAR_W * 0.5f, px.x / ppu - layer->rect().x, 1e-2);
+    EXPECT_NEAR(mine->position().y + Arena::BAR_H, px.y / ppu - layer->rect().y, 1e-2);
     ASSERT_GE(mine->child_count(), 3u);
     auto* fill = dynamic_cast<Control*>(mine->child(1));
     ASSERT_TRUE(fill);
-    EXPECT_NEAR(fill->rect().w, 82.0f, 1e-3);
+    EXPECT_NEAR(fill->rect().w, (Arena::BAR_W - 6.0f) * 0.5f, 1e-3);
     auto* label = dynamic_cast<Label*>(mine->child(2));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "50");
     EXPECT_EQ(arena->bar_of(1), nullptr) << "no bar for a unit at 0";
     Control* over = arena->bar_of(2);
     ASSERT_TRUE(over);
-    EXPECT_NEAR(dynamic_cast<Control*>(over->child(1))->rect().w, 164.0f, 1e-3) << "a maximum of 0 counts 1";
+    EXPECT_NEAR(dynamic_cast<Control*>(over->child(1))->rect().w, Arena::BAR_W - 6.0f, 1e-3) << "a maximum of 0 counts 1";
     arena->set_hp(0, 0, 100);
     tree.frame(0.016);
     EXPECT_FALSE(mine->visible());
@@ -418,5 +418,109 @@ TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
             EXPECT_GT(bar_left, 0.0f);
             EXPECT_LT(bar_left + bar->size().x * ppu, stage * float(c.w));
         }
+    }
+}
+
+namespace {
+
+// The largest number of enemies any wave of the campaign brings.
+size_t largest_wave() {
+    std::ifstream f(res_path("data/campaign.json"));
+    const Json data = Json::parse(f, nullptr, false);
+    size_t most = 0;
+    if (data.is_discarded()) return most;
+    for (const Json& world : data.value("worlds", Json::array()))
+        for (const Json& stage : world.value("stages", Json::array()))
+            for (const Json& wave : stage) {
+                size_t n = 0;
+                for (const Json& e : wave.value("e", Json::array())) n += size_t(e.at(1).get<int64_t>());
+                most = std::max(most, n);
+            }
+    return most;
+}
+
+struct ScreenBox {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    bool meets(const ScreenBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+std::ostream& operator<<(std::ostream& os, const ScreenBox& b) {
+    return os << "[" << b.x0 << ".." << b.x1 << " x " << b.y0 << ".." << b.y1 << "]";
+}
+
+// Where a tank's body shows on screen: its hull's box (flag pole and shadow left out) projected
+// corner by corner.
+ScreenBox tank_on_screen(const Camera3D& cam, TankModel* m, glm::vec2 vp) {
+    const float len = TankModel::LENGTH * m->scale.x * 0.5f, w = 0.8f * m->scale.x;
+    const glm::vec3 p = m->global_position();
+    ScreenBox b;
+    for (float dx : {-len, len})
+        for (float dz : {-w, w})
+            for (float y : {0.0f, m->height * m->scale.y}) {
+                const glm::vec2 s = cam.unproject_position(p + glm::vec3(dx, y, dz), vp);
+                b.x0 = std::min(b.x0, s.x), b.x1 = std::max(b.x1, s.x);
+                b.y0 = std::min(b.y0, s.y), b.y1 = std::max(b.y1, s.y);
+            }
+    return b;
+}
+
+}  // namespace
+
+// Every wave the campaign can bring, portrait and landscape: the enemies, their health bars and
+// the player's never meet on screen, and all of them stay in the stage's share of the view.
+TEST_F(ArenaScene, EveryWaveStandsApartAndInViewInBothOrientations) {
+    const size_t most = largest_wave();
+    ASSERT_GE(most, 3u);
+    SizedDisplay display;
+    set_current_display(&display);
+    struct Unset {
+        ~Unset() { set_current_display(nullptr); }
+    } unset;
+    auto* canvas = tree.root()->make_child<UiCanvas>();
+    auto* layer = canvas->add_child(std::make_unique<Layer>());
+    arena->bars = WeakRef<Node>(layer);
+    arena->spawn_player(GearTiers(8));
+    struct Case {
+        int w, h;
+        bool portrait;
+    };
+    for (const Case& c : {Case{540, 960, true}, Case{1080, 1920, true}, Case{960, 540, false}, Case{1280, 720, false}}) {
+        display.w = c.w;
+        display.h = c.h;
+        canvas->set_viewport(c.w, c.h);
+        const float stage = c.portrait ? 1.0f : (canvas->canvas_size().x - 1080.0f) / canvas->canvas_size().x;
+        arena->set_layout(c.portrait, stage);
+        const glm::vec2 vp(float(c.w), float(c.h));
+        for (size_t n = 1; n <= most; ++n)
+            for (bool boss : {false, true}) {
+                arena->reset_bars();
+                arena->spawn_enemies(std::vector<StatBlock>(n), 0, boss, 1.0, false);
+                for (int64_t id = 0; id <= int64_t(n); ++id) arena->set_hp(id, 99999, 99999);
+                tree.frame(0.016);
+                tree.frame(0.016);
+                const float ppu = canvas->pixels_per_unit();
+                std::vector<std::pair<std::string, ScreenBox>> boxes;
+                for (int64_t id = 0; id <= int64_t(n); ++id) {
+                    TankModel* m = arena->unit_model(id);
+                    ASSERT_TRUE(m);
+                    boxes.push_back({"tank " + std::to_string(id), tank_on_screen(*arena->cam, m, vp)});
+                    Control* bar = arena->bar_of(id);
+                    ASSERT_TRUE(bar && bar->visible());
+                    const Rect2 r{(bar->position().x + layer->rect().x) * ppu, (bar->position().y + layer->rect().y) * ppu,
+                                  bar->size().x * ppu, bar->size().y * ppu};
+                    boxes.push_back({"bar " + std::to_string(id), ScreenBox{r.x, r.y, r.right(), r.bottom()}});
+                }
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " wave of " << n << (boss ? " with a boss" : ""));
+                for (size_t i = 0; i < boxes.size(); ++i) {
+                    const ScreenBox& b = boxes[i].second;
+                    EXPECT_TRUE(b.x0 >= 0.0f && b.y0 >= 0.0f && b.x1 <= stage * vp.x && b.y1 <= vp.y)
+                        << boxes[i].first << " " << b << " leaves the view";
+                    for (size_t j = i + 1; j < boxes.size(); ++j) {
+                        if (i / 2 == j / 2) continue;  // a tank and its own bar
+                        EXPECT_FALSE(b.meets(boxes[j].second)) << boxes[i].first << " " << b << " meets " << boxes[j].first << " "
+                                                               << boxes[j].second;
+                    }
+                }
+            }
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/render/light.h"
 #include "engine/render/model.h"
 #include "scripts/tank_model.h"
 
@@ -65,6 +66,26 @@ TEST(TankModel, ShellColourFollowsTheAmmoSlot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expect_color(TankModel::shell_color_for(c.tiers), c.want);
+    }
+}
+
+// Firing lights the gun's end: the flash sits at the muzzle and its light reaches the barrel but
+// not the road below, so the glare stays on the tank instead of whitening the middle of the fight.
+TEST(TankModel, MuzzleFlashLightsTheBarrelNotTheRoad) {
+    for (int64_t variant = 0; variant < 4; ++variant) {
+        SCOPED_TRACE(variant);
+        SceneTree tree;
+        TankModel* t = make_tank(tree, Json{{"variant", variant}});
+        auto* flash = t->find_as<OmniLight3D>("Flash", false);
+        ASSERT_TRUE(flash);
+        EXPECT_FLOAT_EQ(flash->energy, 0.0f) << "dark until the tank fires";
+        const glm::vec3 from = t->fire();
+        EXPECT_GT(flash->energy, 0.0f);
+        EXPECT_NEAR(glm::distance(flash->global_position(), from), 0.0f, 1e-4f);
+        EXPECT_LT(flash->range, from.y) << "the light ends above the road";
+        EXPECT_GE(flash->range, 0.4f) << "and reaches back along the barrel";
+        for (int i = 0; i < 30; ++i) tree.frame(1.0 / 60.0);
+        EXPECT_FLOAT_EQ(flash->energy, 0.0f) << "and fades within half a second";
     }
 }
 
@@ -174,13 +195,13 @@ TEST(TankModel, FireFlashesRecoilsAndReturnsTheMuzzleInTheScene) {
     glm::vec3 from = t->fire();
     glm::vec3 want = glm::vec3(t->global_transform() * glm::vec4(t->muzzle->position, 1.0f));
     EXPECT_NEAR(glm::distance(from, want), 0.0f, 1e-4);
-    EXPECT_FLOAT_EQ(t->_flash->energy, 6.0f);
+    EXPECT_FLOAT_EQ(t->_flash->energy, 3.0f);
     glm::vec3 home = t->_gun_home;
     tree.frame(0.05);
     EXPECT_GT(glm::distance(t->gun->position, home), 0.0f) << "the gun slides back";
     EXPECT_GT(t->body->rotation().z, 0.0f) << "the nose rises";
     t->fire();  // a second shot relights the flash
-    EXPECT_FLOAT_EQ(t->_flash->energy, 6.0f);
+    EXPECT_FLOAT_EQ(t->_flash->energy, 3.0f);
     for (int i = 0; i < 30; ++i) tree.frame(0.02);
     EXPECT_FLOAT_EQ(t->_flash->energy, 0.0f);
     EXPECT_NEAR(glm::distance(t->gun->position, home), 0.0f, 1e-4);
