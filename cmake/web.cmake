@@ -49,7 +49,9 @@ set(ZUL_WEB_PACK
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/lang@/res/lang"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/ui@/res/assets/ui"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets/sfx@/res/assets/sfx"
-  "SHELL:--preload-file ${ZUL_BAKED_DIR}@/baked")
+  "SHELL:--preload-file ${ZUL_BAKED_DIR}@/baked"
+  # The installed app's icons are the site's files, not the game's.
+  "SHELL:--exclude-file *app_icon_*")
 # The pack is made again when one of its files changes.
 file(GLOB_RECURSE ZUL_WEB_PACK_FILES CONFIGURE_DEPENDS data/* lang/* assets/ui/* assets/sfx/*)
 

@@ -54,10 +54,8 @@ def main():
     for name in ICONS:
         path = os.path.join(opt.source, "assets", "ui", name)
         if not os.path.isfile(path):
-            # Until the icon baker's sizes are in the tree the app icon stands in (the browser
-            # scales it); the site still installs and works offline.
-            print("make_site: warning: no %s, using app_icon.png (make icons bakes it)" % path, file=sys.stderr)
-            path = os.path.join(opt.source, "assets", "ui", "app_icon.png")
+            print("make_site: missing %s (make icons bakes it)" % path, file=sys.stderr)
+            return 1
         files[name] = read(path)
     files["manifest.webmanifest"] = read(os.path.join(web, "manifest.webmanifest"))
     page = read(os.path.join(web, "index.html"))
