@@ -44,8 +44,9 @@ Main::Main() : Node("Main") {}
 void Main::enter_tree() { _startup(); }
 
 void Main::_startup() {
-    // The frame-rate cap the player chose.
+    // The frame-rate cap and the graphics quality the player chose.
     battery.apply();
+    graphics.set_battery_saver(battery.on());
     // The kit's toon look for every model of the scene, now and as it enters.
     if (tree()) GameLook->auto_toon(*tree(), 3.0);
 
@@ -437,6 +438,7 @@ void Main::gear_changed() {
 }
 
 void Main::process(double dt) {
+    _pace_frames(dt);
     if (!Game) return;
     Game->forge_tick();
     arena->speed_mult = (bot && bot->media) ? 1.0 : std::max(1.0, double(Game->g.speed));
@@ -453,6 +455,27 @@ void Main::process(double dt) {
     } else {
         Game->set_auto(false);  // switched off without a change notification
         ui->refresh();
+    }
+}
+
+void Main::_pace_frames(double dt) {
+    // The battery saver's switch (from the settings popup) also means Low quality.
+    if (battery.on() != _graphics_saver) {
+        _graphics_saver = battery.on();
+        graphics.set_battery_saver(_graphics_saver);
+    }
+    Display* d = current_display();
+    if (!d || d->is_headless()) return;
+    // A menu or an open popup shows only looping motion: it is drawn at the ambient rate.
+    d->set_ambient(state == State::MENU || ui->modal_open());
+    // Auto measures the frames of a running battle (dt is the real time since the last frame).
+    SceneTree* t = tree();
+    const bool battle = state == State::PLAY && t && !t->paused && !ui->modal_open();
+    if (battle && _battle_frames++ > 0)
+        graphics.battle_frame(dt * 1000.0, d->frame_rate_cap());
+    else if (!battle && _battle_frames > 0) {
+        _battle_frames = 0;
+        graphics.battle_paused();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/task.h"
 #include "scripts/battery_saver.h"
 #include "scripts/vibration.h"
+#include "scripts/graphics_quality.h"
 #include "scripts/battle_sim.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
@@ -67,6 +68,8 @@ public:
     BatterySaver battery;
     // The vibration setting, the same way.
     Vibration vibration;
+    // The graphics setting (given the settings file the same way); the battery saver means Low.
+    GraphicsQuality graphics;
 
     bool alive(int64_t id) const;
     Task<void> _loop(int64_t id);
@@ -87,6 +90,10 @@ public:
 
     void enter_tree() override;
     void process(double dt) override;
+    // Frame pacing and quality: the ambient rate of menus and popups, Auto's battle frames.
+    void _pace_frames(double dt);
+    bool _graphics_saver = false;
+    int64_t _battle_frames = 0;
 
     // Fast play finishes thousands of stages a second. Unless ZUL_EVENTS_FILE asks for every
     // event (the balance report's runs), it writes the "run" event of a stage only when

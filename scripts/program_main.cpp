@@ -266,7 +266,6 @@ int main(int argc, char** argv) {
         // --frame-report: when the first full frame was shown (after the plain first picture)
         // and, at the end, how many frames ran and were drawn and the processor time used.
         const bool frame_report = cl.flag("frame-report");
-        std::string quality_name = "high";  // the one look the renderer has
         int64_t first_frame_ms = -1;
         int64_t first_run_ms = -1;
         SceneTree* tp = &tree;
@@ -281,6 +280,8 @@ int main(int argc, char** argv) {
         main_node->window_h = display->height();
         main_node->battery = BatterySaver(kit.settings.get());
         main_node->vibration = Vibration(kit.settings.get(), device_can_vibrate());
+        main_node->graphics = GraphicsQuality(kit.settings.get());
+        Main* main_ptr = main_node.get();
         tree.root()->add_child(std::move(main_node));
         startup.mark("scene_ms");
         code = tree.quit_requested() ? tree.exit_code() : run_main_loop(tree, *display);
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
             print_line("FRAMES run=" + std::to_string(tree.frame_count()) + " drawn=" +
                        std::to_string(tree.frames_drawn()) + " first_frame_ms=" + std::to_string(first_frame_ms) +
                        " cpu_s=" + std::to_string(cpu_seconds()) + " fps_cap=" +
-                       std::to_string(display->frame_rate_cap()) + work + " quality=" + quality_name + drawn_with);
+                       std::to_string(display->frame_rate_cap()) + work + " quality=" + main_ptr->graphics.name() + drawn_with);
         }
         if (renderer) renderer->detach(tree);
         display->on_input = nullptr;

@@ -72,6 +72,16 @@ Tween* SceneTree::create_tween(const Node* owner) {
     return _tweens.back().get();
 }
 
+bool SceneTree::has_transient_tweens() const {
+    for (const auto& t : _tweens) {
+        if (!t || !t->is_running() || t->loops() == 0) continue;
+        const Node* owner = t->owner();
+        if (owner && !owner->can_process()) continue;
+        return true;
+    }
+    return false;
+}
+
 void SceneTree::call_deferred(std::function<void()> fn) { _deferred.push_back(std::move(fn)); }
 
 void SceneTree::quit(int exit_code) {

@@ -41,6 +41,9 @@ public:
     // A tween bound to owner; the tree steps it every frame and drops it when it ends.
     Tween* create_tween(const Node* owner);
     size_t tween_count() const { return _tweens.size(); }
+    // True while a tween that ends is running (a toast, a popup's entrance): motion that must
+    // play at the full frame rate, unlike looping ambient motion (a pulsing button).
+    bool has_transient_tweens() const;
 
     // Calls fn at the end of the current frame (before queued nodes are freed).
     void call_deferred(std::function<void()> fn);

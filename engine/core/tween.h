@@ -45,6 +45,7 @@ public:
         _loops = loops;
         return *this;
     }
+    int loops() const { return _loops; }
     void kill() { _killed = true; }
     bool is_running() const { return !_killed && !_done; }
     double total_duration() const;

@@ -4,6 +4,9 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
+
+#include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/os.h"
 
@@ -47,7 +50,27 @@ bool Display::capture_size(int& w, int& h) const {
     return true;
 }
 
+int Display::pace_rule(int cap, bool ambient, bool transient, int64_t ms_since_input) {
+    cap = std::max(1, cap);
+    if (!ambient || transient || ms_since_input < LIVELY_AFTER_INPUT_MS) return cap;
+    return std::min(cap, AMBIENT_FPS);
+}
+
+int Display::pace_fps(int64_t now_ms) const {
+    return pace_rule(_fps_cap, _ambient, _transient, now_ms - _last_input_ms);
+}
+
 bool Display::deliver(SceneTree& tree, const InputEvent& e) {
+    switch (e.kind) {
+        case InputKind::POINTER_DOWN:
+        case InputKind::POINTER_UP:
+        case InputKind::POINTER_MOVE:
+        case InputKind::WHEEL:
+        case InputKind::KEY_DOWN:
+        case InputKind::KEY_UP:
+        case InputKind::TEXT: _last_input_ms = monotonic_ms(); break;
+        default: break;
+    }
     if (e.kind == InputKind::BACKGROUND || e.kind == InputKind::FOCUS_LOST) tree.went_to_background.emit();
     if (on_input) on_input(e);
     return e.kind != InputKind::QUIT;
@@ -103,6 +126,7 @@ bool run_one_frame(SceneTree& tree, Display& display, int& exit_code) {
         return false;
     }
     tree.frame(display.next_dt());
+    display.set_transient_motion(tree.has_transient_tweens());
     const bool drew = tree.drew_last_frame();
     if (drew) display.present();
     display.wait_for_next_frame(drew);

@@ -90,6 +90,20 @@ public:
     // The most frames per second the loop runs (the battery saver lowers it); at least 1.
     void set_frame_rate_cap(int fps) { _fps_cap = fps < 1 ? 1 : fps; }
     int frame_rate_cap() const { return _fps_cap; }
+    // Ambient pacing: while set (the program sets it for a menu or a popup, whose own motion
+    // only loops: a waving flag, a pulsing button), frames run at most AMBIENT_FPS times a
+    // second. Input within the last LIVELY_AFTER_INPUT_MS, or transient motion (a tween that
+    // ends, such as a toast), lifts the rate to the cap at once.
+    static constexpr int AMBIENT_FPS = 20;
+    static constexpr int64_t LIVELY_AFTER_INPUT_MS = 600;
+    void set_ambient(bool on) { _ambient = on; }
+    bool ambient() const { return _ambient; }
+    // Told by the loop after each frame: whether transient motion is playing.
+    void set_transient_motion(bool on) { _transient = on; }
+    // The frame rate the loop paces the next frame to, at now_ms (a monotonic clock).
+    int pace_fps(int64_t now_ms) const;
+    // The rate rule itself: the cap, or the ambient rate while nothing lively happens.
+    static int pace_rule(int cap, bool ambient, bool transient, int64_t ms_since_input);
     // Writes the last drawn frame as an image: PNG when png is true, else JPEG at the quality
     // (0..1). False when nothing can be captured (headless) or the file cannot be written.
     // The program installs `screenshot` once a renderer draws into this display.
@@ -106,6 +120,9 @@ protected:
     bool deliver(SceneTree& tree, const InputEvent& e);
 
     int _fps_cap = 60;
+    bool _ambient = false;
+    bool _transient = false;
+    int64_t _last_input_ms = -1000000;
     int _cap_w = 0;
     int _cap_h = 0;
 };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
 #include "engine/os/gl_context.h"
@@ -374,7 +375,8 @@ void Html5Display::step() {
     if (!_running) return;
     // Animation frames come at the screen's rate; a lower cap (the battery saver) skips some.
     const double now = emscripten_get_now();
-    if (_fps_cap < 60 && _last_step_ms > 0.0 && now - _last_step_ms < 1000.0 / _fps_cap - 4.0) return;
+    const int fps = pace_fps(monotonic_ms());  // the cap, or the ambient rate of a still menu
+    if (fps < 60 && _last_step_ms > 0.0 && now - _last_step_ms < 1000.0 / fps - 4.0) return;
     _last_step_ms = now;
     if (_frame()) return;
     // The run is over (a developer mode finished): the program's own ending never runs in a

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
 #include "engine/os/display.h"
 #include "engine/os/gl_context.h"
@@ -240,8 +241,12 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     // While nothing changes on screen the loop only looks for change, at most IDLE_FPS times a
     // second: input still ends the wait at once, and a change shows on the next frame.
+    // A menu or popup whose motion only loops runs at the ambient rate (pace_fps), and input
+    // ends that wait at once too.
     constexpr int IDLE_FPS = 20;
-    const int fps = drew ? std::max(1, _fps_cap) : std::max(1, std::min(_fps_cap, IDLE_FPS));
+    const int paced = pace_fps(monotonic_ms());
+    const bool ambient_wait = paced < _fps_cap;
+    const int fps = drew ? std::max(1, paced) : std::max(1, std::min(paced, IDLE_FPS));
     const uint64_t interval = freq / static_cast<uint64_t>(fps);
     uint64_t now = SDL_GetPerformanceCounter();
     // Paced here even with vsync: virtual and off-screen displays accept a swap interval and
@@ -252,7 +257,7 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
         return;
     }
     const uint32_t ms = static_cast<uint32_t>(((_next_frame_due - now) * 1000 + freq - 1) / freq);
-    if (drew)
+    if (drew && !ambient_wait)
         SDL_Delay(ms);
     else
         SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // input ends the wait at once

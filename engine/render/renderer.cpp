@@ -861,6 +861,7 @@ std::unique_ptr<Renderer> Renderer::create(std::string* error) {
 
 Renderer::~Renderer() {
     target_release(_frame);
+    target_release(_scene);
     if (_impl) _impl->release();
     if (the_renderer == this) the_renderer = nullptr;
 }
@@ -950,14 +951,20 @@ void Renderer::collect_work() {
     _add_fresh_work();
 }
 
-void Renderer::render_frame(Node* root, int w, int h) {
-    _stats = RenderStats{};
-    if (!root || !_impl || _impl->context != gl_context_id()) return;
-    if (measure_work) {
-        _work.begin();
-        _add_fresh_work();
-    }
-    _impl->shadow_size_wanted = shadow_map_size;
+namespace {
+
+// Copies the colour of one target's resolved picture onto another, scaled to fill it.
+void copy_color(const RenderTarget& from, const RenderTarget& to) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+    const bool same = from.w == to.w && from.h == to.h;
+    glBlitFramebuffer(0, 0, from.w, from.h, 0, 0, to.w, to.h, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, to.fbo);
+}
+
+}  // namespace
+
+void Renderer::_render_views(Node* root) {
     std::vector<SubViewport*> views;
     find_views(root, views);
     for (SubViewport* v : views) {
@@ -975,29 +982,86 @@ void Renderer::render_frame(Node* root, int w, int h) {
         target_resolve(v->target);
         ++v->_frames;
     }
-    if (!target_ensure(_frame, std::max(1, w), std::max(1, h), msaa_4x)) {
+}
+
+void Renderer::render_frame(Node* root, int w, int h) {
+    _stats = RenderStats{};
+    const bool have_hint = _have_hint;
+    _have_hint = false;
+    if (!root || !_impl || _impl->context != gl_context_id()) return;
+    if (measure_work) {
+        _work.begin();
+        _add_fresh_work();
+    }
+    _impl->shadow_size_wanted = shadow_map_size;
+    w = std::max(1, w);
+    h = std::max(1, h);
+    const float scale = std::clamp(render_scale, 0.1f, 1.0f);
+    const int sw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(h * scale)));
+    // The 3D scene goes into a target of its own when it is drawn at fewer pixels than the
+    // frame or multisampled; the interface then draws over its copy at the frame's full size.
+    const bool own_target = sw != w || sh != h || msaa_4x;
+    if (!target_ensure(_frame, w, h, false)) {
         if (measure_work) _work.end();
         return;
     }
+    // A world that is the same as the one kept in the scene target is not drawn again.
+    const bool known = have_hint && _hint_known;
+    const bool same_world = known && _scene_valid && _hint_sig == _scene_sig && _scene.fbo && _scene.w == sw &&
+                            _scene.h == sh && _scene.msaa == msaa_4x;
+    if (same_world) {
+        copy_color(_scene, _frame);
+        _stats.world_kept = true;
+    } else if (own_target) {
+        _render_views(root);
+        if (target_ensure(_scene, sw, sh, msaa_4x)) {
+            target_bind_draw(_scene);
+            _impl->render_world(root, sw, sh, false, _stats);
+            target_resolve(_scene);
+            copy_color(_scene, _frame);
+            _scene_sig = _hint_sig;
+            _scene_valid = known;
+        }
+    } else {
+        _render_views(root);
+        target_bind_draw(_frame);
+        _impl->render_world(root, w, h, false, _stats);
+        // A world drawn twice alike is likely to stand still (a paused game, the scene behind a
+        // still popup): keep a copy, so that the frames after it only draw the interface.
+        _scene_valid = false;
+        if (known && _prev_known && _hint_sig == _prev_sig && target_ensure(_scene, w, h, false)) {
+            copy_color(_frame, _scene);
+            _scene_sig = _hint_sig;
+            _scene_valid = true;
+        }
+    }
+    _prev_sig = _hint_sig;
+    _prev_known = known;
+    _stats.render_scale = static_cast<float>(sw) / static_cast<float>(w);
     _stats.msaa_samples = msaa_4x ? 4 : 1;
+    if (same_world) {
+        _stats.shadow_map = _kept_shadow_map;
+    } else {
+        _kept_shadow_map = _stats.shadow_map;
+    }
     target_bind_draw(_frame);
-    _impl->render_world(root, _frame.w, _frame.h, false, _stats);
     the_main_size = {_frame.w, _frame.h};
     if (draw_overlay) {
         glViewport(0, 0, _frame.w, _frame.h);
         draw_overlay(_frame.w, _frame.h);
     }
-    target_resolve(_frame);
     if (measure_work) _work.end();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-uint64_t Renderer::frame_signature(Node* root, int w, int h, bool& known) {
+uint64_t Renderer::world_signature(Node* root, int w, int h, bool& known) {
     known = root && _impl;
     ByteHasher hash;
     if (!known) return 0;
     hash.add(msaa_4x);
     hash.add(shadow_map_size);
+    hash.add(render_scale);
     std::vector<SubViewport*> views;
     find_views(root, views);
     for (SubViewport* v : views) {
@@ -1010,6 +1074,13 @@ uint64_t Renderer::frame_signature(Node* root, int w, int h, bool& known) {
         _impl->hash_world(v, v->width, v->height, hash);
     }
     _impl->hash_world(root, w, h, hash);
+    return hash.value;
+}
+
+uint64_t Renderer::frame_signature(Node* root, int w, int h, bool& known) {
+    ByteHasher hash;
+    hash.add(world_signature(root, w, h, known));
+    if (!known) return 0;
     if (draw_overlay) {
         if (overlay_signature)
             hash.add(overlay_signature(w, h));
@@ -1054,6 +1125,11 @@ void Renderer::attach(SceneTree& tree, Display& display) {
         bool known = false;
         const uint64_t sig = skip_unchanged_frames ? frame_signature(t->root(), w, h, known) : 0;
         if (known && !redraw && _have_last && _frame.fbo && sig == _last_signature) return false;
+        // What the 3D part of this frame is, so that a world that did not move is not drawn again.
+        if (skip_unchanged_frames) {
+            _hint_sig = world_signature(t->root(), w, h, _hint_known);
+            _have_hint = true;
+        }
         render_frame(t->root(), w, h);
         blit_to_window(d->width(), d->height());
         _last_signature = sig;

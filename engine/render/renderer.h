@@ -31,6 +31,7 @@ struct RenderStats {
     int shadow_map = 0;
     float render_scale = 1.0f;
     int msaa_samples = 1;
+    bool world_kept = false;  // the 3D scene was the kept copy of an unchanged world
 };
 
 // The pixel work of the drawn frames since measuring began (see Renderer::measure_work).
@@ -74,9 +75,13 @@ public:
     // overlay's signature. `known` becomes false when part of the frame cannot be hashed (an
     // off-screen view with its own 2D layers, or no overlay signature for an overlay).
     uint64_t frame_signature(Node* root, int w, int h, bool& known);
+    // The same without the overlay: what the 3D passes alone would draw.
+    uint64_t world_signature(Node* root, int w, int h, bool& known);
 
     // Renders the off-screen views under root and then root's world into the frame target of
-    // w x h pixels, then the overlay hook. Does not touch the window.
+    // w x h pixels (through the scene target at render_scale), then the overlay hook. When
+    // attached, a world the same as the last kept one is copied instead of drawn. Does not
+    // touch the window.
     void render_frame(Node* root, int w, int h);
     // Copies the frame target to the window's framebuffer, scaled to fit and centred.
     void blit_to_window(int window_w, int window_h);
@@ -86,9 +91,13 @@ public:
     // Waits until the GL work handed over so far is done (for timing a frame; costs the overlap
     // of the driver's work with the next frame, so only developer statistics use it).
     void finish();
-    // Multisampling of the main frame (off-screen views choose their own).
+    // Multisampling of the main frame's 3D scene (off-screen views choose their own).
     bool msaa_4x = false;
+    // The largest shadow map; the one drawn is sized to the frame.
     int shadow_map_size = 2048;
+    // The 3D scene's share of the frame's pixels (0.1..1): below 1 it is drawn smaller and scaled
+    // up; the overlay always draws at the frame's full size.
+    float render_scale = 1.0f;
 
     // Counts the pixel work of every drawn frame (the 3D passes and the overlay, not the copy
     // to the window) with the driver's queries; off by default.
@@ -107,7 +116,17 @@ public:
 private:
     Renderer() = default;
     std::unique_ptr<Impl> _impl;
+    void _render_views(Node* root);
     RenderTarget _frame;
+    RenderTarget _scene;  // the 3D scene when drawn apart from the frame, or a kept copy of it
+    uint64_t _scene_sig = 0;
+    bool _scene_valid = false;
+    uint64_t _prev_sig = 0;  // the world of the last drawn frame
+    bool _prev_known = false;
+    uint64_t _hint_sig = 0;  // the world of the frame about to be drawn (set by the attached draw)
+    bool _hint_known = false;
+    bool _have_hint = false;
+    int _kept_shadow_map = 0;
     RenderStats _stats;
     GpuWorkMeter _work;
     WorkTotals _work_totals;

@@ -1,4 +1,4 @@
-// The settings popup: sound on or off, the language, the battery saver, the studio's other games, the way back to
+// The settings popup: sound on or off, the language, the battery saver, the graphics quality, the studio's other games, the way back to
 // the main menu (only in play), the credits and the version. An action that changes a setting
 // opens the popup again, so its buttons show the new state.
 #include "addons/vemo_core/game_ui.h"
@@ -48,6 +48,15 @@ public:
         });
         wide(c, tr("SAVE_EXPORT"), "blue", "save_export", [&u] { start_save_export(u); });
         wide(c, tr("SAVE_IMPORT"), "blue", "save_import", [&u] { start_save_import(u); });
+        // Graphics: Auto, High, Low in turn (remembered in the settings file).
+        const GraphicsChoice g = u.main ? u.main->graphics.choice() : GraphicsChoice::AUTO;
+        const std::string g_key = std::string("GRAPHICS_") + (g == GraphicsChoice::HIGH  ? "HIGH"
+                                                              : g == GraphicsChoice::LOW ? "LOW"
+                                                                                         : "AUTO");
+        wide(c, tr("GRAPHICS") + ": " + tr(g_key), "blue", "graphics", [&u, g] {
+            if (u.main) u.main->graphics.set(GraphicsQuality::next(g));
+            u.show_settings();
+        });
         wide(c, tr("MORE_GAMES"), "yellow", "more_games", [] {
             // Only web addresses are opened, by the display; nothing goes through a shell.
             if (Display* d = current_display()) d->open_url(GameUI::site_url("settings"));
