@@ -21,7 +21,10 @@ void BatterySaver::set(bool on) {
 }
 
 void BatterySaver::apply() const {
-    if (Display* d = current_display()) d->set_frame_rate_cap(frame_rate());
+    if (Display* d = current_display()) {
+        d->set_frame_rate_cap(frame_rate());
+        d->set_busy_share(_on ? SAVER_BUSY_SHARE : 1.0);
+    }
 }
 
 }  // namespace zul

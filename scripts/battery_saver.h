@@ -1,5 +1,8 @@
 // The battery saver: a player setting that lowers the frame-rate cap from 60 to 30 frames per
-// second, remembered by the kit's settings store beside the language and sound choices. Idle games stay open for hours; this halves the drawing work.
+// second and keeps the frames to at most half of the processor's time (a device too slow for
+// 30 still rests as long as it works), remembered by the kit's settings store beside the
+// language and sound choices; the graphics quality goes to Low with it (graphics_quality.h).
+// Idle games stay open for hours; this halves the drawing work or better.
 #pragma once
 #include "addons/vemo_core/settings.h"
 
@@ -9,6 +12,7 @@ class BatterySaver {
 public:
     static constexpr int NORMAL_FPS = 60;
     static constexpr int SAVER_FPS = 30;
+    static constexpr double SAVER_BUSY_SHARE = 0.5;
 
     // settings: where the choice is remembered (key "battery_saver"); nullptr keeps it in
     // memory only. The store must outlive the saver. Off unless the settings say otherwise.
@@ -18,7 +22,7 @@ public:
     // Switches it and writes the choice; the cap of the running display follows at once.
     void set(bool on);
     int frame_rate() const { return _on ? SAVER_FPS : NORMAL_FPS; }
-    // Gives the running display (if any) this setting's frame-rate cap.
+    // Gives the running display (if any) this setting's frame-rate cap and busy share.
     void apply() const;
 
 private:

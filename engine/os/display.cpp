@@ -56,6 +56,12 @@ int Display::pace_rule(int cap, bool ambient, bool transient, int64_t ms_since_i
     return std::min(cap, AMBIENT_FPS);
 }
 
+double Display::paced_interval_ms(int fps, double work_ms, double busy_share) {
+    const double cap_ms = 1000.0 / double(std::max(1, fps));
+    if (!(busy_share > 0.0) || busy_share >= 1.0 || !(work_ms > 0.0)) return cap_ms;
+    return std::max(cap_ms, std::min(work_ms / busy_share, 1000.0));
+}
+
 int Display::pace_fps(int64_t now_ms) const {
     return pace_rule(_fps_cap, _ambient, _transient, now_ms - _last_input_ms);
 }

@@ -95,6 +95,14 @@ public:
     // second. Input within the last LIVELY_AFTER_INPUT_MS, or transient motion (a tween that
     // ends, such as a toast), lifts the rate to the cap at once.
     static constexpr int AMBIENT_FPS = 20;
+    // The largest share of real time the frames may keep the processor busy (1: no limit): at
+    // 0.5 a frame that took 60 ms of work is followed by at least 60 ms of rest, so that a
+    // battery saver still saves where the frames are slower than its frame-rate cap.
+    void set_busy_share(double share) { _busy_share = share > 0.05 && share < 1.0 ? share : 1.0; }
+    double busy_share() const { return _busy_share; }
+    // The interval from one frame's start to the next one's for a frame of work_ms: the cap's
+    // interval, or longer to keep within the busy share.
+    static double paced_interval_ms(int fps, double work_ms, double busy_share);
     static constexpr int64_t LIVELY_AFTER_INPUT_MS = 600;
     void set_ambient(bool on) { _ambient = on; }
     bool ambient() const { return _ambient; }
@@ -121,6 +129,7 @@ protected:
 
     int _fps_cap = 60;
     bool _ambient = false;
+    double _busy_share = 1.0;
     bool _transient = false;
     int64_t _last_input_ms = -1000000;
     int _cap_w = 0;

@@ -95,6 +95,7 @@ private:
     bool _vsync = false;
     uint64_t _last_counter = 0;
     uint64_t _next_frame_due = 0;  // performance counter time the next frame may start
+    uint64_t _frame_start = 0;     // when the last wait ended (the frame's work began)
     bool _redraw = true;
     bool _sdl_inited = false;
 };
@@ -240,29 +241,38 @@ bool SdlDisplay::take_redraw_request() {
 void SdlDisplay::wait_for_next_frame(bool drew) {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     // While nothing changes on screen the loop only looks for change, at most IDLE_FPS times a
-    // second: input still ends the wait at once, and a change shows on the next frame.
-    // A menu or popup whose motion only loops runs at the ambient rate (pace_fps), and input
-    // ends that wait at once too.
+    // second: input still ends the wait at once, and a change shows on the next frame. A menu
+    // or popup whose motion only loops runs at the ambient rate (pace_fps), and input ends
+    // that wait at once too.
     constexpr int IDLE_FPS = 20;
     const int paced = pace_fps(monotonic_ms());
     const bool ambient_wait = paced < _fps_cap;
     const int fps = drew ? std::max(1, paced) : std::max(1, std::min(paced, IDLE_FPS));
     const uint64_t interval = freq / static_cast<uint64_t>(fps);
     uint64_t now = SDL_GetPerformanceCounter();
+    uint64_t due = _next_frame_due;
+    // Under a busy share (the battery saver) a slow frame is followed by a rest in proportion.
+    if (drew && _busy_share < 1.0 && _frame_start != 0 && now > _frame_start) {
+        const double work_ms = double(now - _frame_start) * 1000.0 / double(freq);
+        const double span_ms = paced_interval_ms(fps, work_ms, _busy_share);
+        due = std::max(due, _frame_start + static_cast<uint64_t>(span_ms * double(freq) / 1000.0));
+    }
     // Paced here even with vsync: virtual and off-screen displays accept a swap interval and
     // then never wait. With a real vsync the swap has already waited, so this wait is short.
-    if (now >= _next_frame_due) {
+    if (now >= due) {
         // On time or late: the next turn counts from now, so a slow frame causes no burst.
         _next_frame_due = now + interval;
+        _frame_start = now;
         return;
     }
-    const uint32_t ms = static_cast<uint32_t>(((_next_frame_due - now) * 1000 + freq - 1) / freq);
+    const uint32_t ms = static_cast<uint32_t>(((due - now) * 1000 + freq - 1) / freq);
     if (drew && !ambient_wait)
         SDL_Delay(ms);
     else
         SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));  // input ends the wait at once
     now = SDL_GetPerformanceCounter();
-    _next_frame_due = std::min(now, _next_frame_due) + interval;
+    _next_frame_due = std::min(now, due) + interval;
+    _frame_start = now;
 }
 
 bool SdlDisplay::open_url(const std::string& url) { return open_web_address(url); }
