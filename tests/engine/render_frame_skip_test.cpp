@@ -156,3 +156,54 @@ TEST(RenderFramePacing, CapPacesFramesAndInputEndsAnIdleWait) {
     gl.display->set_frame_rate_cap(0);
     EXPECT_EQ(gl.display->frame_rate_cap(), 1);  // never zero or below
 }
+
+// A world that stands still behind a changing interface (a popup over a paused game) is kept and
+// only the interface is drawn again; the kept picture is the one the world would draw. At a
+// render scale below 1 the world draws at fewer pixels and the frame keeps its full size.
+TEST(RenderFrameSkip, AStillWorldIsKeptBehindAChangingOverlayAndScalesUp) {
+    ZUL_REQUIRE_GL(gl, 64, 64);
+    SceneTree tree;
+    auto* we = tree.root()->make_child<WorldEnvironment>();
+    we->environment->background_color = Color(0.1f, 0.1f, 0.4f);
+    auto* cam = tree.root()->make_child<Camera3D>("cam");
+    cam->look_at_from_position({0, 2, 6}, {0, 0, 0});
+    auto* sun = tree.root()->make_child<DirectionalLight3D>("sun");
+    sun->shadow_enabled = true;
+    auto* box = tree.root()->make_child<MeshInstance3D>("box", make_box_mesh());
+    box->material_override = make_standard_material(Color(1, 0, 0));
+    uint64_t overlay_sig = 1;
+    gl.renderer->draw_overlay = [](int, int) {};
+    gl.renderer->overlay_signature = [&overlay_sig](int, int) { return overlay_sig; };
+    gl.renderer->attach(tree, *gl.display);
+    gl.display->poll_events(tree);
+    auto frame = [&] {
+        ++overlay_sig;  // the interface changes every frame
+        tree.frame(1.0 / 60.0);
+        return tree.drew_last_frame();
+    };
+    ASSERT_TRUE(frame());
+    const Image drawn = gl.renderer->capture_frame();
+    ASSERT_TRUE(frame());  // drawn again: now known to stand still, a copy is kept
+    EXPECT_FALSE(gl.renderer->stats().world_kept);
+    ASSERT_TRUE(frame());
+    EXPECT_TRUE(gl.renderer->stats().world_kept);
+    EXPECT_EQ(gl.renderer->stats().draw_calls, 0) << "the kept world is not drawn";
+    EXPECT_EQ(gl.renderer->capture_frame().pixels, drawn.pixels);
+    box->position.x += 0.5f;
+    ASSERT_TRUE(frame());
+    EXPECT_FALSE(gl.renderer->stats().world_kept) << "a world that moved is drawn";
+    EXPECT_GT(gl.renderer->stats().draw_calls, 0);
+
+    gl.renderer->render_scale = 0.5f;
+    ASSERT_TRUE(frame());
+    EXPECT_FLOAT_EQ(gl.renderer->stats().render_scale, 0.5f);
+    const Image half = gl.renderer->capture_frame();
+    EXPECT_EQ(half.width, drawn.width) << "the frame keeps its size; the world is scaled up";
+    EXPECT_EQ(half.height, drawn.height);
+    // The scaled-up world still shows the red box in the middle and the background at the corner.
+    const uint8_t* mid = &half.pixels[(size_t(half.height / 2) * half.width + half.width / 2) * 4];
+    EXPECT_GT(mid[0], 100);
+    EXPECT_LT(mid[2], 100);
+    const uint8_t* corner = &half.pixels[0];
+    EXPECT_GT(corner[2], corner[0]);
+}
