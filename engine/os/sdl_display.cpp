@@ -251,10 +251,12 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
     const uint64_t interval = freq / static_cast<uint64_t>(fps);
     uint64_t now = SDL_GetPerformanceCounter();
     uint64_t due = _next_frame_due;
-    // Under a busy share (the battery saver) a slow frame is followed by a rest in proportion.
-    if (drew && _busy_share < 1.0 && _frame_start != 0 && now > _frame_start) {
+    // Under a busy share (the battery saver, ambient frames) a slow frame is followed by a rest
+    // in proportion.
+    const double share = ambient_wait ? std::min(_busy_share, AMBIENT_BUSY_SHARE) : _busy_share;
+    if (drew && share < 1.0 && _frame_start != 0 && now > _frame_start) {
         const double work_ms = double(now - _frame_start) * 1000.0 / double(freq);
-        const double span_ms = paced_interval_ms(fps, work_ms, _busy_share);
+        const double span_ms = paced_interval_ms(fps, work_ms, share);
         due = std::max(due, _frame_start + static_cast<uint64_t>(span_ms * double(freq) / 1000.0));
     }
     // Paced here even with vsync: virtual and off-screen displays accept a swap interval and

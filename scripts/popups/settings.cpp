@@ -50,9 +50,9 @@ public:
         wide(c, tr("SAVE_IMPORT"), "blue", "save_import", [&u] { start_save_import(u); });
         // Graphics: Auto, High, Low in turn (remembered in the settings file).
         const GraphicsChoice g = u.main ? u.main->graphics.choice() : GraphicsChoice::AUTO;
-        const std::string g_key = std::string("GRAPHICS_") + (g == GraphicsChoice::HIGH  ? "HIGH"
-                                                              : g == GraphicsChoice::LOW ? "LOW"
-                                                                                         : "AUTO");
+        const char* g_key = g == GraphicsChoice::HIGH ? "GRAPHICS_HIGH"
+                            : g == GraphicsChoice::LOW ? "GRAPHICS_LOW"
+                                                       : "GRAPHICS_AUTO";
         wide(c, tr("GRAPHICS") + ": " + tr(g_key), "blue", "graphics", [&u, g] {
             if (u.main) u.main->graphics.set(GraphicsQuality::next(g));
             u.show_settings();
