@@ -1,6 +1,6 @@
 // The battery saver: a player setting that lowers the frame-rate cap from 60 to 30 frames per
-// second and keeps the frames to at most 40 % of real time (a device too slow for 30 still
-// rests one and a half times as long as it works), remembered by the kit's settings store beside the
+// second and keeps the frames to at most 0.4 s of processor time per second (a device too slow
+// for 30 still rests one and a half times as long as it works), remembered by the kit's settings store beside the
 // language and sound choices; the graphics quality goes to Low with it (graphics_quality.h).
 // Idle games stay open for hours; this halves the drawing work or better.
 #pragma once

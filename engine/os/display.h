@@ -95,12 +95,13 @@ public:
     // second. Input within the last LIVELY_AFTER_INPUT_MS, or transient motion (a tween that
     // ends, such as a toast), lifts the rate to the cap at once.
     static constexpr int AMBIENT_FPS = 20;
-    // Ambient frames also keep to this share of real time: a device too slow for AMBIENT_FPS
-    // rests twice as long as each frame worked.
+    // Ambient frames also keep to this share (see set_busy_share): a device too slow for
+    // AMBIENT_FPS rests twice as long as each frame worked.
     static constexpr double AMBIENT_BUSY_SHARE = 1.0 / 3.0;
-    // The largest share of real time the frames may keep the processor busy (1: no limit): at
-    // 0.5 a frame that took 60 ms of work is followed by at least 60 ms of rest, so that a
-    // battery saver still saves where the frames are slower than its frame-rate cap.
+    // The most processor time the frames may use per second of real time, in seconds (1: no
+    // limit; the window display counts all of the program's threads): at 0.5 a frame that took
+    // 60 ms of processor time is followed by at least 60 ms of rest, so that a battery saver
+    // still saves where the frames are slower than its frame-rate cap (a software renderer).
     void set_busy_share(double share) { _busy_share = share > 0.05 && share < 1.0 ? share : 1.0; }
     double busy_share() const { return _busy_share; }
     // The interval from one frame's start to the next one's for a frame of work_ms: the cap's

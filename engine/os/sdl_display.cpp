@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "engine/core/clock.h"
 #include "engine/core/scene_tree.h"
@@ -96,6 +97,7 @@ private:
     uint64_t _last_counter = 0;
     uint64_t _next_frame_due = 0;  // performance counter time the next frame may start
     uint64_t _frame_start = 0;     // when the last wait ended (the frame's work began)
+    double _frame_cpu_ms = 0.0;    // the program's processor time then
     bool _redraw = true;
     bool _sdl_inited = false;
 };
@@ -254,8 +256,11 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
     // Under a busy share (the battery saver, ambient frames) a slow frame is followed by a rest
     // in proportion.
     const double share = ambient_wait ? std::min(_busy_share, AMBIENT_BUSY_SHARE) : _busy_share;
+    // The frame's work is the processor time the program used since the last wait ended, all
+    // threads together: a software renderer's helper threads count as the work they are.
+    const double cpu_now_ms = double(std::clock()) * 1000.0 / double(CLOCKS_PER_SEC);
     if (drew && share < 1.0 && _frame_start != 0 && now > _frame_start) {
-        const double work_ms = double(now - _frame_start) * 1000.0 / double(freq);
+        const double work_ms = cpu_now_ms - _frame_cpu_ms;
         const double span_ms = paced_interval_ms(fps, work_ms, share);
         due = std::max(due, _frame_start + static_cast<uint64_t>(span_ms * double(freq) / 1000.0));
     }
@@ -265,6 +270,7 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
         // On time or late: the next turn counts from now, so a slow frame causes no burst.
         _next_frame_due = now + interval;
         _frame_start = now;
+        _frame_cpu_ms = cpu_now_ms;
         return;
     }
     const uint32_t ms = static_cast<uint32_t>(((due - now) * 1000 + freq - 1) / freq);
@@ -275,6 +281,7 @@ void SdlDisplay::wait_for_next_frame(bool drew) {
     now = SDL_GetPerformanceCounter();
     _next_frame_due = std::min(now, due) + interval;
     _frame_start = now;
+    _frame_cpu_ms = double(std::clock()) * 1000.0 / double(CLOCKS_PER_SEC);
 }
 
 bool SdlDisplay::open_url(const std::string& url) { return open_web_address(url); }
