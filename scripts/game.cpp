@@ -48,7 +48,7 @@ consteval PlayerField currency_field(std::string_view key, FieldDefault def) {
 
 // Every field of the record, in the order reload() creates them. Loading, storing, the type
 // checks and the known keys all come from here; add() and spend() take the currencies' fields.
-const std::array<PlayerField, 26> PLAYER_FIELDS = {{
+const auto PLAYER_FIELDS = std::to_array<PlayerField>({
     currency_field("coins", FieldDefault::START_BALANCE),
     currency_field("gems", FieldDefault::START_BALANCE),
     currency_field("bolts", FieldDefault::START_BALANCE),
@@ -75,7 +75,7 @@ const std::array<PlayerField, 26> PLAYER_FIELDS = {{
     {"auto", &PlayerState::auto_forge, FieldDefault::BUILT_IN},
     {"speed", &PlayerState::speed, FieldDefault::BUILT_IN},
     {"stats", &PlayerState::stats, FieldDefault::ZERO_COUNTERS},
-}};
+});
 
 // The end time of a factory timer that is due whatever the clock says (see _set_forge_end).
 constexpr double FORGE_DUE_AT_ONCE = 1e-9;

@@ -188,8 +188,7 @@ public:
     const std::string& screen() const { return _screen_name; }
     // The open popup's name ("settings", "compare", ...); empty when none is open.
     const std::string& modal_name() const;
-    // The HUD's world/stage line and wave line, built when asked (never in the fast loop).
-    std::string stage_line() const;
+    // The HUD's wave line, built when asked (never in the fast loop).
     std::string wave_line() const;
     int64_t round() const { return _round; }
     const std::vector<std::string>& toasts() const { return _toast_log; }

@@ -412,13 +412,6 @@ void ZulUI::_write_lines() {
     _wave_stale = false;
 }
 
-std::string ZulUI::stage_line() const {
-    if (!DB) return "";
-    if (_raid_floor >= 0) return trf("FLOOR", _raid_floor + 1);
-    int64_t w = DB->world_of(_stage);
-    return trf("WORLD_N", w + 1, DB->world_name(w)) + "  " + DB->stage_label(_stage);
-}
-
 std::string ZulUI::wave_line() const {
     int64_t max_rounds = DB ? DB->max_rounds() : 0;
     return trf("WAVE_LINE", _wave_i + 1, _wave_n, _round, max_rounds);

@@ -29,8 +29,8 @@ TEST(CurrencyTable, EveryRowHasItsOwnFieldIconAndNameInBothLanguages) {
         EXPECT_TRUE(keys.insert(c.key).second) << c.key << " twice";
         EXPECT_EQ(std::find(fields.begin(), fields.end(), c.field), fields.end()) << c.key << " shares a field";
         fields.push_back(c.field);
-        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(ZUL_SOURCE_DIR) + "/assets/ui/icons/" + c.icon + ".png"))
-            << c.key << ": no icon " << c.icon;
+        const std::filesystem::path icon = std::filesystem::path(ZUL_SOURCE_DIR) / "assets/ui/icons" / c.icon;
+        EXPECT_TRUE(std::filesystem::is_regular_file(icon.string() + ".png")) << c.key << ": no icon " << c.icon;
         EXPECT_EQ(Color::from_hex(c.color).to_hex_rgba(), std::string(c.color + 1) + "ff") << c.key << " colour";
         for (int i = 0; i < 2; ++i)
             EXPECT_TRUE(tables[i].contains(c.text_key) && tables[i][c.text_key].is_string())
