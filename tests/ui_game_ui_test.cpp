@@ -3,6 +3,8 @@
 // count-up, the studio address and the sponsor card's countdown and single completion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,23 @@ TEST_F(GameUiTest, SiteUrlMarksTheSourceSafely) {
     EXPECT_EQ(odd.find('"'), std::string::npos);
     EXPECT_EQ(odd.find("&c="), std::string::npos);
     EXPECT_NE(odd.find("a%20b%26c%3Dd%2F..%2F%22x"), std::string::npos);
+}
+
+TEST_F(GameUiTest, SiteUrlNamesTheGameFromTheProjectSettings) {
+    // This project names no source of its own: the game's folder name is the default.
+    EXPECT_NE(GameUI::site_url("menu").find("?utm_source=zultanks&utm_medium=menu"), std::string::npos);
+    // Another project's setting is used, encoded like the medium.
+    const std::string dir = testing::TempDir() + "zul_site_source";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream out(dir + "/project.json");
+        out << R"({"vemo_core/site_source": "other game&x=1"})";
+    }
+    const std::string saved = res_root();
+    set_res_root(dir);
+    const std::string u = GameUI::site_url("menu");
+    set_res_root(saved);
+    EXPECT_NE(u.find("?utm_source=other%20game%26x%3D1&utm_medium=menu"), std::string::npos) << u;
 }
 
 TEST_F(GameUiTest, BrandTagShowsTheStudio) {

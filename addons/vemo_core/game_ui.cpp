@@ -10,12 +10,15 @@
 #include "addons/vemo_core/sfx.h"
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
+#include "engine/os/project_settings.h"
 
 namespace zul::GameUI {
 
 namespace {
 
 constexpr const char* STUDIO_GAMES_URL = "https://korveth.com/games";
+// The project setting that names the game in the studio site's addresses.
+constexpr const char* SITE_SOURCE_SETTING = "vemo_core/site_source";
 
 struct ButtonColors {
     Color fill;
@@ -227,11 +230,13 @@ std::unique_ptr<Control> brand_tag(float font_size) {
     return row;
 }
 
-std::string site_url(const std::string& source) {
-    // The source is written into the address as a query value, percent-encoded, so no text
-    // can change where the address leads.
+namespace {
+
+// A text written into an address as a query value, percent-encoded, so that no text can change
+// where the address leads.
+std::string query_value(const std::string& text) {
     std::string enc;
-    for (unsigned char ch : source) {
+    for (unsigned char ch : text) {
         if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
             enc += char(ch);
         } else {
@@ -241,7 +246,20 @@ std::string site_url(const std::string& source) {
             enc += HEX[ch & 15];
         }
     }
-    return std::string(STUDIO_GAMES_URL) + "?utm_source=zultanks&utm_medium=" + enc;
+    return enc;
+}
+
+}  // namespace
+
+std::string site_url(const std::string& source) {
+    // Which game sent the visitor: the project setting, "zultanks" when the project names none.
+    const std::string game = project_setting(SITE_SOURCE_SETTING, "zultanks");
+    std::string url = STUDIO_GAMES_URL;
+    url += "?utm_source=";
+    url += query_value(game);
+    url += "&utm_medium=";
+    url += query_value(source);
+    return url;
 }
 
 // ---------------------------------------------------------------------------- sponsor card
