@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include <epoxy/gl.h>
 
 
 namespace zul {
@@ -47,7 +46,7 @@ void ToolRuntime::frame() {
     // Let the frame finish before the next one starts. Off-screen (no window swap to wait on),
     // llvmpipe otherwise lets a frame's drawing overlap the next one's, and on busy scenes
     // triangles then go missing at random; the tools' pictures must not depend on timing.
-    glFinish();
+    _renderer->finish();
 }
 
 void ToolRuntime::frames(int n) {
