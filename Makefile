@@ -118,7 +118,7 @@ FUZZ_SECONDS ?= 60
 # A fixed seed makes a run repeatable: a slower machine tries a prefix of the same inputs.
 # FUZZ_SEED=0 lets libFuzzer pick a fresh one for a longer hunt.
 FUZZ_SEED ?= 1
-FUZZ_TARGETS := save data lang fight remote record
+FUZZ_TARGETS := save data lang fight remote record json
 fuzz: fuzz-deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
 	  -DCMAKE_CXX_COMPILER=clang++-14 -DZUL_FUZZ=ON -DZUL_DEBUG_INFO=$(DEBUG_INFO)
