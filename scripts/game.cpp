@@ -253,6 +253,9 @@ Json& Progression::_save_root() const {
 
 void Progression::reload() {
     Json& root = _save_root();
+    // The kit's loader never hands over a file whose record is missing or not a map (it moves
+    // such a file aside and takes the backup), so a missing record here is a new save: no file
+    // yet, or one the driver wiped. Anything else in its place comes from code, not from a file.
     auto it = root.find("g");
     if (it == root.end() || !it->is_object()) root["g"] = Json::object();
     const Json& m = root["g"];
