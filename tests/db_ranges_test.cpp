@@ -45,27 +45,58 @@ bool load_docs(GameData& d, const Json (&docs)[7]) {
 }
 
 // One number of a document: the file, its JSON pointer, and its place with list entries written
-// as "[]" (the first place of each such pattern is tried).
+// as "[]" and the keys of reward and profile maps as "*" (the first place of each such pattern is
+// tried).
 struct Leaf {
     size_t file;
     Json::json_pointer at;
     std::string pattern;
 };
 
-void collect(const Json& v, size_t file, const Json::json_pointer& at, const std::string& pattern,
+// Maps whose keys are names (a currency, a profile), each holding the same kind of value.
+bool keys_are_names(const std::string& key) {
+    return key == "reward" || key == "first" || key == "repeat" || key == "daily_crate" || key == "profiles";
+}
+
+void collect(const Json& v, size_t file, const Json::json_pointer& at, const std::string& pattern, bool named,
              std::map<std::string, Leaf>& out) {
     if (v.is_number()) {
         out.emplace(std::to_string(file) + pattern, Leaf{file, at, pattern});
     } else if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            // Language names are texts; a map of names is left out.
-            collect(it.value(), file, at / it.key(), pattern + "." + it.key(), out);
-        }
+        for (auto it = v.begin(); it != v.end(); ++it)
+            collect(it.value(), file, at / it.key(), pattern + "." + (named ? "*" : it.key()), keys_are_names(it.key()),
+                    out);
     } else if (v.is_array()) {
-        // Enemy rows and level rows have a meaning per column: each column is its own pattern.
+        // Enemy rows, level rows and pairs have a meaning per column: each column is its own pattern.
         const bool by_column = !v.empty() && v[0].is_number();
         for (size_t i = 0; i < v.size(); ++i)
-            collect(v[i], file, at / i, pattern + (by_column ? "[" + std::to_string(i) + "]" : "[]"), out);
+            collect(v[i], file, at / i, pattern + (by_column ? "[" + std::to_string(i) + "]" : "[]"), false, out);
+    }
+}
+
+std::map<std::string, Leaf> leaves_of(const Json (&docs)[7]) {
+    std::map<std::string, Leaf> out;
+    for (size_t f = 0; f < 7; ++f) collect(docs[f], f, Json::json_pointer(), "", false, out);
+    return out;
+}
+
+// Sets each leaf to each absurd value in a copy of docs: loading must refuse in one line naming
+// the leaf's file.
+void expect_refused(const Json (&base)[7], const std::vector<Leaf>& leaves) {
+    // A hostile file's values: a price of -9.2e18, coins of 1e308.
+    for (const Leaf& leaf : leaves) {
+        for (double value : {-9.2e18, 1e308}) {
+            Json docs[7];
+            for (size_t i = 0; i < 7; ++i) docs[i] = base[i];
+            docs[leaf.file][leaf.at] = value;
+            GameData d;
+            const std::string what = std::string(NAMES[leaf.file]) + leaf.pattern + " = " + std::to_string(value);
+            EXPECT_FALSE(load_docs(d, docs)) << what << " loads";
+            const std::string& e = d.error();
+            EXPECT_EQ(e.rfind(std::string("data file data/") + NAMES[leaf.file] + ".json: ", 0), 0u) << what << ": " << e;
+            EXPECT_EQ(e.find('\n'), std::string::npos) << what;
+            EXPECT_LT(e.size(), 300u) << what;
+        }
     }
 }
 
@@ -77,29 +108,32 @@ TEST(DbRanges, EveryNumberOfTheDataRefusesAbsurdValues) {
         GameData d;
         ASSERT_TRUE(load_docs(d, base.docs)) << "the committed data loads unchanged: " << d.error();
     }
-    std::map<std::string, Leaf> leaves;
-    for (size_t f = 0; f < 7; ++f) collect(base.docs[f], f, Json::json_pointer(), "", leaves);
-    ASSERT_GT(leaves.size(), 60u) << "every kind of number of the seven files";
-
-    // A hostile file's values: a price of -9.2e18, coins of 1e308.
-    const double absurd[] = {-9.2e18, 1e308};
-    size_t tried = 0;
-    for (const auto& [key, leaf] : leaves) {
-        for (double value : absurd) {
-            Json docs[7];
-            for (size_t i = 0; i < 7; ++i) docs[i] = base.docs[i];
-            docs[leaf.file][leaf.at] = value;
-            GameData d;
-            ++tried;
-            const std::string what = std::string(NAMES[leaf.file]) + leaf.pattern + " = " + std::to_string(value);
-            EXPECT_FALSE(load_docs(d, docs)) << what << " loads";
-            const std::string& e = d.error();
-            EXPECT_EQ(e.rfind(std::string("data file data/") + NAMES[leaf.file] + ".json: ", 0), 0u) << what << ": " << e;
-            EXPECT_EQ(e.find('\n'), std::string::npos) << what;
-            EXPECT_LT(e.size(), 300u) << what;
-        }
+    // Every kind of number of the committed files is tried, on the small test set where it has
+    // the same kind (loading it is quick) and on the committed files where it has not.
+    testdata::Docs small = testdata::small_docs();
+    small.forge["ftue"] = Json::array({Json{{"n", 0}, {"rarity", 0}, {"slot", 1}, {"level", 1},
+                                            {"hp", 5}, {"atk", 2}, {"def", 1}, {"agl", 1}}});
+    small.ranks["ranks"][1]["quests"] = Json::array({Json{{"t", "forge"}, {"v", 2}, {"reward", {{"coins", 5}}}}});
+    const Json small_docs[7] = {small.campaign, small.enemies, small.forge, small.levels, small.ranks, small.raid,
+                                small.balance};
+    {
+        GameData d;
+        ASSERT_TRUE(load_docs(d, small_docs)) << d.error();
     }
-    EXPECT_GT(tried, 120u);
+    const std::map<std::string, Leaf> committed_leaves = leaves_of(base.docs);
+    const std::map<std::string, Leaf> small_leaves = leaves_of(small_docs);
+    ASSERT_GT(committed_leaves.size(), 60u) << "every kind of number of the seven files";
+    std::vector<Leaf> on_small, on_committed;
+    for (const auto& [pattern, leaf] : committed_leaves) {
+        auto it = small_leaves.find(pattern);
+        if (it != small_leaves.end())
+            on_small.push_back(it->second);
+        else
+            on_committed.push_back(leaf);
+    }
+    EXPECT_LT(on_committed.size(), 10u) << "the small set holds nearly every kind";
+    expect_refused(small_docs, on_small);
+    expect_refused(base.docs, on_committed);
 }
 
 TEST(DbRanges, ARefusalNamesThePlaceAndTheValue) {
