@@ -75,7 +75,7 @@ TEST(JsonRead, BoundsRefuseHostileTextsWithOneLine) {
 // JSON (an image in place of a save used to be reported as nesting too deep).
 TEST(JsonRead, RefusalsNameWhatWasWrong) {
     const std::pair<std::string, const char*> cases[] = {
-        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", 96),
+        {std::string("\x89PNG\r\n\x1a\n") + std::string("\0\0\0\r", 4) + "IHDR" + std::string(65, '['),
          "a PNG image"},
         {"\xff\xd8\xff\xe0{{{", "a JPEG image"},
         {"", "empty"},
