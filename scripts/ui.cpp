@@ -375,20 +375,31 @@ void ZulUI::_tell_save_recovery() {
     toast(tr(Save->loaded_from_backup() ? "SAVE_RESTORED" : "SAVE_LOST"), Color::from_hex(GOLD));
 }
 
+// Where the warning line's top goes: below the HUD's wave line (wherever the HUD's layout puts
+// it), or below the menu's title and subtitle.
+float ZulUI::_save_warning_top() {
+    if (_screen_name == "menu") return SAVE_WARNING_TOP_MENU;
+    float top = SAVE_WARNING_TOP_HUD;
+    if (_h.wave && _h.wave->is_visible_in_tree()) top = std::max(top, _h.wave->visual_rect().bottom() - root->visual_rect().y + 12.0f);
+    return top;
+}
+
 // Shows, changes or removes the warning line as the save's writes fail and work again.
 void ZulUI::_update_save_warning() {
     const WriteTrouble trouble = Save ? Save->write_trouble() : WriteTrouble::NONE;
-    // The line is built again when the trouble, the screen (its place) or the language changes.
+    // The line is built again when the trouble, the screen or the language changes, and moves
+    // when the screen's layout does.
     const std::string shown_for = _screen_name + "/" + (Lang ? Lang->current : std::string());
-    if (trouble == _warned_trouble && shown_for == _warned_for) return;
+    if (trouble == _warned_trouble && shown_for == _warned_for) {
+        if (_save_warning && _save_warning_top() != _warned_top) _place_save_warning();
+        return;
+    }
     _warned_trouble = trouble;
     _warned_for = shown_for;
     if (_save_warning) {
         discard(_save_warning);
         _save_warning = nullptr;
     }
-    const float top = _screen_name == "menu" ? SAVE_WARNING_TOP_MENU : SAVE_WARNING_TOP_HUD;
-    float toasts_top = 300.0f;
     if (trouble != WriteTrouble::NONE) {
         auto* p = _warning_layer->make_child<Panel>();
         p->name = "save_warning";
@@ -397,13 +408,22 @@ void ZulUI::_update_save_warning() {
         st.set_margins(TOAST_PAD_X, 10, TOAST_PAD_X, 12);
         p->set_style(st);
         p->set_anchors(0.5f, 0, 0.5f, 0);
-        p->set_offsets(-TOAST_COLUMN_W / 2, top, TOAST_COLUMN_W / 2, top);  // as tall as its text
         Label* l = p->add_child(widgets::lbl(tr(save_trouble_key(trouble)), 34.0f, Color(1.0f, 0.86f, 0.55f, 1.0f)));
         l->name = "save_warning_text";
         l->set_custom_minimum_size({TOAST_COLUMN_W - 2.0f * TOAST_PAD_X, 0.0f});
         l->set_autowrap(true);
         _save_warning = p;
-        toasts_top = top + p->minimum_size().y + 12.0f;
+    }
+    _place_save_warning();
+}
+
+// Puts the warning line at its place and the toasts below it (at their own place without it).
+void ZulUI::_place_save_warning() {
+    float toasts_top = 300.0f;
+    _warned_top = _save_warning_top();
+    if (_save_warning) {
+        _save_warning->set_offsets(-TOAST_COLUMN_W / 2, _warned_top, TOAST_COLUMN_W / 2, _warned_top);  // as tall as its text
+        toasts_top = _warned_top + _save_warning->minimum_size().y + 12.0f;
     }
     _toasts->set_offsets(-TOAST_COLUMN_W / 2, toasts_top, TOAST_COLUMN_W / 2, toasts_top);
 }

@@ -281,7 +281,10 @@ private:
     Control* _save_warning = nullptr;
     WriteTrouble _warned_trouble = WriteTrouble::NONE;
     std::string _warned_for;
+    float _warned_top = 0.0f;
     void _update_save_warning();
+    void _place_save_warning();
+    float _save_warning_top();
     void _tell_save_recovery();
     Control* _popup_node = nullptr;
     Control* _popup_dim = nullptr;
