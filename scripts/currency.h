@@ -5,6 +5,7 @@
 // back, but nothing ever adds to it.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,9 +40,12 @@ constexpr const Currency* find_currency(std::string_view key) {
 
 // The row of a key written in code (only at compile time: a key that is no currency does not
 // compile).
+// Found by position, not through find_currency(): GCC's undefined-behaviour checks make a
+// comparison of pointers into the table no constant expression.
 consteval const Currency& currency(std::string_view key) {
-    const Currency* c = find_currency(key);
-    return c != nullptr ? *c : throw "not a currency";
+    for (size_t i = 0; i < CURRENCIES.size(); ++i)
+        if (CURRENCIES[i].key == key) return CURRENCIES[i];
+    throw "not a currency";
 }
 
 }  // namespace zul
