@@ -141,8 +141,8 @@ RANKS = [
     ("Senior Colonel", "Thượng tá", 88), ("Brigadier", "Thiếu tướng", 94), ("Major General", "Trung tướng", 99),
     ("Lieutenant General", "Thượng tướng", 104), ("General", "Đại tướng", 109), ("Field Marshal", "Nguyên soái", 120),
 ]
-QUEST_STAGE_AT = 0.4           # a rank's stage quest asks for where the plan stands at this share of the
-QUEST_FORGE_AT = 0.7           # rank's planned time, its factory quest likewise
+QUEST_STAGE_AT = 0.33          # a rank's stage quest asks for where the plan stands at this share of the
+QUEST_FORGE_AT = 0.67          # rank's planned time, its factory quest likewise
 
 
 def rank_of_level(level):
@@ -281,10 +281,11 @@ def upgrade_steps(level):
     return min(3 + level // 3, 8)
 
 
-# The first session should reach automatic forging: the timers up to that level and the two after
-# it are short and fixed. The time they no longer take is spread over the later timers (CARRY_TO,
+# The first session should reach automatic forging: the timers up to that level and the four after
+# it are short and fixed (the factory of the 5-8 snapshot stands near level 10 only if levels 6 and 7
+# come quickly too). The time they no longer take is spread over the later timers (CARRY_TO,
 # in proportion to their planned length); a long timer is a wall of its own, so it is spread thin.
-EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0}
+EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0, 6: 9000.0, 7: 12000.0}
 CARRY_SHARE = 0.5              # share of the time saved early that the later timers take on
 CARRY_TO = range(6, FORGE_LEVELS + 1)
 # Coins are worth keeping in hand only when they buy something: from this factory level on a paid step
@@ -324,7 +325,8 @@ KINDS = {
     "boss": (2.6, 1.3, 1.3, 1.05),
     "raid": (1.0, 1.0, 1.2, 1.0),      # a raid boss fights alone: its strength is in the floor's knobs
 }
-HITS_TO_KILL = 12.0             # player's hits to destroy a base enemy
+HITS_TO_KILL = 10.0             # player's hits to destroy a base enemy (fewer: shorter fights, so a
+                               # player who plays in short sessions gets through a stage in fewer days)
 WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 7: 0.95, 8: 0.96, 9: 0.93}
                                # measured corrections per world (index): the first worlds, whose shorter
                                # stages fall behind the plan, and the last, where the factory is maxed and
@@ -433,7 +435,9 @@ BALANCE = {
     "exp_per_forge": EXP_PER_FORGE,
     "unlock": {"offline": 3, "forge_upgrade": "1-5", "auto_forge": 3, "raid": 8, "shop": 3},
     "offline_first": 600.0,
-    "offline_max": 28800.0,
+    # Passive income accrues for at most this long: a player who is away all day collects a few hours
+    # of it, not a whole day's, so coins keep their worth against the factory's prices.
+    "offline_max": 5400.0,
     "offline_popup_min": 300.0,
     "turbo_sec": 300.0,
     "ad_skip_sec": 900.0,
