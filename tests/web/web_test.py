@@ -770,10 +770,18 @@ def main():
                              "zulTimes.push(['press', performance.now()]), true); Module.zulSynced = () => "
                              "zulTimes.push(['stored', performance.now()]); true")
             global_page.tap(x, y)
-            # The game takes a press in its next frame (up to about 0.1 s on this software
-            # renderer), so the kill lands 0.3 s after the forge when it comes 0.4 s after the press.
-            t0 = time.monotonic()
-            time.sleep(max(0.0, 0.4 - (time.monotonic() - t0) - 0.02))
+            # The game takes a press in its next frame, which on a software renderer with few
+            # cores can be a good part of a second away: the kill lands 0.3 s after the forge
+            # shows on its button (the decision made), however long that took.
+            deadline = time.monotonic() + 20.0
+            while True:
+                _, shown = bolts_on_forge(global_page.ui())
+                if shown is not None and shown.isdigit() and int(shown) == int(before) - 1:
+                    break
+                if time.monotonic() > deadline:
+                    raise RuntimeError("the forge was not taken within 20 s of the tap")
+                time.sleep(0.02)
+            time.sleep(0.3)
             times = global_page.eval("JSON.stringify(zulTimes)")
             try:
                 global_page.cmd("Page.crash", timeout=5)
