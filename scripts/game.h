@@ -2,6 +2,10 @@
 // save data under "g") and every rule that changes it: currencies, experience and levels,
 // forging and equipment, the factory upgrade, campaign progress, ranks and quests, passive
 // income, raid keys, the daily crate and the gem shop.
+// Progression is the one front over the record; its rules live in one file per concern:
+// game.cpp (the record, loading and storing, notification, currencies, stats, levels),
+// game_ranges.cpp (mending loaded values), game_forge.cpp, game_campaign.cpp and game_timed.cpp
+// (the groups of the same names below). Their shared helpers are in game_internal.h.
 // Most operations end with touch(): the save is marked dirty, then `changed` is emitted.
 // `leveled` and `forge_upgraded` are always emitted before the `changed` of the same operation.
 #pragma once
@@ -166,7 +170,7 @@ public:
     // media mode stages a late-game player this way).
     void replace_record(PlayerState record);
 
-    // Forging, equipment, factory.
+    // Forging, equipment, factory (game_forge.cpp).
     int64_t hammers() const;
     bool can_forge() const;
     std::optional<GearItem> forge_one();  // nullopt when there was no bolt
@@ -190,7 +194,7 @@ public:
     bool forge_use_turbo(int64_t count);
     void forge_tick();
 
-    // Campaign, ranks, quests.
+    // Campaign, ranks, quests (game_campaign.cpp).
     void stage_won(int64_t stage);
     void stage_lost(int64_t stage);
     bool campaign_done() const;
@@ -200,7 +204,7 @@ public:
     bool can_promote() const;
     bool promote();
 
-    // Timed rewards.
+    // Timed rewards: passive income, raid keys, the daily crate, the gem shop (game_timed.cpp).
     bool passive_unlocked() const;
     double passive_seconds() const;
     RewardMap passive_reward() const;
@@ -218,16 +222,21 @@ public:
     bool shop_buy(const Json& item);
 
 private:
+    // game.cpp
     void _decided();    // marks the save for a prompt write (a decision of the player's)
     void _level_loop();  // raises levels while the cap and the stored experience allow
-    void _keys_tick();
     std::string _today() const;
     Json& _save_root() const;                 // Save->data, or the in-memory document
-    void _passive_unlock_test();
+    // game_ranges.cpp
+    void _mend_loaded_values();  // brings the values reload() read into their ranges
+    // game_forge.cpp
+    void _set_forge_end(double t);
+    // game_campaign.cpp
     bool _quest_done(const Json& row) const;     // a quest row of the current rank is fulfilled
     bool _quest_claimed(int64_t index) const;  // its reward was taken
-    void _set_forge_end(double t);
-    void _mend_loaded_values();  // brings the values reload() read into their ranges
+    // game_timed.cpp
+    void _keys_tick();
+    void _passive_unlock_test();  // starts the income clock once the level unlocks it
 
     std::vector<std::string> _mended;
 
