@@ -88,7 +88,7 @@ void BM_SimulateThreeTankWave(benchmark::State& state) {
         for (size_t i = 0; i < s.wave.size(); ++i) es.push_back(BattleSim::make_unit(int64_t(i + 1), 1, s.wave[i]));
         BattleResult r = sim.simulate(ps, es, BattleRules{s.rounds}, seed++);
         events += int64_t(r.events.size());
-        wins += r.result == "win";
+        wins += r.result == Outcome::WIN;
         benchmark::DoNotOptimize(r);
         sim.reuse_events(std::move(r.events));
     }

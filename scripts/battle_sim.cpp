@@ -117,7 +117,7 @@ BattleResult BattleSim::simulate(std::vector<Unit>& player_side, std::vector<Uni
     _prepare_fight();
 
     BattleResult res;
-    res.result = "draw";
+    res.result = Outcome::DRAW;
     res.rounds = max_rounds;
     const int64_t played = _play_rounds(max_rounds, res);
     // The caller's units carry the outcome from here on: health, and a stun still pending (a
@@ -417,12 +417,12 @@ int64_t play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res)
         f.round_no = r;
         f.round();
         if (f.alive0 == 0) {
-            res.result = "lose";
+            res.result = Outcome::LOSE;
             res.rounds = r;
             return r;
         }
         if (f.alive1 == 0) {
-            res.result = "win";
+            res.result = Outcome::WIN;
             res.rounds = r;
             return r;
         }

@@ -10,6 +10,7 @@
 #include "engine/core/json_read.h"
 #include "engine/core/rng.h"
 #include "scripts/gear.h"
+#include "scripts/outcome.h"
 
 namespace zul {
 
@@ -73,7 +74,7 @@ struct BattleRules {
 };
 
 struct BattleResult {
-    std::string result = "draw";  // "win", "lose" or "draw"
+    Outcome result = Outcome::DRAW;
     int64_t rounds = 0;
     std::vector<BattleEvent> events;
 };

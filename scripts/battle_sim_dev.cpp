@@ -48,7 +48,8 @@ int BattleSim::self_test() {
         BattleResult r = duel(block_of(100, 5, 0, 100), block_of(10, 1, 50, 50), 15, 1);
         bool ok = r.events.size() > 1 && r.events[1].t == BattleEvent::Type::ATK && r.events[1].dmg == 1;
         if (!ok) fail("FAIL def floor " + event_text(r, 1));
-        if (!(r.result == "win" && r.rounds == 10)) fail("FAIL def floor rounds " + r.result + std::to_string(r.rounds));
+        if (!(r.result == Outcome::WIN && r.rounds == 10))
+            fail("FAIL def floor rounds " + std::string(outcome_key(r.result)) + std::to_string(r.rounds));
     }
     {  // critical hit
         StatBlock p = block_of(100, 30, 0, 100);
@@ -60,7 +61,7 @@ int BattleSim::self_test() {
     }
     {  // draw
         BattleResult r = duel(block_of(1000, 1, 0, 100), block_of(1000, 1, 0, 50), 15, 3);
-        if (r.result != "draw") fail("FAIL draw " + r.result);
+        if (r.result != Outcome::DRAW) fail("FAIL draw " + std::string(outcome_key(r.result)));
     }
     {  // stun before the victim acts
         StatBlock p = block_of(1000, 2, 0, 200);
@@ -97,8 +98,8 @@ int BattleSim::self_test() {
         for (const BattleEvent& ev : r.events) {
             if (ev.t == BattleEvent::Type::ATK) kinds.push_back(ev.k);
         }
-        if (kinds != Json::array({ATTACK, COMBO, COMBO}) || r.result != "win") {
-            fail("FAIL combo order " + kinds.dump() + r.result);
+        if (kinds != Json::array({ATTACK, COMBO, COMBO}) || r.result != Outcome::WIN) {
+            fail("FAIL combo order " + kinds.dump() + outcome_key(r.result));
         }
     }
     {  // counter
@@ -210,7 +211,7 @@ int run_fight_file(const std::string& path) {
     BattleResult r = sim.simulate(ps, es, rules, json_int(doc["seed"]));
 
     Json head = Json::object();
-    head["result"] = r.result;
+    head["result"] = outcome_key(r.result);
     head["rounds"] = r.rounds;
     Json php = Json::array();
     for (const Unit& u : ps) php.push_back(u.hp);

@@ -94,9 +94,9 @@ double ZulBot::game_hours() const {
     return double(monotonic_ms() - _start_ms) / 1000.0 / 3600.0;
 }
 
-std::string ZulBot::progress_line(const std::string& result) const {
+std::string ZulBot::progress_line(Outcome result) const {
     const int64_t best = std::max<int64_t>(0, Game->best());
-    std::string res = result == "win" ? "WIN" : upper(result);
+    const std::string res = upper(outcome_key(result));
     return fmt::sprintf("  stage %d: at %s best=%s %s lvl=%d rank=%d forge=%d cp=%s bolts=%d coins=%s game_h=%.1f W/L/D=%d/%d/%d",
                         _stages, DB->stage_label(Game->stage()), DB->stage_label(best), res, Game->level(),
                         Game->rank(), Game->forge_lv(), Fmt::big(double(Game->cp())), Game->bolts(),
@@ -127,11 +127,11 @@ std::string ZulBot::economy_line() const {
                         int64_t(std::floor((_sim_clock + 8.0 * 3600.0) / 86400.0)) + 1);
 }
 
-void ZulBot::stage_done(int64_t /*stage*/, bool won, const std::string& result, double sim_sec) {
+void ZulBot::stage_done(int64_t /*stage*/, bool won, Outcome result, double sim_sec) {
     ++_stages;
     if (won)
         ++_won;
-    else if (result == "draw")
+    else if (result == Outcome::DRAW)
         ++_draws;
     else
         ++_lost;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "scripts/outcome.h"
 
 namespace zul {
 
@@ -62,7 +63,7 @@ public:
     double _start_unix = 0.0;
 
     // Called by the run loop after each campaign stage (recorded) and each raid fight.
-    void stage_done(int64_t stage, bool won, const std::string& result, double sim_sec);
+    void stage_done(int64_t stage, bool won, Outcome result, double sim_sec);
     void raid_done(int64_t floor, bool won);
 
     // The spending policy (does nothing in media mode).
@@ -70,7 +71,7 @@ public:
     // The fixed mid-game record of the media mode.
     void _media_setup();
     // The three console lines.
-    std::string progress_line(const std::string& result) const;
+    std::string progress_line(Outcome result) const;
     std::string raid_line(int64_t floor, bool won) const;
     std::string summary_line() const;
     std::string economy_line() const;

@@ -164,7 +164,7 @@ Task<void> Main::_stage(int64_t id) {
     const StatBlock stats = Game->stats();
     int64_t hp = stats.hp;
 
-    std::string result = "win";
+    Outcome result = Outcome::WIN;
     int64_t coins = 0, kills = 0, rounds = 0;
     double sim_sec = 0.0;
     const int64_t start_ms = monotonic_ms();
@@ -197,7 +197,7 @@ Task<void> Main::_stage(int64_t id) {
         rounds += fr->rounds;
         kills += fr->kills;
         sim_sec += 1.3 + double(fr->rounds) * double(enemy_count + 1) * 0.55;
-        if (fr->result != "win") {
+        if (fr->result != Outcome::WIN) {
             result = fr->result;
             break;
         }
@@ -215,7 +215,7 @@ Task<void> Main::_stage(int64_t id) {
         }
     }
 
-    const bool won = result == "win";
+    const bool won = result == Outcome::WIN;
     if (won)
         Game->stage_won(s);
     else
@@ -270,7 +270,7 @@ Task<void> Main::_raid_fight(int64_t id) {
                                                     DB->world_of(Game->stage()), true, 1.4);
     if (!fr) co_return;
 
-    const bool won = fr->result == "win";
+    const bool won = fr->result == Outcome::WIN;
     const RewardMap first = reward_from_json(json_at(floor, "first"));
     if (won) {
         // The reward's change notification that follows covers this.

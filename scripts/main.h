@@ -27,7 +27,7 @@ class ZulBot;
 
 // The outcome of one fight as the loop sees it.
 struct FightResult {
-    std::string result;  // "win", "lose" or "draw"
+    Outcome result = Outcome::DRAW;
     int64_t hp = 0;      // the player's health at the end
     int64_t rounds = 0;
     int64_t kills = 0;

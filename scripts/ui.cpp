@@ -231,9 +231,9 @@ Task<void> ZulUI::_banner(std::string head, std::string sub, Color color, Reward
     if (Control* c = strip_ref.get()) discard(c);
 }
 
-Task<void> ZulUI::stage_result(int64_t stage, bool won, std::string result, int64_t coins) {
+Task<void> ZulUI::stage_result(int64_t stage, bool won, Outcome result, int64_t coins) {
     if ((main && main->fast) || !DB || !Game) co_return;
-    const std::string head = won ? tr("VICTORY") : result == "draw" ? tr("DRAW") : tr("DEFEAT");
+    const std::string head = won ? tr("VICTORY") : result == Outcome::DRAW ? tr("DRAW") : tr("DEFEAT");
     // After a loss the player already stands one stage back, except at the first stage, which is
     // played again.
     const std::string sub = won                      ? trf("STAGE_CLEARED", DB->stage_label(stage))

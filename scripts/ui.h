@@ -25,6 +25,7 @@
 #include "engine/ui/widgets.h"
 #include "scripts/game.h"
 #include "scripts/gear.h"
+#include "scripts/outcome.h"
 #include "scripts/ui_widgets.h"
 
 namespace zul {
@@ -141,7 +142,7 @@ public:
     void set_round(int64_t round);
 
     // Result banners: the caller waits until the banner has gone.
-    Task<void> stage_result(int64_t stage, bool won, std::string result, int64_t coins);
+    Task<void> stage_result(int64_t stage, bool won, Outcome result, int64_t coins);
     Task<void> raid_result(int64_t floor, bool won, RewardMap reward);
 
     // Forging and popups.

@@ -14,6 +14,7 @@
 
 #include "engine/core/json_read.h"
 #include "scripts/battle_sim.h"
+#include "scripts/outcome.h"
 
 using namespace zul;
 
@@ -65,6 +66,38 @@ TEST_F(FightFile, PrintsTheResultAndOneEventPerLine) {
     EXPECT_EQ(doc["events"][1]["dmg"], 1);
     // Header line, one line per event, closing line.
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 29 + 2);
+}
+
+// Each way a fight ends is written under its own key (a player shot down in the first round, two
+// sides that cannot finish each other within the round limit).
+TEST_F(FightFile, WritesEachOutcomeByItsKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {DAMAGE_FLOOR, "win"},
+        {R"({"player":[{"hp":5,"atk":1,"def":0,"agl":10}],
+             "enemies":[{"hp":100,"atk":10,"def":0,"agl":50}],"rounds":10,"seed":1})", "lose"},
+        {R"({"player":[{"hp":100,"atk":1,"def":100,"agl":10}],
+             "enemies":[{"hp":100,"atk":1,"def":100,"agl":50}],"rounds":3,"seed":1})", "draw"},
+    };
+    for (auto [fight, want] : cases) {
+        std::string out, err;
+        ASSERT_EQ(run(write("f.json", fight), out, err), 0) << err;
+        Json doc;
+        ASSERT_TRUE(json_parse(out, doc)) << out;
+        EXPECT_EQ(doc["result"], want);
+    }
+}
+
+// The written keys read back as the outcomes they were written for; any other text is refused
+// instead of being taken for one of them.
+TEST(OutcomeKeys, EachOutcomeHasItsKeyAndNoOtherTextReadsAsOne) {
+    const std::pair<Outcome, const char*> named[] = {
+        {Outcome::WIN, "win"}, {Outcome::LOSE, "lose"}, {Outcome::DRAW, "draw"}};
+    for (auto [outcome, key] : named) {
+        EXPECT_STREQ(outcome_key(outcome), key);
+        EXPECT_EQ(outcome_from_key(key), outcome) << key;
+    }
+    for (const char* other : {"", "WIN", "Draw", "won", "lost", "tie", "win ", "drawn", "0"})
+        EXPECT_EQ(outcome_from_key(other), std::nullopt) << "'" << other << "'";
 }
 
 TEST_F(FightFile, StartingHealthAndSeveralUnits) {

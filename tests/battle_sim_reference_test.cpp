@@ -133,7 +133,7 @@ struct PlainFight {
     BattleResult run(int64_t max_rounds, int64_t seed) {
         rng.seed(uint64_t(seed));
         BattleResult res;
-        res.result = "draw";
+        res.result = Outcome::DRAW;
         res.rounds = max_rounds;
         for (int64_t r = 1; r <= max_rounds; ++r) {
             BattleEvent ev;
@@ -146,7 +146,7 @@ struct PlainFight {
                 t1 = t1 || (u.alive() && u.team == 1);
             }
             if (!t0 || !t1) {
-                res.result = t0 ? "win" : "lose";
+                res.result = t0 ? Outcome::WIN : Outcome::LOSE;
                 res.rounds = r;
                 break;
             }

@@ -77,7 +77,7 @@ TEST(BattleSelfCheck, DamageFloor) {
     Fight f = fight({block(100, 5, 0, 100)}, {block(10, 1, 50, 50)}, 15, 1);
     ASSERT_GT(f.r.events.size(), 1u);
     EXPECT_EQ(f.r.events[1].dmg, 1);
-    EXPECT_EQ(f.r.result, "win");
+    EXPECT_EQ(f.r.result, Outcome::WIN);
     EXPECT_EQ(f.r.rounds, 10);
     EXPECT_EQ(f.ps[0].hp, 91);  // the enemy's tenth attack never comes
     EXPECT_EQ(f.es[0].hp, 0);
@@ -90,7 +90,7 @@ TEST(BattleSelfCheck, CriticalHitDoublesTheDamage) {
 
 TEST(BattleSelfCheck, DrawAtTheRoundLimit) {
     Fight f = fight({block(1000, 1, 0, 100)}, {block(1000, 1, 0, 50)}, 15, 3);
-    EXPECT_EQ(f.r.result, "draw");
+    EXPECT_EQ(f.r.result, Outcome::DRAW);
     EXPECT_EQ(f.r.rounds, 15);
     EXPECT_EQ(f.ps[0].hp, 985);
     EXPECT_EQ(f.es[0].hp, 985);
@@ -110,7 +110,7 @@ TEST(BattleSelfCheck, StunAfterActingCarriesIntoTheNextRound) {
 TEST(BattleSelfCheck, ComboChainRunsBeforeTheCounterAndCancelsIt) {
     Fight f = fight({with(block(1000, 10, 0, 100), "combo", 1.0)}, {with(block(25, 1, 0, 50), "counter", 1.0)}, 1, 6);
     EXPECT_EQ(trace(f.r), "R1 0>1k0:10 0>1k1:10 0>1k1x:5");
-    EXPECT_EQ(f.r.result, "win");
+    EXPECT_EQ(f.r.result, Outcome::WIN);
 }
 
 TEST(BattleSelfCheck, CounterThenTheDefendersOwnAttack) {
@@ -131,7 +131,7 @@ TEST(BattleSelfCheck, ComboChanceDecays) {
 TEST(BattleEdges, NoRoundsIsADrawWithoutEvents) {
     for (int64_t limit : {0, -3}) {
         Fight f = fight({block(100, 5, 0, 10)}, {block(100, 5, 0, 10)}, limit, 1);
-        EXPECT_EQ(f.r.result, "draw");
+        EXPECT_EQ(f.r.result, Outcome::DRAW);
         EXPECT_EQ(f.r.rounds, limit);
         EXPECT_TRUE(f.r.events.empty());
     }
@@ -139,12 +139,12 @@ TEST(BattleEdges, NoRoundsIsADrawWithoutEvents) {
 
 TEST(BattleEdges, EmptyOrDeadSides) {
     Fight none = fight({block(100, 5, 0, 10)}, {}, 10, 1);
-    EXPECT_EQ(none.r.result, "win");
+    EXPECT_EQ(none.r.result, Outcome::WIN);
     EXPECT_EQ(none.r.rounds, 1);
     EXPECT_EQ(trace(none.r), "R1");
 
     Fight dead = fight({block(100, 5, 0, 10)}, {block(100, 5, 0, 10)}, 10, 1, 0);
-    EXPECT_EQ(dead.r.result, "lose");
+    EXPECT_EQ(dead.r.result, Outcome::LOSE);
     EXPECT_EQ(dead.r.rounds, 1);
     EXPECT_EQ(trace(dead.r), "R1");
 }
@@ -250,7 +250,7 @@ TEST(BattleEdges, EndlessComboStopsAtTheActionCapOfTheRound) {
     }
     EXPECT_EQ(round1, 1000);
     EXPECT_EQ(enemy_attacks, 0);  // dropped with the rest of the queue
-    EXPECT_EQ(f.r.result, "draw");
+    EXPECT_EQ(f.r.result, Outcome::DRAW);
 }
 
 TEST(BattleEdges, SameSeedSameFightAndTheOutcomeIsWrittenBack) {

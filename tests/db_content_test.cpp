@@ -152,8 +152,8 @@ TEST_F(CommittedData, UnlocksPointAtRealStagesAndQuestsAreWellFormed) {
 namespace {
 
 // The bare level-1 player (no gear) against the waves of one stage, through the simulator as the
-// run loop uses it: the health carries over from wave to wave. "win" only when every wave is won.
-std::string gearless_stage(const GameData& data, int64_t stage, int64_t seed) {
+// run loop uses it: the health carries over from wave to wave. a win only when every wave is won.
+Outcome gearless_stage(const GameData& data, int64_t stage, int64_t seed) {
     const Json& row = data.level_row(1);
     StatBlock player;
     player.hp = json_int(row[1]);
@@ -171,10 +171,10 @@ std::string gearless_stage(const GameData& data, int64_t stage, int64_t seed) {
         sim.record_events = false;
         const BattleResult res = sim.simulate(side, foes, BattleRules{wave.r, json_int_at(data.bal, "crit_mult", 2)},
                                               seed * 7919 + stage);
-        if (res.result != "win") return res.result;
+        if (res.result != Outcome::WIN) return res.result;
         hp = side[0].hp;
     }
-    return "win";
+    return Outcome::WIN;
 }
 
 }  // namespace
@@ -192,6 +192,6 @@ TEST_F(CommittedData, GearlessFirstPlayerWinsTheFirstStageAndNeedsGearSoonAfter)
         const int64_t s = data->stage_from_label(c.label);
         ASSERT_GE(s, 0);
         for (int64_t seed = 1; seed <= 30; ++seed)
-            EXPECT_EQ(gearless_stage(*data, s, seed) == "win", c.gearless_wins) << "seed " << seed;
+            EXPECT_EQ(gearless_stage(*data, s, seed) == Outcome::WIN, c.gearless_wins) << "seed " << seed;
     }
 }

@@ -97,9 +97,9 @@ TEST_F(DriverTest, ConsoleLinesHaveTheirExactFormat) {
     driver._stages = 3;
     driver._won = 2;
     driver._lost = 1;
-    EXPECT_TRUE(std::regex_match(driver.progress_line("lose"),
+    EXPECT_TRUE(std::regex_match(driver.progress_line(Outcome::LOSE),
                                  std::regex(R"(  stage 3: at 1-1 best=1-1 LOSE lvl=1 rank=0 forge=1 cp=\S+ bolts=20 coins=\S+ game_h=0\.0 W/L/D=2/1/0)")))
-        << driver.progress_line("lose");
+        << driver.progress_line(Outcome::LOSE);
     EXPECT_EQ(driver.raid_line(0, true).rfind("  raid floor 1 WIN (lvl 1 cp ", 0), 0u);
     EXPECT_TRUE(std::regex_match(driver.summary_line(),
                                  std::regex(R"(AUTOTEST sim_sec=\d+ stages=3 won=2 lost=1 draw=0 best=1-1 level=1 rank=0 forge_lv=1 cp=\S+ forged=0 raids=0/0 game_hours=0\.0)")))
@@ -111,12 +111,12 @@ TEST_F(DriverTest, ProgressLineAfterFirstStageOnWorldChangeAndEvery25th) {
     attach();
     driver.media = true;  // no spending, only counting and printing
     testing::internal::CaptureStdout();
-    driver.stage_done(0, true, "win", 1.0);  // first stage: no world printed before
+    driver.stage_done(0, true, Outcome::WIN, 1.0);  // first stage: no world printed before
     test_record(*game).best = 0;
-    for (int i = 0; i < 23; ++i) driver.stage_done(0, true, "win", 1.0);  // same world: silent
-    driver.stage_done(0, true, "win", 1.0);  // the 25th stage
+    for (int i = 0; i < 23; ++i) driver.stage_done(0, true, Outcome::WIN, 1.0);  // same world: silent
+    driver.stage_done(0, true, Outcome::WIN, 1.0);  // the 25th stage
     test_record(*game).best = 3;                        // the next unbeaten stage is in world 2
-    driver.stage_done(0, false, "draw", 1.0);
+    driver.stage_done(0, false, Outcome::DRAW, 1.0);
     std::string out = testing::internal::GetCapturedStdout();
     size_t lines = size_t(std::count(out.begin(), out.end(), '\n'));
     EXPECT_EQ(lines, 3u) << out;

@@ -52,18 +52,18 @@ TEST_F(UiBannerTest, EachResultShowsItsHeadSubLineAndReward) {
         const char* what;
         bool raid;
         bool won;
-        const char* result;
+        Outcome result;
         RewardMap reward;  // stage: coins only
         std::string head;
         bool tip;
     } cases[] = {
-        {"stage won", false, true, "win", {{"coins", 250}}, "VICTORY", false},
-        {"stage won, no coins", false, true, "win", {{"coins", 0}}, "VICTORY", false},
-        {"stage lost", false, false, "lose", {{"coins", 40}}, "DEFEAT", true},
-        {"stage drawn", false, false, "draw", {}, "DRAW", true},
-        {"raid first clear", true, true, "win", {{"gems", 30}, {"keys", 2}, {"exp", 500}}, "VICTORY", false},
-        {"raid lost", true, false, "lose", {}, "DEFEAT", true},
-        {"raid drawn", true, false, "draw", {}, "DEFEAT", true},
+        {"stage won", false, true, Outcome::WIN, {{"coins", 250}}, "VICTORY", false},
+        {"stage won, no coins", false, true, Outcome::WIN, {{"coins", 0}}, "VICTORY", false},
+        {"stage lost", false, false, Outcome::LOSE, {{"coins", 40}}, "DEFEAT", true},
+        {"stage drawn", false, false, Outcome::DRAW, {}, "DRAW", true},
+        {"raid first clear", true, true, Outcome::WIN, {{"gems", 30}, {"keys", 2}, {"exp", 500}}, "VICTORY", false},
+        {"raid lost", true, false, Outcome::LOSE, {}, "DEFEAT", true},
+        {"raid drawn", true, false, Outcome::DRAW, {}, "DEFEAT", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,16 +112,16 @@ TEST_F(UiBannerTest, EachResultShowsItsHeadSubLineAndReward) {
 TEST_F(UiBannerTest, DefeatSaysWhereThePlayerStandsNow) {
     const struct {
         int64_t played, now;
-        const char* result;
+        Outcome result;
         std::string sub;
     } cases[] = {
-        {0, 0, "lose", trf("STAY_AT_STAGE", DB->stage_label(0))},
-        {0, 0, "draw", trf("STAY_AT_STAGE", DB->stage_label(0))},
-        {1, 0, "lose", trf("FALL_BACK", DB->stage_label(0))},
-        {7, 6, "draw", trf("FALL_BACK", DB->stage_label(6))},
+        {0, 0, Outcome::LOSE, trf("STAY_AT_STAGE", DB->stage_label(0))},
+        {0, 0, Outcome::DRAW, trf("STAY_AT_STAGE", DB->stage_label(0))},
+        {1, 0, Outcome::LOSE, trf("FALL_BACK", DB->stage_label(0))},
+        {7, 6, Outcome::DRAW, trf("FALL_BACK", DB->stage_label(6))},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.played) + " " + c.result);
+        SCOPED_TRACE(std::to_string(c.played) + " " + outcome_key(c.result));
         test_record(*game).stage = c.now;
         run(ui->stage_result(c.played, false, c.result, 0));
         frames(2);
@@ -140,13 +140,13 @@ TEST_F(UiBannerTest, HoldFollowsTheSpeedAndStandsStillWhilePaused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         main->set_speed(c.speed);  // as the speed button does: the game, the arena and the interface
-        run(ui->stage_result(1, true, "win", 10));
+        run(ui->stage_result(1, true, Outcome::WIN, 10));
         const double took = seconds_until_done();
         EXPECT_NEAR(took, c.hold + ZulUI::BANNER_FADE_SEC, 3.0 / 60.0);
     }
     // Paused for a second in the middle of the hold: the banner lasts a second longer.
     main->set_speed(1);
-    run(ui->stage_result(1, false, "lose", 0));
+    run(ui->stage_result(1, false, Outcome::LOSE, 0));
     frames(30);
     tree->paused = true;
     frames(60);
@@ -158,7 +158,7 @@ TEST_F(UiBannerTest, HoldFollowsTheSpeedAndStandsStillWhilePaused) {
 }
 
 TEST_F(UiBannerTest, BannerOutlivesAChangeOfScreenAndFastPlayShowsNone) {
-    run(ui->stage_result(2, true, "win", 5));
+    run(ui->stage_result(2, true, Outcome::WIN, 5));
     frames(5);
     ui->show_menu();
     frames(1);
@@ -169,7 +169,7 @@ TEST_F(UiBannerTest, BannerOutlivesAChangeOfScreenAndFastPlayShowsNone) {
 
     main->fast = true;
     const int64_t shown = ui->banners_shown();
-    run(ui->stage_result(2, false, "draw", 0));
+    run(ui->stage_result(2, false, Outcome::DRAW, 0));
     EXPECT_TRUE(done);  // at once
     run(ui->raid_result(0, true, {{"gems", 5}}));
     EXPECT_TRUE(done);

@@ -97,11 +97,11 @@ protected:
         }
         frames(10);
         check(who + " after equip");
-        spawn(ui->stage_result(game->stage(), true, "win", 120));
+        spawn(ui->stage_result(game->stage(), true, Outcome::WIN, 120));
         frames(20);
         check(who + " victory");
         frames(120);
-        spawn(ui->stage_result(game->stage(), false, "draw", 0));
+        spawn(ui->stage_result(game->stage(), false, Outcome::DRAW, 0));
         frames(20);
         check(who + " draw");
         frames(120);
