@@ -175,22 +175,27 @@ Task<void> Main::_stage(int64_t id) {
         // Fast play decides the wave at once in buffers kept from wave to wave; anything that
         // waits gets its own list.
         const bool at_once = _fights_at_once();
-        std::vector<StatBlock> own;
-        std::vector<StatBlock>& enemies = at_once ? _wave_enemies : own;
-        enemies.clear();
+        FightSpec own;
+        FightSpec& fight = at_once ? _wave_fight : own;
+        fight.stats = stats;
+        fight.hp = hp;
+        fight.enemies.clear();
         for (const auto& [idx, count] : wave.e) {
             for (int64_t c = 0; c < count; ++c) {
-                enemies.push_back(DB->campaign_enemy(idx));
-                enemies.back().idx = idx;
+                fight.enemies.push_back(DB->campaign_enemy(idx));
+                fight.enemies.back().idx = idx;
             }
         }
-        const bool boss = wi + 1 == waves.size() && waves.size() >= 2;
-        const size_t enemy_count = enemies.size();
+        fight.max_rounds = wave.r;
+        fight.world = world;
+        fight.boss_last = wi + 1 == waves.size() && waves.size() >= 2;
+        fight.scale = 1.0;
+        const size_t enemy_count = fight.enemies.size();
         std::optional<FightResult> fr;
         if (at_once)
-            fr = _fight_at_once(stats, hp, enemies, wave.r, world, boss, 1.0);
+            fr = _fight_at_once(fight);
         else
-            fr = co_await _fight(id, stats, hp, std::move(enemies), wave.r, world, boss, 1.0);
+            fr = co_await _fight(id, std::move(fight));
         if (!fr) co_return;  // the run ended during the fight: nothing is recorded
 
         hp = fr->hp;
@@ -260,14 +265,14 @@ Task<void> Main::_raid_fight(int64_t id) {
 
     const Json& floor = floors[size_t(f)];
     const int64_t e = json_int_at(floor, "e");
-    std::vector<StatBlock> enemies;
+    FightSpec fight{.stats = stats, .hp = stats.hp, .enemies = {}, .max_rounds = json_int_at(floor, "r"),
+                    .world = DB->world_of(Game->stage()), .boss_last = true, .scale = 1.4};
     for (int64_t i = 0, n = json_int_at(floor, "n"); i < n; ++i) {
         StatBlock b = DB->enemy_row("raid", e);
         b.idx = e + 5000;
-        enemies.push_back(b);
+        fight.enemies.push_back(b);
     }
-    std::optional<FightResult> fr = co_await _fight(id, stats, stats.hp, std::move(enemies), json_int_at(floor, "r"),
-                                                    DB->world_of(Game->stage()), true, 1.4);
+    std::optional<FightResult> fr = co_await _fight(id, std::move(fight));
     if (!fr) co_return;
 
     const bool won = fr->result == Outcome::WIN;
@@ -298,15 +303,14 @@ Task<void> Main::_raid_fight(int64_t id) {
 
 bool Main::_fights_at_once() const { return fast && arena->fast; }
 
-void Main::_set_up_fight(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies, int64_t world,
-                         bool boss_last, double scale, std::vector<Unit>& foes) {
-    arena->spawn_enemies(enemies, world, boss_last, scale);
+void Main::_set_up_fight(const FightSpec& fight, std::vector<Unit>& foes) {
+    arena->spawn_enemies(fight.enemies, fight.world, fight.boss_last, fight.scale);
     arena->reset_bars();
-    arena->set_hp(0, hp, stats.hp);
+    arena->set_hp(0, fight.hp, fight.stats.hp);
     foes.clear();
-    foes.reserve(enemies.size());
-    for (size_t i = 0; i < enemies.size(); ++i) {
-        foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, enemies[i]));
+    foes.reserve(fight.enemies.size());
+    for (size_t i = 0; i < fight.enemies.size(); ++i) {
+        foes.push_back(BattleSim::make_unit(int64_t(i) + 1, 1, fight.enemies[i]));
         arena->set_hp(int64_t(i) + 1, foes.back().max_hp, foes.back().max_hp);
     }
     wave_began.emit(wave_i, wave_n, foes);
@@ -331,15 +335,14 @@ FightResult Main::_outcome(const BattleResult& res, const std::vector<Unit>& sid
     return out;
 }
 
-Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
-                                              int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+Task<std::optional<FightResult>> Main::_fight(int64_t id, FightSpec fight) {
     std::vector<Unit> foes;
-    _set_up_fight(stats, hp, enemies, world, boss_last, scale, foes);
+    _set_up_fight(fight, foes);
     co_await arena->drive_in();
     if (!alive(id)) co_return std::nullopt;
 
-    std::vector<Unit> side{BattleSim::make_unit(0, 0, stats, hp)};
-    BattleResult res = _decide(side, foes, max_rounds);
+    std::vector<Unit> side{BattleSim::make_unit(0, 0, fight.stats, fight.hp)};
+    BattleResult res = _decide(side, foes, fight.max_rounds);
     if (_fights_at_once()) {
         // Nothing is shown: the units already hold the health that a replay would apply event by
         // event, and the HUD only needs the last round.
@@ -351,13 +354,12 @@ Task<std::optional<FightResult>> Main::_fight(int64_t id, StatBlock stats, int64
     co_return _outcome(res, side, foes);
 }
 
-std::optional<FightResult> Main::_fight_at_once(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies,
-                                                int64_t max_rounds, int64_t world, bool boss_last, double scale) {
+std::optional<FightResult> Main::_fight_at_once(const FightSpec& fight) {
     // The same steps as _fight, none of which waits in fast play (the drive-in does nothing).
-    _set_up_fight(stats, hp, enemies, world, boss_last, scale, _foes);
+    _set_up_fight(fight, _foes);
     _side.clear();
-    _side.push_back(BattleSim::make_unit(0, 0, stats, hp));
-    const BattleResult res = _decide(_side, _foes, max_rounds);
+    _side.push_back(BattleSim::make_unit(0, 0, fight.stats, fight.hp));
+    const BattleResult res = _decide(_side, _foes, fight.max_rounds);
     arena->apply_outcome(_side, _foes, res.rounds);
     return _outcome(res, _side, _foes);
 }

@@ -25,6 +25,19 @@ class Arena;
 class ZulUI;
 class ZulBot;
 
+// What one fight is fought with: the player's stats and health at its start, the enemies in
+// spawn order and the round limit; and how the arena shows it: the world whose look the enemies
+// take, a boss at the end of the line-up, and the enemies' size factor.
+struct FightSpec {
+    StatBlock stats;
+    int64_t hp = 0;
+    std::vector<StatBlock> enemies;
+    int64_t max_rounds = 0;
+    int64_t world = 0;
+    bool boss_last = false;
+    double scale = 1.0;
+};
+
 // The outcome of one fight as the loop sees it.
 struct FightResult {
     Outcome result = Outcome::DRAW;
@@ -75,8 +88,7 @@ public:
     Task<void> _loop(int64_t id);
     Task<void> _stage(int64_t id);
     Task<void> _raid_fight(int64_t id);
-    Task<std::optional<FightResult>> _fight(int64_t id, StatBlock stats, int64_t hp, std::vector<StatBlock> enemies,
-                                            int64_t max_rounds, int64_t world, bool boss_last, double scale);
+    Task<std::optional<FightResult>> _fight(int64_t id, FightSpec fight);
     void _ensure_player();
     bool enter_raid();
     RewardMap sweep_raid();
@@ -110,14 +122,12 @@ private:
     // Fast play: each wave is set up, decided and recorded at once, without a coroutine, in
     // these buffers (kept from wave to wave, so that a wave allocates nothing).
     bool _fights_at_once() const;
-    std::optional<FightResult> _fight_at_once(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies,
-                                              int64_t max_rounds, int64_t world, bool boss_last, double scale);
-    std::vector<StatBlock> _wave_enemies;
+    std::optional<FightResult> _fight_at_once(const FightSpec& fight);
+    FightSpec _wave_fight;
     std::vector<Unit> _foes;
     std::vector<Unit> _side;
     // The steps every fight shares: the arena's enemies and bars, the units, the HUD's wave.
-    void _set_up_fight(const StatBlock& stats, int64_t hp, const std::vector<StatBlock>& enemies, int64_t world,
-                       bool boss_last, double scale, std::vector<Unit>& foes);
+    void _set_up_fight(const FightSpec& fight, std::vector<Unit>& foes);
     BattleResult _decide(std::vector<Unit>& side, std::vector<Unit>& foes, int64_t max_rounds);
     static FightResult _outcome(const BattleResult& res, const std::vector<Unit>& side, const std::vector<Unit>& foes);
     void _startup();
