@@ -25,6 +25,7 @@
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
 #include "scripts/ui_guide.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -47,7 +48,7 @@ ZulUI::ZulUI() : Node("ZulUI") {
     _layer_ref = WeakRef<Control>(_layer);
     bars = make_layer(_layer, "bars");
     root = make_layer(_layer, "root");
-    auto theme = GameUI::make_theme(Color::from_hex(ACCENT), 34.0f, "yellow");
+    auto theme = GameUI::make_theme(Color::from_hex(ui_colors::ACCENT), 34.0f, "yellow");
     // Portrait floors until the canvas says otherwise (apply_orientation).
     const ReadableMinimums floor = readable_minimums({UiCanvas::BASE_WIDTH, UiCanvas::BASE_HEIGHT});
     theme->min_font = floor.text;
@@ -241,20 +242,20 @@ Task<void> ZulUI::stage_result(int64_t stage, bool won, Outcome result, int64_t 
                                                      : trf("FALL_BACK", DB->stage_label(Game->stage()));
     RewardMap reward;
     if (won && coins > 0) reward.push_back({"coins", coins});
-    co_await _banner(head, sub, Color::from_hex(won ? GOLD : BAD), reward, !won);
+    co_await _banner(head, sub, Color::from_hex(won ? ui_colors::GOLD : ui_colors::BAD), reward, !won);
     if (won && Sfx) Sfx->play("win", -4.0);
 }
 
 Task<void> ZulUI::raid_result(int64_t floor, bool won, RewardMap reward) {
     if (main && main->fast) co_return;
-    co_await _banner(tr(won ? "VICTORY" : "DEFEAT"), trf("FLOOR", floor + 1), Color::from_hex(won ? GOLD : BAD),
+    co_await _banner(tr(won ? "VICTORY" : "DEFEAT"), trf("FLOOR", floor + 1), Color::from_hex(won ? ui_colors::GOLD : ui_colors::BAD),
                      std::move(reward), !won);
 }
 
 void ZulUI::forge_tap() {
     if (!Game) return;
     if (!Game->can_forge()) {
-        toast(tr("NO_BOLTS"), Color::from_hex(BAD));
+        toast(tr("NO_BOLTS"), Color::from_hex(ui_colors::BAD));
         if (Sfx) Sfx->play("error");
         return;
     }
@@ -372,7 +373,7 @@ const char* save_trouble_key(WriteTrouble t) {
 // its place. The details went to standard error; the player gets one line.
 void ZulUI::_tell_save_recovery() {
     if (!Save || !Save->found_damage()) return;
-    toast(tr(Save->loaded_from_backup() ? "SAVE_RESTORED" : "SAVE_LOST"), Color::from_hex(GOLD));
+    toast(tr(Save->loaded_from_backup() ? "SAVE_RESTORED" : "SAVE_LOST"), Color::from_hex(ui_colors::GOLD));
 }
 
 // Where the warning line's top goes: below the HUD's wave line (wherever the HUD's layout puts
@@ -404,7 +405,7 @@ void ZulUI::_update_save_warning() {
         auto* p = _warning_layer->make_child<Panel>();
         p->name = "save_warning";
         p->mouse_filter = MouseFilter::IGNORE;
-        StyleBox st = widgets::box(Color(0.08f, 0.03f, 0.03f, 0.94f), 24.0f, Color::from_hex(BAD), 4.0f);
+        StyleBox st = widgets::box(Color(0.08f, 0.03f, 0.03f, 0.94f), 24.0f, Color::from_hex(ui_colors::BAD), 4.0f);
         st.set_margins(TOAST_PAD_X, 10, TOAST_PAD_X, 12);
         p->set_style(st);
         p->set_anchors(0.5f, 0, 0.5f, 0);

@@ -6,18 +6,19 @@
 // when there is none, headless: layout is lazy, so unshown controls cost nothing per frame). The
 // class also keeps its state (current screen, open popup, the HUD's lines) readable for the tests
 // and the autoplay driver. Shell: ui.cpp; battle HUD: ui_hud.cpp; menu: ui_menu.cpp; widget
-// builders: ui_widgets.cpp; the popup frame and one file per popup: popups/.
+// builders: ui_widgets.cpp; the popup frame and one file per popup: popups/. Its colours:
+// ui_colors.h; its icon set: ui_icons.h.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/file_write.h"
 #include "engine/core/node.h"
-#include "engine/core/image.h"
 #include "engine/core/object.h"
 #include "engine/core/signal.h"
 #include "engine/core/task.h"
@@ -26,7 +27,7 @@
 #include "scripts/game.h"
 #include "scripts/gear.h"
 #include "scripts/outcome.h"
-#include "scripts/ui_widgets.h"
+#include "scripts/ui_icons.h"
 
 namespace zul {
 
@@ -92,13 +93,6 @@ public:
     ZulUI();
     ~ZulUI() override;
 
-    static constexpr const char* ACCENT = "#ffb52e";
-    static constexpr const char* GOLD = "#ffd23f";
-    static constexpr const char* GEM_C = "#7fd8ff";
-    static constexpr const char* BOLT_C = "#c9d6e8";
-    static constexpr const char* GOOD = "#6dff8a";
-    static constexpr const char* BAD = "#ff6b6b";
-    static constexpr Color PANEL_BG = Color(0.11f, 0.13f, 0.17f, 0.96f);
     // Seconds between periodic refreshes of the HUD and the open popup.
     static constexpr double REFRESH_SEC = 0.5;
     // A toast stays fully visible this long, then fades out.
@@ -174,9 +168,6 @@ public:
     static constexpr double INCOME_GREET_SEC = 600.0;
 
     void toast(const std::string& text, const Color& color = Color{});
-    // The text of a chance given as a fraction: "-" for none, two decimals below 0.1 %, one
-    // below 10 %, whole percent from there ("0.05%", "2.5%", "35%").
-    static std::string _pct(double p);
     bool modal_open() const { return _popup_obj != nullptr; }
     void close_modal();
     // Closes any open popup and opens this one in the popup frame (popups/popup.h).

@@ -47,7 +47,7 @@ UiGuide::UiGuide(ZulUI& ui, Control* layer_parent) : _ui(ui) {
     // The line: one short sentence on a dark pill above the hand.
     auto* line = layer->make_child<Panel>();
     line->name = "guide_line";
-    StyleBox st = widgets::box(Color(0.03f, 0.04f, 0.07f, 0.92f), 30.0f, Color::from_hex(ZulUI::GOLD), 4.0f);
+    StyleBox st = widgets::box(Color(0.03f, 0.04f, 0.07f, 0.92f), 30.0f, Color::from_hex(ui_colors::GOLD), 4.0f);
     st.set_margins(28, 16, 28, 18);
     line->set_style(st);
     line->mouse_filter = MouseFilter::IGNORE;

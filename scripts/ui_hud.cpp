@@ -14,6 +14,7 @@
 #include "scripts/icon_list.h"
 #include "scripts/main.h"
 #include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 #include "scripts/icon_list.h"
 
@@ -130,7 +131,7 @@ void ZulUI::_update_tile(const HudTile& tile, int64_t slot) {
 void ZulUI::show_hud() {
     _clear();
     _screen_name = "hud";
-    const Color gold = Color::from_hex(GOLD);
+    const Color gold = Color::from_hex(ui_colors::GOLD);
 
     // Top: currencies and pause, then where the player is.
     auto* top = _screen->make_child<Margin>();
@@ -164,7 +165,7 @@ void ZulUI::show_hud() {
     // Bottom panel, fixed to the bottom edge and growing upward.
     auto* panel = _screen->make_child<Panel>();
     panel->name = "hud_panel";
-    StyleBox ps = widgets::box(PANEL_BG, 36.0f, Color(1, 1, 1, 0.1f), 3.0f);
+    StyleBox ps = widgets::box(ui_colors::PANEL_BG, 36.0f, Color(1, 1, 1, 0.1f), 3.0f);
     ps.radius[2] = ps.radius[3] = 0.0f;
     ps.set_margins(20, 20, 20, 28);
     panel->set_style(ps);
@@ -270,7 +271,7 @@ void ZulUI::_speed_press() {
 void ZulUI::_auto_press() {
     if (!Game) return;
     if (!Game->auto_unlocked()) {
-        toast(trf("AUTO_LOCKED", unlock_value("auto_forge")), Color::from_hex(BAD));
+        toast(trf("AUTO_LOCKED", unlock_value("auto_forge")), Color::from_hex(ui_colors::BAD));
         if (Sfx) Sfx->play("error");
         return;
     }

@@ -13,6 +13,7 @@
 #include "scripts/db.h"
 #include "scripts/main.h"
 #include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -39,7 +40,7 @@ void ZulUI::show_menu() {
     _clear();
     _menu_open = true;
     _screen_name = "menu";
-    const Color gold = Color::from_hex(GOLD);
+    const Color gold = Color::from_hex(ui_colors::GOLD);
 
     shade(_screen, true);
     shade(_screen, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include <fmt/printf.h>
 
@@ -37,6 +38,15 @@ HBox* value_line(VBox* col, const std::string& name, Color name_color, const std
 }
 
 }  // namespace
+
+std::string chance_text(double p) {
+    // The forge data's weights shown as percentages: fine steps only where the chance is small.
+    if (!(p > 0.0)) return "-";
+    const double v = p * 100.0;
+    if (p < 0.001) return fmt::format("{:.2f}%", v);
+    if (p < 0.1) return fmt::format("{:.1f}%", v);
+    return fmt::format("{}%", int64_t(std::round(v)));
+}
 
 std::unique_ptr<Label> lbl(const std::string& text, float size, Color color, HAlign align) {
     auto l = GameUI::label(text, size, color);
@@ -236,7 +246,7 @@ void stat_lines(VBox* col, const GearItem* x, const GearItem* other, bool deltas
         const int64_t d = value - (other ? other->*st.field : 0);
         if (d == 0) continue;
         const std::string text = d > 0 ? "+" + Fmt::big(double(d)) : "-" + Fmt::big(double(-d));
-        Label* dl = r->add_child(lbl(text, size * 0.85f, Color::from_hex(d > 0 ? ZulUI::GOOD : ZulUI::BAD), HAlign::RIGHT));
+        Label* dl = r->add_child(lbl(text, size * 0.85f, Color::from_hex(d > 0 ? ui_colors::GOOD : ui_colors::BAD), HAlign::RIGHT));
         dl->name = "delta";
         dl->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
     }

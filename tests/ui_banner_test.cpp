@@ -4,6 +4,7 @@
 #include "addons/vemo_core/fmt.h"
 #include "tests/ui_fixture.h"
 #include "tests/record_fixture.h"
+#include "scripts/ui_colors.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -81,7 +82,7 @@ TEST_F(UiBannerTest, EachResultShowsItsHeadSubLineAndReward) {
                                         : trf("FALL_BACK", DB->stage_label(3));
         EXPECT_EQ(text("banner_sub"), sub);
         auto* head = dynamic_cast<Label*>(ui->banner_panel()->find("banner_head"));
-        const Color want = Color::from_hex(c.won ? ZulUI::GOLD : ZulUI::BAD);
+        const Color want = Color::from_hex(c.won ? ui_colors::GOLD : ui_colors::BAD);
         EXPECT_NEAR(head->color().g, want.g, 1e-5);
         EXPECT_EQ(text("banner_tip"), c.tip ? tr("TIP_FORGE") : std::string("<none>"));
         // A stage shows only the coins of a win; a raid shows the reward it is given.

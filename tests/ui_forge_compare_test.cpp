@@ -8,6 +8,7 @@
 #include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_fx.h"
 #include "engine/text/text3d.h"
+#include "scripts/ui_colors.h"
 #include "scripts/ui_guide.h"
 #include "tests/ui_fixture.h"
 #include "tests/record_fixture.h"
@@ -182,7 +183,7 @@ TEST_F(UiForgeTest, PowerLineButtonsAndPulseFollowTheChange) {
         auto* power = in_popup<Label>("power");
         ASSERT_NE(power, nullptr);
         EXPECT_EQ(power->text(), tr("POWER") + "  " + (d >= 0 ? "+" : "") + Fmt::big(double(d)));
-        const Color want = d > 0 ? Color::from_hex(ZulUI::GOOD) : d < 0 ? Color::from_hex(ZulUI::BAD) : Color(1, 1, 1, 1);
+        const Color want = d > 0 ? Color::from_hex(ui_colors::GOOD) : d < 0 ? Color::from_hex(ui_colors::BAD) : Color(1, 1, 1, 1);
         EXPECT_NEAR(power->color().g, want.g, 1e-5);
         EXPECT_NEAR(power->color().r, want.r, 1e-5);
         auto* sell = in_popup<Button>("sell");
@@ -331,7 +332,7 @@ TEST_F(UiForgeTest, ATileOpensItsSlotsGearPopup) {
 TEST_F(UiForgeTest, ToastsSizeToTheirTextAndWrapOnlyAtTheColumnWidth) {
     const std::string short_text = "Auto forge unlocks at factory level 3";
     const std::string long_text = short_text + ", once the factory has been upgraded twice and the first world is won";
-    ui->toast(short_text, Color::from_hex(ZulUI::BAD));
+    ui->toast(short_text, Color::from_hex(ui_colors::BAD));
     ui->toast(long_text);
     frames(30);  // past the pop-in
     Control* col = ui->toast_column();

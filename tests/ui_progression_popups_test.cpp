@@ -7,6 +7,7 @@
 
 #include "tests/ui_popup_fixture.h"
 #include "tests/record_fixture.h"
+#include "scripts/ui_widgets.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -29,7 +30,7 @@ TEST(PercentText, StepsByTheSizeOfTheChance) {
         {0.0, "-"},       {-0.2, "-"},     {0.0005, "0.05%"}, {0.00012, "0.01%"}, {0.001, "0.1%"},
         {0.025, "2.5%"},  {0.0999, "10.0%"}, {0.1, "10%"},     {0.125, "13%"},     {0.35, "35%"},
         {1.0, "100%"},    {1.7, "170%"}};
-    for (const auto& [p, text] : cases) EXPECT_EQ(ZulUI::_pct(p), text) << p;
+    for (const auto& [p, text] : cases) EXPECT_EQ(widgets::chance_text(p), text) << p;
 }
 
 // ---- factory -----------------------------------------------------------------------------------
@@ -61,10 +62,10 @@ TEST_F(ProgressionPopupsTest, OddsCardComparesTheNextLevelTierByTier) {
     EXPECT_TRUE(has_text(rusty, tr("R_RUSTY")));
     EXPECT_EQ(rusty->find_as<Label>("now")->text(), "100%");
     EXPECT_EQ(rusty->find_as<Label>("next")->text(), "-");
-    EXPECT_EQ(rusty->find_as<Label>("next")->color(), Color::from_hex(ZulUI::BAD));
+    EXPECT_EQ(rusty->find_as<Label>("next")->color(), Color::from_hex(ui_colors::BAD));
     EXPECT_EQ(iron->find_as<Label>("now")->text(), "-");
     EXPECT_EQ(iron->find_as<Label>("next")->text(), "100%");
-    EXPECT_EQ(iron->find_as<Label>("next")->color(), Color::from_hex(ZulUI::GOOD));
+    EXPECT_EQ(iron->find_as<Label>("next")->color(), Color::from_hex(ui_colors::GOOD));
     EXPECT_TRUE(has_text(iron, tr("R_IRON")));
     ui->close_modal();
 
@@ -235,7 +236,7 @@ TEST_F(ProgressionPopupsTest, EnterThenSweepWithTheKeyLineAndTheBossCard) {
     EXPECT_EQ(label("keys")->text(), "5 / 5") << "at the cap: no time to the next key";
     EXPECT_EQ(label("boss_head")->text(), trf("FLOOR", 1) + "  ·  " + tr("BOSS"));
     EXPECT_TRUE(has_text(in_popup("boss"), tr("ST_HP") + " 900"));
-    EXPECT_EQ(label("boss_power")->color(), Color::from_hex(ZulUI::BAD)) << "a new player is weaker";
+    EXPECT_EQ(label("boss_power")->color(), Color::from_hex(ui_colors::BAD)) << "a new player is weaker";
     EXPECT_EQ(label("sweep_info"), nullptr);
     EXPECT_FALSE(button("enter")->disabled());
     EXPECT_TRUE(button("sweep")->disabled()) << "nothing cleared yet";

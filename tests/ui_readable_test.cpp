@@ -18,6 +18,7 @@
 #include "engine/ui/readability.h"
 #include "engine/ui/ui_snapshot.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui_colors.h"
 #include "tests/record_fixture.h"
 #include "tests/ui_popup_fixture.h"
 
@@ -167,7 +168,7 @@ protected:
 
 // Every look of every button colour the kit draws: its text on its own fill.
 TEST(ButtonContrast, EveryLookOfEveryButtonColourReadsAtFourAndAHalfToOne) {
-    const auto theme = GameUI::make_theme(Color::from_hex(ZulUI::ACCENT), 34.0f, "yellow");
+    const auto theme = GameUI::make_theme(Color::from_hex(ui_colors::ACCENT), 34.0f, "yellow");
     Control holder;
     holder.set_theme(theme);
     const ButtonLook looks[] = {ButtonLook::NORMAL, ButtonLook::HOVER, ButtonLook::PRESSED, ButtonLook::DISABLED};

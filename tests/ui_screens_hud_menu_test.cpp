@@ -7,6 +7,7 @@
 #include "engine/core/json_read.h"
 #include "tests/ui_fixture.h"
 #include "tests/record_fixture.h"
+#include "scripts/ui_colors.h"
 
 using namespace zul;
 using namespace zul::testdata;
@@ -307,7 +308,7 @@ TEST_F(UiScreensTest, ToastsStackAndFadeAlsoWhilePaused) {
     tree->paused = true;
     ui->toast("first");
     frames(30);
-    ui->toast("second", Color::from_hex(ZulUI::GOOD));
+    ui->toast("second", Color::from_hex(ui_colors::GOOD));
     Control* col = ui->toast_column();
     ASSERT_EQ(col->child_count(), 2u);
     auto text_of = [](Node* t) { return dynamic_cast<Label*>(t->child(0))->text(); };

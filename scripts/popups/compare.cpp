@@ -15,6 +15,8 @@
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
 #include "scripts/tank_model.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -41,7 +43,7 @@ public:
         const GearItem* cur = _cur ? &*_cur : nullptr;
 
         // The change in combat power: "+" for no change too.
-        const Color d_color = _d > 0 ? Color::from_hex(ZulUI::GOOD) : _d < 0 ? Color::from_hex(ZulUI::BAD) : Color(1, 1, 1, 1);
+        const Color d_color = _d > 0 ? Color::from_hex(ui_colors::GOOD) : _d < 0 ? Color::from_hex(ui_colors::BAD) : Color(1, 1, 1, 1);
         Label* power = c->add_child(lbl(tr("POWER") + "  " + (_d >= 0 ? "+" : "") + Fmt::big(double(_d)), 46.0f, d_color));
         power->name = "power";
         power->set_outline(5, Color(0, 0, 0, 0.5f));
@@ -52,7 +54,7 @@ public:
         const Color plain(0.17f, 0.2f, 0.27f, 1.0f);
         VBox* fresh = card(cards, _d > 0 ? Color(0.2f, 0.24f, 0.18f, 1.0f) : plain);
         fresh->parent_control()->name = "new_card";
-        caption(fresh, tr("NEW"), Color::from_hex(ZulUI::GOOD));
+        caption(fresh, tr("NEW"), Color::from_hex(ui_colors::GOOD));
         gear_head(fresh, ui.tex, &_x, _x.s);
         stat_lines(fresh, &_x, cur, true);
         VBox* worn = card(cards, plain);
@@ -90,7 +92,7 @@ private:
         if (_done || !Game) return;
         if (_d > 0 && !ui.sell_ok) {
             ui.sell_ok = true;
-            ui.toast(tr("SELL_CONFIRM"), Color::from_hex(ZulUI::BAD));
+            ui.toast(tr("SELL_CONFIRM"), Color::from_hex(ui_colors::BAD));
             return;
         }
         _done = true;
@@ -109,7 +111,7 @@ private:
         Game->equip(_x);
         if (Sfx) Sfx->play("equip");
         if (ui.main) ui.main->vibration.pulse(Vibration::EQUIP_MS);
-        if (old) ui.toast(trf("SOLD_OLD", Fmt::big(double(old->sell))), Color::from_hex(ZulUI::GOLD));
+        if (old) ui.toast(trf("SOLD_OLD", Fmt::big(double(old->sell))), Color::from_hex(ui_colors::GOLD));
         if (ui.main) ui.main->gear_changed();
         ui.equipped.emit(_x);
         ui.close_modal();

@@ -15,17 +15,10 @@
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
-
-std::string ZulUI::_pct(double p) {
-    // The forge data's weights shown as percentages: fine steps only where the chance is small.
-    if (!(p > 0.0)) return "-";
-    const double v = p * 100.0;
-    if (p < 0.001) return fmt::format("{:.2f}%", v);
-    if (p < 0.1) return fmt::format("{:.1f}%", v);
-    return fmt::format("{}%", int64_t(std::round(v)));
-}
 
 namespace {
 
@@ -138,7 +131,7 @@ private:
             return;
         }
         if (Sfx) Sfx->play("error");
-        u.toast(tr("NOT_ENOUGH"), Color::from_hex(ZulUI::BAD));
+        u.toast(tr("NOT_ENOUGH"), Color::from_hex(ui_colors::BAD));
     }
 
     static void skip_ad(ZulUI& u) {
@@ -148,7 +141,7 @@ private:
             if (!earned || !alive.get() || !Game) return;
             const double sec = skip_sec();
             Game->forge_skip(sec);
-            u.toast(trf("SKIPPED", Fmt::clock(sec)), Color::from_hex(ZulUI::GOOD));
+            u.toast(trf("SKIPPED", Fmt::clock(sec)), Color::from_hex(ui_colors::GOOD));
         });
     }
 
@@ -160,11 +153,11 @@ private:
         VBox* cardc = card(c);
         cardc->parent_control()->name = "odds";
         HBox* head = row(cardc);
-        Label* h = head->add_child(lbl(tr("ODDS"), 34.0f, Color::from_hex(ZulUI::GOLD), HAlign::LEFT));
+        Label* h = head->add_child(lbl(tr("ODDS"), 34.0f, Color::from_hex(ui_colors::GOLD), HAlign::LEFT));
         h->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
         std::string levels = trf("LV_SHORT", lv);
         if (!maxed) levels += ARROW + trf("LV_SHORT", lv + 1);
-        Label* hl = head->add_child(lbl(levels, 32.0f, Color::from_hex(ZulUI::GOOD), HAlign::RIGHT));
+        Label* hl = head->add_child(lbl(levels, 32.0f, Color::from_hex(ui_colors::GOOD), HAlign::RIGHT));
         hl->name = "odds_levels";
 
         const std::map<int64_t, double> cur = DB->tier_odds(lv);
@@ -182,14 +175,14 @@ private:
             const Color tier_color = Color::from_hex(TIER_COLORS[size_t(t)]).lightened(0.15f);
             Label* n = r->add_child(lbl(tr("R_" + upper(TIER_KEYS[size_t(t)])), 32.0f, tier_color, HAlign::LEFT));
             n->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
-            Label* now = r->add_child(lbl(ZulUI::_pct(a), 32.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
+            Label* now = r->add_child(lbl(widgets::chance_text(a), 32.0f, Color(1, 1, 1, 1), HAlign::RIGHT));
             now->name = "now";
             if (maxed) continue;
             r->add_child(lbl(ARROW, 32.0f, Color(1, 1, 1, 0.6f)));
-            const Color next_color = b > a   ? Color::from_hex(ZulUI::GOOD)
-                                     : b < a ? Color::from_hex(ZulUI::BAD)
+            const Color next_color = b > a   ? Color::from_hex(ui_colors::GOOD)
+                                     : b < a ? Color::from_hex(ui_colors::BAD)
                                              : Color(1, 1, 1, 1);
-            Label* next = r->add_child(lbl(ZulUI::_pct(b), 32.0f, next_color, HAlign::RIGHT));
+            Label* next = r->add_child(lbl(widgets::chance_text(b), 32.0f, next_color, HAlign::RIGHT));
             next->name = "next";
             next->set_custom_minimum_size({120, 0});
         }

@@ -7,6 +7,8 @@
 #include "addons/vemo_core/lang.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -32,7 +34,7 @@ public:
         stat_lines(col, x, nullptr, false);
         if (x && DB) {
             Label* power = c->add_child(lbl(tr("POWER") + "  " + Fmt::big(double(DB->gear_cp(x))), 42.0f,
-                                            Color::from_hex(ZulUI::GOLD)));
+                                            Color::from_hex(ui_colors::GOLD)));
             power->name = "power";
             power->set_outline(5, Color(0, 0, 0, 0.5f));
         }

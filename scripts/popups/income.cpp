@@ -10,6 +10,8 @@
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -32,7 +34,7 @@ void collect(ZulUI& ui, int64_t mult) {
     if (Sfx) Sfx->play("coin");
     ui.toast(fmt::sprintf("+%s  +%s", Fmt::big(double(reward_of(got, "coins") * mult)),
                           Fmt::big(double(reward_of(got, "bolts") * mult))),
-             Color::from_hex(ZulUI::GOLD));
+             Color::from_hex(ui_colors::GOLD));
     ui.close_modal();
 }
 

@@ -9,6 +9,8 @@
 #include "engine/core/scene_tree.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -65,7 +67,7 @@ public:
             bar->set_value(double(done));
             bar->set_custom_minimum_size({0, 18});
             bar->mouse_filter = MouseFilter::IGNORE;
-            Label* count = line->add_child(lbl(fmt::sprintf("%d/%d", done, n), 32.0f, Color::from_hex(ZulUI::GOLD)));
+            Label* count = line->add_child(lbl(fmt::sprintf("%d/%d", done, n), 32.0f, Color::from_hex(ui_colors::GOLD)));
             count->set_size_flags(SIZE_FILL, SIZE_SHRINK_CENTER);
             if (w == current) current_card = world_card;
             first += n;

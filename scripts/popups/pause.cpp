@@ -4,6 +4,8 @@
 #include "engine/core/scene_tree.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 

@@ -5,6 +5,8 @@
 
 #include "addons/vemo_core/game_ui.h"
 #include "addons/vemo_core/sfx.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -33,7 +35,7 @@ VBox* ZulUI::_popup(const std::string& title, float min_width, Color title_color
     // The panel takes presses itself so that they do not reach the dim background.
     auto* panel = center->make_child<Panel>();
     panel->name = "panel";
-    StyleBox ps = box(PANEL_BG, 32.0f, Color(1.0f, 0.85f, 0.63f, 0.35f), 4.0f);
+    StyleBox ps = box(ui_colors::PANEL_BG, 32.0f, Color(1.0f, 0.85f, 0.63f, 0.35f), 4.0f);
     ps.shadow_color = Color(0, 0, 0, 0.5f);
     ps.shadow_size = 20.0f;
     ps.shadow_offset = {0, 10};

@@ -14,9 +14,11 @@
 #include "engine/render/color.h"
 #include "engine/ui/containers.h"
 #include "scripts/gear.h"
-#include "scripts/ui.h"
+#include "scripts/ui_colors.h"
 
 namespace zul {
+
+class ZulUI;
 
 class Popup {
 public:
@@ -36,7 +38,7 @@ public:
     std::string name;        // "settings", "compare", ... (tests, the driver, show_by_name)
     std::string title;       // shown text of the title row
     float min_width = 940.0f;
-    Color title_color = Color::from_hex(ZulUI::GOLD);
+    Color title_color = Color::from_hex(ui_colors::GOLD);
     bool refreshes = false;
 
 protected:

@@ -11,6 +11,8 @@
 #include "scripts/db.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -42,7 +44,7 @@ public:
         HBox* keys = row(c);
         keys->set_alignment(BoxAlign::CENTER);
         keys->add_child(icon(ui.tex, "key", 56.0f));
-        _keys = keys->add_child(lbl("", 38.0f, Color::from_hex(ZulUI::GOLD)));
+        _keys = keys->add_child(lbl("", 38.0f, Color::from_hex(ui_colors::GOLD)));
         _keys->name = "keys";
 
         const Json& floors = DB->raid_floors();
@@ -52,7 +54,7 @@ public:
         if (_floor < n)
             _boss_card(c, floors[size_t(_floor)]);
         else
-            c->add_child(lbl(tr("RAID_DONE"), 36.0f, Color::from_hex(ZulUI::GOOD)))->name = "raid_done";
+            c->add_child(lbl(tr("RAID_DONE"), 36.0f, Color::from_hex(ui_colors::GOOD)))->name = "raid_done";
 
         HBox* buttons = row(c);
         buttons->set_alignment(BoxAlign::CENTER);
@@ -65,7 +67,7 @@ public:
                 return;
             }
             u.close_modal();
-            u.toast(tr("RAID_NEXT"), Color::from_hex(ZulUI::GOLD));
+            u.toast(tr("RAID_NEXT"), Color::from_hex(ui_colors::GOLD));
         }, 340.0f, "green"));
         _enter->name = "enter";
         _sweep = buttons->add_child(btn(tr("SWEEP"), [&u] {
@@ -76,7 +78,7 @@ public:
                 return;
             }
             if (Sfx) Sfx->play("coin");
-            u.toast(tr("SWEPT"), Color::from_hex(ZulUI::GOOD));
+            u.toast(tr("SWEPT"), Color::from_hex(ui_colors::GOOD));
             u.show_raid();
         }, 340.0f, "blue"));
         _sweep->name = "sweep";
@@ -120,7 +122,7 @@ private:
         const int64_t boss_cp = DB->cp_of(e);
         const int64_t own_cp = Game->cp();
         Label* power = bc->add_child(lbl(trf("BOSS_POWER", Fmt::big(double(boss_cp)), Fmt::big(double(own_cp))), 30.0f,
-                                         Color::from_hex(own_cp >= boss_cp ? ZulUI::GOOD : ZulUI::BAD)));
+                                         Color::from_hex(own_cp >= boss_cp ? ui_colors::GOOD : ui_colors::BAD)));
         power->name = "boss_power";
         power->set_autowrap(true);
         bc->add_child(lbl(tr("FIRST_REWARD"), 28.0f, Color(1, 1, 1, 0.75f)));

@@ -8,6 +8,8 @@
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -82,7 +84,7 @@ public:
             Button* promote = pr->add_child(btn(tr("PROMOTE"), [&u] {
                 if (!Game || !Game->promote() || !DB) return;
                 if (Sfx) Sfx->play("levelup");
-                u.toast(trf("PROMOTED", DB->rank_name(Game->rank())), Color::from_hex(ZulUI::GOLD));
+                u.toast(trf("PROMOTED", DB->rank_name(Game->rank())), Color::from_hex(ui_colors::GOLD));
                 u.show_rank();
             }, 480.0f, "yellow"));
             promote->name = "promote";

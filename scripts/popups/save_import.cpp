@@ -16,6 +16,8 @@
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
 #include "scripts/save_transfer.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -44,10 +46,10 @@ public:
             const bool ok = apply_save_import(*imp, &error);
             u.close_modal();
             if (!ok) {
-                u.toast(tr("IMPORT_FAILED"), Color::from_hex(ZulUI::BAD));
+                u.toast(tr("IMPORT_FAILED"), Color::from_hex(ui_colors::BAD));
                 return;
             }
-            u.toast(tr("IMPORT_DONE"), Color::from_hex(ZulUI::GOLD));
+            u.toast(tr("IMPORT_DONE"), Color::from_hex(ui_colors::GOLD));
             if (u.main) u.main->to_menu();
         }, 0.0f, "green"));
         yes->name = "import_replace";
@@ -86,7 +88,7 @@ std::string newest_export(const std::string& dir) {
 void offer_save_import(ZulUI& ui, const std::string& text) {
     SaveImport import = check_save_import(text);
     if (!import.ok) {
-        ui.toast(tr("IMPORT_REFUSED"), Color::from_hex(ZulUI::BAD));
+        ui.toast(tr("IMPORT_REFUSED"), Color::from_hex(ui_colors::BAD));
         return;
     }
     ui.open_popup(std::make_unique<ImportPopup>(ui, std::move(import)));
@@ -96,9 +98,9 @@ void start_save_export(ZulUI& ui) {
     std::string where, error;
     const std::string date = local_date_text();
     if (offer_text_file(save_export_name(date), save_export_text(), &where, &error))
-        ui.toast(trf("EXPORT_DONE", where), Color::from_hex(ZulUI::GOLD));
+        ui.toast(trf("EXPORT_DONE", where), Color::from_hex(ui_colors::GOLD));
     else
-        ui.toast(tr("EXPORT_FAILED"), Color::from_hex(ZulUI::BAD));
+        ui.toast(tr("EXPORT_FAILED"), Color::from_hex(ui_colors::BAD));
 }
 
 void start_save_import(ZulUI& ui) {
@@ -113,12 +115,12 @@ void start_save_import(ZulUI& ui) {
     if (picking) return;
     const std::string file = newest_export(user_dir());
     if (file.empty()) {
-        ui.toast(trf("IMPORT_NO_FILE", user_dir()), Color::from_hex(ZulUI::BAD));
+        ui.toast(trf("IMPORT_NO_FILE", user_dir()), Color::from_hex(ui_colors::BAD));
         return;
     }
     std::string text, why;
     if (!read_file_bounded(file, text, SaveData::MAX_BYTES + 1, &why)) {
-        ui.toast(tr("IMPORT_REFUSED"), Color::from_hex(ZulUI::BAD));
+        ui.toast(tr("IMPORT_REFUSED"), Color::from_hex(ui_colors::BAD));
         return;
     }
     offer_save_import(ui, text);

@@ -8,6 +8,8 @@
 #include "engine/os/project_settings.h"
 #include "scripts/main.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 

@@ -10,6 +10,8 @@
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -54,7 +56,7 @@ private:
         mid->mouse_filter = MouseFilter::IGNORE;
         mid->set_gap(4);
         mid->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
-        Label* head = mid->add_child(lbl(tr("DAILY_CRATE"), 36.0f, Color::from_hex(ZulUI::GOLD)));
+        Label* head = mid->add_child(lbl(tr("DAILY_CRATE"), 36.0f, Color::from_hex(ui_colors::GOLD)));
         head->set_autowrap(true);
         mid->add_child(reward_row(ui.tex, reward_from_json(DB->daily_crate()), 32.0f));
         const bool ready = Game->crate_ready();
@@ -91,7 +93,7 @@ private:
                 return;
             }
             if (Sfx) Sfx->play("error");
-            u.toast(tr("NOT_ENOUGH"), Color::from_hex(ZulUI::BAD));
+            u.toast(tr("NOT_ENOUGH"), Color::from_hex(ui_colors::BAD));
         }, 200.0f, "blue"));
         b->name = "buy";
         b->set_lazy_icon(ui.tex.lazy("gem"), 44.0f);

@@ -8,6 +8,7 @@
 #include "engine/core/json_read.h"
 #include "scripts/db.h"
 #include "scripts/popups/popup.h"
+#include "scripts/ui_widgets.h"
 
 namespace zul {
 
@@ -34,7 +35,7 @@ public:
 
     void build(VBox* c) override {
         if (!Game || !DB) return;
-        c->add_child(lbl(tr("POWER") + "  " + Fmt::big(double(Game->cp())), 56.0f, Color::from_hex(ZulUI::GOLD)));
+        c->add_child(lbl(tr("POWER") + "  " + Fmt::big(double(Game->cp())), 56.0f, Color::from_hex(ui_colors::GOLD)));
 
         const StatBlock st = Game->stats();
         Grid* stats = two_columns(card(c));
