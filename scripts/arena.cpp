@@ -114,6 +114,7 @@ void Arena::_setup() {
     }
     cam = make_child<Camera3D>("Camera");
     cam->far = 160.0f;
+    cam->set_viewport_size(_view_size);
     cam->make_current();
     _apply_camera();
     fx = make_child<TankFx>();
@@ -277,6 +278,15 @@ void Arena::set_layout(bool portrait, float stage_width) {
     if (portrait == portrait_cam && std::abs(stage_width - _stage_w) < 1e-4f) return;
     _stage_w = stage_width;
     set_camera_portrait(portrait);
+}
+
+void Arena::set_view_size(glm::vec2 pixels) {
+    if (pixels == _view_size) return;
+    _view_size = pixels;
+    if (cam) {
+        cam->set_viewport_size(pixels);
+        _apply_camera();
+    }
 }
 
 void Arena::set_menu_camera(bool on) {

@@ -107,6 +107,8 @@ public:
     // The screen's orientation and the share of its width, from the left, in which the stage
     // is framed (1: all of it; less when the interface stands beside it in landscape).
     void set_layout(bool portrait, float stage_width);
+    // The pixel size of the view the arena is drawn in: the camera is framed for its shape.
+    void set_view_size(glm::vec2 pixels);
     float stage_width() const { return _stage_w; }
     void shake(double strength);
 
@@ -181,6 +183,7 @@ private:
     std::vector<WeakRef<TankModel>> _spares;  // fast play: look-only tanks no wave holds now
 
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
+    glm::vec2 _view_size{0.0f, 0.0f};  // see set_view_size
     float _line_right = PLAYER_X;  // where the current line-up's rightmost tank ends (x)
     double _drive_t = 0.0;
     double _scroll = 0.0;

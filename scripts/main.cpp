@@ -31,6 +31,12 @@ namespace {
 const Color LEVEL_UP_GREEN(0.55f, 1.0f, 0.55f);
 const Color FACTORY_GOLD(1.0f, 0.85f, 0.3f);
 
+// The arena frames its camera for the shape of the view it is drawn in: the display's content.
+void size_arena_view(Arena& arena) {
+    if (const Display* d = current_display())
+        arena.set_view_size({static_cast<float>(d->content_width()), static_cast<float>(d->content_height())});
+}
+
 }  // namespace
 
 const std::vector<std::string>& Main::SOUNDS() {
@@ -58,6 +64,7 @@ void Main::_startup() {
         }
 
     arena = make_child<Arena>();
+    size_arena_view(*arena);
     auto ui_node = std::make_unique<ZulUI>();
     ui_node->main = this;
     ui = add_child(std::move(ui_node));
@@ -440,6 +447,7 @@ void Main::gear_changed() {
 }
 
 void Main::process(double dt) {
+    size_arena_view(*arena);
     _pace_frames(dt);
     if (!Game) return;
     Game->forge_tick();

@@ -11,7 +11,6 @@
 
 #include "engine/core/res.h"
 #include "engine/core/scene_tree.h"
-#include "engine/os/display.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
 #include "scripts/arena.h"
@@ -19,17 +18,6 @@
 using namespace zul;
 
 namespace {
-
-// A display of any size without a window, so the camera sees a portrait or landscape view.
-class SizedDisplay : public Display {
-public:
-    int w = 540, h = 960;
-    std::string server_name() const override { return "headless"; }
-    int width() const override { return w; }
-    int height() const override { return h; }
-    bool poll_events(SceneTree&) override { return true; }
-    double next_dt() override { return 1.0 / 60.0; }
-};
 
 struct PropSpot {
     std::string name;
@@ -56,6 +44,7 @@ class ArenaScene : public ::testing::Test {
 protected:
     void SetUp() override {
         arena = tree.root()->make_child<Arena>();
+        arena->set_view_size({540, 960});  // a phone held upright, as the game gives it
         tree.frame(0.016);  // the first scatter runs at the end of the first frame
     }
     SceneTree tree;
@@ -357,11 +346,6 @@ TEST_F(ArenaScene, HealthBarsFollowTheirTanksAndHideWhenBeaten) {
 }
 
 TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
-    SizedDisplay display;
-    set_current_display(&display);
-    struct Unset {
-        ~Unset() { set_current_display(nullptr); }
-    } unset;
     auto* canvas = tree.root()->make_child<UiCanvas>();
     auto* layer = canvas->add_child(std::make_unique<Layer>());
     arena->bars = WeakRef<Node>(layer);
@@ -382,8 +366,7 @@ TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
         {"landscape critical hit", 960, 540, false, 1.35, 2},
     };
     for (const Case& c : cases) {
-        display.w = c.w;
-        display.h = c.h;
+        arena->set_view_size({float(c.w), float(c.h)});
         canvas->set_viewport(c.w, c.h);
         // In landscape the interface column takes 1080 units at the right.
         const float stage = c.portrait ? 1.0f : (canvas->canvas_size().x - 1080.0f) / canvas->canvas_size().x;
@@ -471,11 +454,6 @@ ScreenBox tank_on_screen(const Camera3D& cam, TankModel* m, glm::vec2 vp) {
 TEST_F(ArenaScene, EveryWaveStandsApartAndInViewInBothOrientations) {
     const size_t most = largest_wave();
     ASSERT_GE(most, 3u);
-    SizedDisplay display;
-    set_current_display(&display);
-    struct Unset {
-        ~Unset() { set_current_display(nullptr); }
-    } unset;
     auto* canvas = tree.root()->make_child<UiCanvas>();
     auto* layer = canvas->add_child(std::make_unique<Layer>());
     arena->bars = WeakRef<Node>(layer);
@@ -485,8 +463,7 @@ TEST_F(ArenaScene, EveryWaveStandsApartAndInViewInBothOrientations) {
         bool portrait;
     };
     for (const Case& c : {Case{540, 960, true}, Case{1080, 1920, true}, Case{960, 540, false}, Case{1280, 720, false}}) {
-        display.w = c.w;
-        display.h = c.h;
+        arena->set_view_size({float(c.w), float(c.h)});
         canvas->set_viewport(c.w, c.h);
         const float stage = c.portrait ? 1.0f : (canvas->canvas_size().x - 1080.0f) / canvas->canvas_size().x;
         arena->set_layout(c.portrait, stage);

@@ -119,6 +119,62 @@ TEST(RenderCamera, CurrentCameraIsOnePerWorld) {
     EXPECT_EQ(c->viewport_size(), glm::vec2(64, 64));
 }
 
+// A camera projects for the view it is told it is shown in, never for the display: the same
+// camera framed for a phone held upright and turned sideways sees the width that aspect gives.
+TEST(RenderCamera, ProjectsForTheViewportItIsGiven) {
+    // A display of another shape is current: none of the answers below may come from it.
+    std::unique_ptr<Display> display = make_headless_display(300, 100);
+    set_current_display(display.get());
+    struct Unset {
+        ~Unset() { set_current_display(nullptr); }
+    } unset;
+    SceneTree tree;
+    auto* cam = tree.root()->make_child<Camera3D>("cam");
+    cam->position = {0, 0, 10};
+    cam->fov = 90;  // keeping the height: the view's top edge is 10 up at distance 10
+    cam->keep_aspect = KeepAspect::KEEP_HEIGHT;
+
+    // Without a viewport the camera has no size: points land on (0, 0) and the aspect is 1.
+    EXPECT_EQ(cam->viewport_size(), glm::vec2(0, 0));
+    EXPECT_FLOAT_EQ(cam->viewport_aspect(), 1.0f);
+    EXPECT_EQ(cam->unproject_position({3, 4, 0}), glm::vec2(0, 0));
+
+    struct Case {
+        const char* what;
+        glm::vec2 size;
+        float aspect;
+    };
+    for (const Case& c : {Case{"portrait", {540, 960}, 0.5625f}, Case{"landscape", {960, 540}, 960.0f / 540.0f}}) {
+        SCOPED_TRACE(c.what);
+        cam->set_viewport_size(c.size);
+        EXPECT_EQ(cam->viewport_size(), c.size);
+        EXPECT_FLOAT_EQ(cam->viewport_aspect(), c.aspect);
+        // The right edge of the view lies 10 x aspect to the side; the top edge 10 up.
+        const glm::vec2 right = cam->unproject_position({10.0f * c.aspect, 0, 0});
+        EXPECT_NEAR(right.x, c.size.x, 1e-2);
+        EXPECT_NEAR(right.y, c.size.y * 0.5f, 1e-2);
+        EXPECT_NEAR(cam->unproject_position({0, 10, 0}).y, 0.0f, 1e-2);
+        const glm::vec2 centre = cam->unproject_position({0, 0, 0});
+        EXPECT_NEAR(centre.x, c.size.x * 0.5f, 1e-3);
+        EXPECT_NEAR(centre.y, c.size.y * 0.5f, 1e-3);
+        // The projection matrix for that aspect says the same.
+        const glm::vec4 clip = cam->projection_matrix(cam->viewport_aspect()) * cam->view_matrix() *
+                               glm::vec4(10.0f * c.aspect, 10.0f, 0.0f, 1.0f);
+        EXPECT_NEAR(clip.x / clip.w, 1.0f, 1e-4);
+        EXPECT_NEAR(clip.y / clip.w, 1.0f, 1e-4);
+    }
+
+    // A size without area forgets the viewport again; a camera inside an off-screen view then
+    // takes the view's size.
+    cam->set_viewport_size({0, 200});
+    EXPECT_EQ(cam->viewport_size(), glm::vec2(0, 0));
+    auto* view = tree.root()->make_child<SubViewport>(80, 40);
+    auto* inner = view->make_child<Camera3D>("inner");
+    EXPECT_EQ(inner->viewport_size(), glm::vec2(80, 40));
+    inner->set_viewport_size({20, 10});
+    EXPECT_EQ(inner->viewport_size(), glm::vec2(20, 10)) << "a given size wins over the view's";
+}
+
 TEST(RenderMesh, PrimitiveBoxesMatchTheirParameters) {
     struct Case {
         const char* name;

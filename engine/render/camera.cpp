@@ -1,10 +1,9 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/os/display.h"
-#include "engine/render/renderer.h"
 #include "engine/render/sub_viewport.h"
 
 namespace zul {
@@ -101,13 +100,23 @@ bool Camera3D::is_position_behind(const glm::vec3& world) const {
     return glm::dot(world - glm::vec3(g[3]), fwd) < near;
 }
 
+void Camera3D::set_viewport_size(glm::vec2 size) {
+    _viewport = size.x > 0.0f && size.y > 0.0f ? size : glm::vec2(0.0f);
+}
+
 glm::vec2 Camera3D::viewport_size() const {
+    if (_viewport.x > 0.0f) return _viewport;
     for (Node* p = parent(); p; p = p->parent())
-        if (auto* vp = dynamic_cast<SubViewport*>(p)) return {static_cast<float>(vp->width), static_cast<float>(vp->height)};
-    glm::ivec2 main = main_view_size();
-    if (main.x > 0 && main.y > 0) return {static_cast<float>(main.x), static_cast<float>(main.y)};
-    if (Display* d = current_display()) return {static_cast<float>(d->width()), static_cast<float>(d->height())};
-    return {540.0f, 960.0f};
+        if (auto* vp = dynamic_cast<SubViewport*>(p)) {
+            if (vp->width <= 0 || vp->height <= 0) break;
+            return {static_cast<float>(vp->width), static_cast<float>(vp->height)};
+        }
+    return {0.0f, 0.0f};
+}
+
+float Camera3D::viewport_aspect() const {
+    const glm::vec2 vp = viewport_size();
+    return vp.x > 0.0f && vp.y > 0.0f ? vp.x / vp.y : 1.0f;
 }
 
 }  // namespace zul

@@ -2,6 +2,12 @@
 // aspect ratio changes, with near/far planes, look-at (from Node3D), screen offsets for shaking,
 // and projection of a 3D point to screen coordinates (pixels, top-left origin) with a test for
 // points behind the camera. The camera marked current is the view of its world.
+//
+// A camera does not look up the screen: whoever draws its world hands it the pixel size of the
+// view (the renderer on every frame it draws; a game that places its camera before the first
+// frame gives it the size ahead). Until then a camera inside an off-screen view takes that
+// view's size, and any other camera has no size: it projects every point to (0, 0) and its
+// aspect is 1.
 #pragma once
 #include <glm/glm.hpp>
 
@@ -32,14 +38,22 @@ public:
 
     glm::mat4 view_matrix() const;
     glm::mat4 projection_matrix(float aspect) const;
-    // Screen position in pixels (x right, y down) of a world point for a view of that size.
+    // Screen position in pixels (x right, y down) of a world point for a view of that size;
+    // (0, 0) for a view with no area.
     glm::vec2 unproject_position(const glm::vec3& world, glm::vec2 viewport_size) const;
-    // Same, for the size of the view that shows this camera (its off-screen view, else the
-    // display's content size).
+    // Same, for the size of the view that shows this camera (see viewport_size).
     glm::vec2 unproject_position(const glm::vec3& world) const;
     bool is_position_behind(const glm::vec3& world) const;
-    // The pixel size of the view that shows this camera.
+    // Tells the camera the pixel size of the view that shows it; a size without area forgets
+    // it again.
+    void set_viewport_size(glm::vec2 size);
+    // The size given, else the size of the off-screen view the camera lives in, else (0, 0).
     glm::vec2 viewport_size() const;
+    // Width over height of that size; 1 when it has no area.
+    float viewport_aspect() const;
+
+private:
+    glm::vec2 _viewport{0.0f, 0.0f};
 };
 
 // The camera that views the world below `world_root` (stops at off-screen views): the first one

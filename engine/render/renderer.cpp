@@ -165,7 +165,9 @@ struct Renderer::Impl {
     void release();
     void ensure_shadow(int size);
     void collect(Node* n, bool top, bool no_toon, const glm::mat4& parent_world, WorldScene& scene);
-    void render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats);
+    // view: the pixel size the world's camera is told it is seen at (the frame's size, even
+    // where the 3D scene is drawn at fewer pixels and scaled up).
+    void render_world(Node* world_root, int w, int h, glm::ivec2 view, bool transparent_bg, RenderStats& stats);
     void shadow_pass(WorldFrame& f);
     void clear_background(const WorldFrame& f);
     void bind_lighting(const WorldFrame& f);
@@ -563,12 +565,15 @@ void sort_draw_lists(WorldFrame& f) {
 
 // One world into the bound target: its shadow map, the background, the opaque surfaces, the
 // sky behind them, then overlays and blended surfaces.
-void Renderer::Impl::render_world(Node* world_root, int w, int h, bool transparent_bg, RenderStats& stats) {
+void Renderer::Impl::render_world(Node* world_root, int w, int h, glm::ivec2 view, bool transparent_bg,
+                                  RenderStats& stats) {
     ++stats.views;
     WorldFrame f(stats);
     f.w = w;
     f.h = h;
     collect(world_root, true, false, glm::mat4(1.0f), f.scene);
+    // The camera learns the size of the view it is seen in, for whoever projects points with it.
+    if (f.scene.camera) f.scene.camera->set_viewport_size(glm::vec2(view));
     static const Environment default_env;
     f.env = f.scene.env ? f.scene.env : &default_env;
     f.transparent = transparent_bg || f.env->background == Background::TRANSPARENT;
@@ -977,7 +982,7 @@ void Renderer::_render_views(Node* root) {
             v->draw_background(v->width, v->height);
             glViewport(0, 0, v->target.w, v->target.h);
         }
-        _impl->render_world(v, v->target.w, v->target.h, v->transparent_bg, _stats);
+        _impl->render_world(v, v->target.w, v->target.h, {v->target.w, v->target.h}, v->transparent_bg, _stats);
         if (v->draw_overlay) v->draw_overlay(v->width, v->height);
         target_resolve(v->target);
         ++v->_frames;
@@ -1017,7 +1022,7 @@ void Renderer::render_frame(Node* root, int w, int h) {
         _render_views(root);
         if (target_ensure(_scene, sw, sh, msaa_4x)) {
             target_bind_draw(_scene);
-            _impl->render_world(root, sw, sh, false, _stats);
+            _impl->render_world(root, sw, sh, {w, h}, false, _stats);
             target_resolve(_scene);
             copy_color(_scene, _frame);
             _scene_sig = _hint_sig;
@@ -1026,7 +1031,7 @@ void Renderer::render_frame(Node* root, int w, int h) {
     } else {
         _render_views(root);
         target_bind_draw(_frame);
-        _impl->render_world(root, w, h, false, _stats);
+        _impl->render_world(root, w, h, {w, h}, false, _stats);
         // A world drawn twice alike is likely to stand still (a paused game, the scene behind a
         // still popup): keep a copy, so that the frames after it only draw the interface.
         _scene_valid = false;

@@ -1,6 +1,7 @@
 // The forward renderer. attach() hooks it into a SceneTree's draw step: every frame it renders
 // each off-screen view, then the tree's own 3D world (camera, environment, sun with shadow map,
-// point lights, meshes batched into instanced draws by mesh surface and material), then calls
+// point lights, meshes batched into instanced draws by mesh surface and material; each world's
+// camera is told the pixel size it is seen at), then calls
 // the overlay hook (the 2D interface draws there into the same target), and finally scales the
 // frame to the window. The frame is kept in an off-screen target so that capture_frame() can
 // read it back. A renderer exists only with a live GL context; headless runs never create one.

@@ -8,6 +8,7 @@
 #include "engine/render/environment.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_instance.h"
+#include "engine/render/sub_viewport.h"
 #include "render_test_util.h"
 
 using namespace zul;
@@ -280,4 +281,28 @@ TEST(RenderScene, EmissiveSurfaceGlowsWithoutLight) {
     Image::Rgba c = draw_frame(gl, tree, 32, 32).at(16, 16);
     EXPECT_NEAR(c.r, 204, 4);  // 1.0 * 0.8
     EXPECT_NEAR(c.g, 92, 4);   // 0.45 * 0.8
+}
+
+// Drawing a world tells its camera the size it is seen at: the frame's size for the main world
+// (also where the 3D scene is drawn at fewer pixels and scaled up) and an off-screen view's own
+// size for the camera inside it.
+TEST(RenderScene, DrawingTellsEachCameraItsViewSize) {
+    ZUL_REQUIRE_GL(gl, 64, 64);
+    SceneTree tree;
+    Stage s = make_stage(tree.root(), {-60, 0, 0});
+    auto* view = tree.root()->make_child<SubViewport>(40, 24);
+    auto* inner = view->make_child<Camera3D>("inner");
+    inner->set_viewport_size({7, 7});  // stale: the view's drawing replaces it
+    struct Case {
+        const char* what;
+        int w, h;
+        float scale;
+    };
+    for (const Case& c : {Case{"portrait", 54, 96, 1.0f}, Case{"landscape", 96, 54, 1.0f}, Case{"scaled down", 90, 60, 0.5f}}) {
+        SCOPED_TRACE(c.what);
+        gl.renderer->render_scale = c.scale;
+        draw_frame(gl, tree, c.w, c.h);
+        EXPECT_EQ(s.cam->viewport_size(), glm::vec2(c.w, c.h));
+        EXPECT_EQ(inner->viewport_size(), glm::vec2(40, 24));
+    }
 }
