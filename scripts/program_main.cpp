@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
     // The desktop shows the game's own icon for the window; without the file it keeps its default.
     if (!display->is_headless()) display->set_window_icon(load_image(res_path("assets/ui/app_icon.png")));
     set_current_display(display.get());
+    display->interface_snapshot = interface_snapshot_text;
     startup.mark("display_ms");
 
     int code = 0;

@@ -10,10 +10,6 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_snapshot.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 namespace zul {
 
 bool save_shot(const std::string& path, bool png, double jpeg_quality) {
@@ -39,18 +35,12 @@ std::string save_user_shot() {
     return save_shot(path, true) ? path : std::string();
 }
 
+std::string interface_snapshot_text() {
+    Display* d = current_display();
+    UiCanvas* canvas = UiCanvas::current();
+    if (!d || !canvas) return "";
+    return ui_snapshot(*canvas, d->width(), d->height()).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace zul
 
-#ifdef __EMSCRIPTEN__
-// The page's view of the interface (Module.zulUiSnapshot() in the browser): the same document
-// as a screenshot's .ui.json, for tests that find and tap controls in a real browser. Empty
-// before the interface exists. The text stays valid until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* zul_ui_snapshot() {
-    static std::string text;
-    text.clear();
-    zul::Display* d = zul::current_display();
-    zul::UiCanvas* canvas = zul::UiCanvas::current();
-    if (d && canvas) text = zul::ui_snapshot(*canvas, d->width(), d->height()).dump(-1, ' ', false, zul::Json::error_handler_t::replace);
-    return text.c_str();
-}
-#endif

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "engine/core/res.h"
+#include "engine/os/display.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_snapshot.h"
 #include "engine/ui/widgets.h"
+#include "scripts/screenshot.h"
 #include "tests/ui_fixture.h"
 
 using namespace zul;
@@ -122,6 +124,31 @@ TEST_F(Snapshot, DocumentHasCanvasWindowAndControls) {
     EXPECT_EQ(c["disabled"], false);
     EXPECT_FALSE(write_ui_snapshot(dir + "/no/such/folder/x.ui.json", canvas, 1, 1));
     std::filesystem::remove_all(dir);
+}
+
+// The browser page's tests read the interface through the display: the document of the running
+// canvas at the display's size, on one line, and empty text where there is no display.
+TEST_F(Snapshot, PageSeesTheRunningInterfaceThroughTheDisplay) {
+    canvas.set_viewport(540, 1200);
+    auto* l = canvas.make_child<Label>("Xin chào");
+    l->name = "greeting";
+    l->set_offsets(0, 0, 300, 80);
+    std::unique_ptr<Display> display = make_headless_display(540, 1200);
+    display->interface_snapshot = interface_snapshot_text;
+    set_current_display(display.get());
+    struct Unset {
+        ~Unset() { set_current_display(nullptr); }
+    } unset;
+    const std::string text = display->interface_snapshot();
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const Json doc = Json::parse(text, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << text;
+    EXPECT_EQ(doc["window"], Json::array({540, 1200}));
+    EXPECT_EQ(doc, ui_snapshot(canvas, 540, 1200));
+    ASSERT_EQ(doc["controls"].size(), 1u);
+    EXPECT_EQ(doc["controls"][0]["text"], "Xin chào");
+    set_current_display(nullptr);
+    EXPECT_EQ(interface_snapshot_text(), "");
 }
 
 TEST(SnapshotPath, ReplacesTheImageExtension) {

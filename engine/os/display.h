@@ -123,6 +123,10 @@ public:
         return screenshot ? screenshot(path, png, jpeg_quality) : false;
     }
     std::function<bool(const std::string& path, bool png, double jpeg_quality)> screenshot;
+    // The visible interface as text (a JSON document), for a page's own tests: the browser build
+    // hands it to the page as Module.zulUiSnapshot(). The program installs it; without it the
+    // page gets empty text.
+    std::function<std::string()> interface_snapshot;
     // Opens a web address in the user's browser; only http and https addresses are opened.
     virtual bool open_url(const std::string& /*url*/) { return false; }
 

@@ -499,3 +499,12 @@ std::unique_ptr<Display> make_window_display(const WindowOptions& options, std::
 }
 
 }  // namespace zul
+
+// The page's view of the interface (Module.zulUiSnapshot() in web/pre.js): the running display's
+// interface snapshot, empty where none is installed. The text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zul_ui_snapshot() {
+    static std::string text;
+    zul::Display* d = zul::current_display();
+    text = d && d->interface_snapshot ? d->interface_snapshot() : std::string();
+    return text.c_str();
+}
