@@ -114,6 +114,7 @@ unsigned gl_texture_id(Texture& t) {
 
 namespace {
 
+// Compiles one stage; 0 and the driver's log, named by the stage, on failure.
 unsigned compile(GLenum kind, const std::string& src, std::string* log) {
     unsigned sh = glCreateShader(kind);
     const char* p = src.c_str();
@@ -126,7 +127,7 @@ unsigned compile(GLenum kind, const std::string& src, std::string* log) {
         glGetShaderiv(sh, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1) + 1, '\0');
         glGetShaderInfoLog(sh, len, nullptr, buf.data());
-        if (log) *log += buf.data();
+        if (log) *log += std::string(kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + buf.data();
         glDeleteShader(sh);
         return 0;
     }
@@ -160,7 +161,7 @@ unsigned gl_make_program(const std::string& vs_body, const std::string& fs_body,
         glGetProgramiv(prog, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1) + 1, '\0');
         glGetProgramInfoLog(prog, len, nullptr, buf.data());
-        if (log) *log += buf.data();
+        if (log) *log += std::string("link: ") + buf.data();
         glDeleteProgram(prog);
         return 0;
     }

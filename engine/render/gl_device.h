@@ -25,8 +25,11 @@ void gl_upload_mip_chain(const Image& img, int max_level = 1000);
 void gl_release_surface(Surface::Gpu& g);
 void gl_release_texture(Texture::Gpu& g);
 
-// Compiles and links a program from GLSL bodies; the version line and precision lines are
-// added for the context (330 core or 300 es). Returns 0 and fills `log` on failure.
+// The one place programs are built (the 3D renderer's and the interface's): compiles and links a
+// program from GLSL bodies, adding the version line and precision lines for the context (330
+// core or 300 es). Returns 0 on failure and appends the driver's log to `log`, each part named by
+// its step ("vertex shader: ", "fragment shader: ", "link: "); 0 with nothing logged without a
+// live context.
 unsigned gl_make_program(const std::string& vs_body, const std::string& fs_body, std::string* log);
 
 // Total draw calls since start (counted by the renderer's drawing helpers).

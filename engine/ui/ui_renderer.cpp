@@ -7,7 +7,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/os/os.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_device.h"
 
 #include "engine/text/glyph_atlas.h"
 #include "engine/ui/ui_canvas.h"
@@ -98,20 +100,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 void set4(float* dst, const Color& c) {
     dst[0] = c.r;
     dst[1] = c.g;
@@ -180,21 +168,16 @@ bool UiRenderer::_init() {
     if (_ready) return true;
     if (_failed) return false;
     _failed = true;
-    const bool gles = !gl_is_desktop();
-    const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-    GLuint vs = compile(GL_VERTEX_SHADER, head + VS_BODY);
+    // The render layer builds the program (version and precision lines for the context, the
+    // compile and link, the driver's log); a failure is said once and the interface stays undrawn.
     const std::string step = "#define SDF_STEP " + std::to_string(Font::SDF_STEP) + "\n";
-    GLuint fs = compile(GL_FRAGMENT_SHADER, head + step + FS_BODY);
-    if (vs == 0 || fs == 0) return false;
-    _program = glCreateProgram();
-    glAttachShader(_program, vs);
-    glAttachShader(_program, fs);
-    glLinkProgram(_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-    if (!ok) return false;
+    _error.clear();
+    _program = gl_make_program(VS_BODY, step + FS_BODY, &_error);
+    if (_program == 0) {
+        if (_error.empty()) _error = "no GL context";
+        print_error("interface renderer: shader build failed: " + _error);
+        return false;
+    }
     _loc_screen = glGetUniformLocation(_program, "u_screen");
     _loc_tex = glGetUniformLocation(_program, "u_tex");
     _loc_img = glGetUniformLocation(_program, "u_img");

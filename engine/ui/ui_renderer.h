@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // Draws the list onto a framebuffer of fb_w x fb_h pixels; canvas units are multiplied by
     // px_per_unit. False when the GL objects could not be made (the frame is left as it was).
     bool render(const DrawList& list, int fb_w, int fb_h, float px_per_unit);
+
+    // Why the GL objects could not be made (the shader build's log); empty while they could.
+    const std::string& error() const { return _error; }
 
     // Number of GL draw calls of the last render (for benchmarks and tests).
     int last_draw_calls() const { return _draw_calls; }
@@ -76,6 +80,7 @@ private:
 
     bool _ready = false;
     bool _failed = false;
+    std::string _error;
     uint32_t _program = 0;
     uint32_t _vao = 0;
     uint32_t _vbo = 0;

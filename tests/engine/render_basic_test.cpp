@@ -6,6 +6,8 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/environment.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/gl_device.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_instance.h"
 #include "engine/render/sub_viewport.h"
@@ -304,5 +306,39 @@ TEST(RenderScene, DrawingTellsEachCameraItsViewSize) {
         draw_frame(gl, tree, c.w, c.h);
         EXPECT_EQ(s.cam->viewport_size(), glm::vec2(c.w, c.h));
         EXPECT_EQ(inner->viewport_size(), glm::vec2(40, 24));
+    }
+}
+
+// Every program (the 3D passes' and the interface's) is built by one call, which says which step
+// failed and why.
+TEST(RenderPrograms, BuildingNamesTheStepThatFailed) {
+    ZUL_REQUIRE_GL(gl, 16, 16);
+    const std::string vs = "out vec4 v_tint;\nvoid main() { v_tint = vec4(1.0); gl_Position = vec4(0.0); }\n";
+    const std::string fs = "in vec4 v_tint;\nout vec4 frag;\nvoid main() { frag = v_tint; }\n";
+    struct Case {
+        const char* what;
+        std::string vs, fs;
+        const char* log_starts;  // nullptr: the program builds
+    };
+    const Case cases[] = {
+        {"both stages sound", vs, fs, nullptr},
+        {"vertex stage broken", "void main() { gl_Position = no_such_thing; }\n", fs, "vertex shader: "},
+        {"fragment stage broken", vs, "out vec4 frag;\nvoid main() { frag = 1.0 + ; }\n", "fragment shader: "},
+        // Each stage compiles, but the fragment stage calls a function nothing defines.
+        {"stages that do not link", vs, "out vec4 frag;\nvec4 tint();\nvoid main() { frag = tint(); }\n", "link: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        const unsigned prog = gl_make_program(c.vs, c.fs, &log);
+        if (!c.log_starts) {
+            EXPECT_NE(prog, 0u) << log;
+            EXPECT_EQ(log, "");
+            glDeleteProgram(prog);
+            continue;
+        }
+        EXPECT_EQ(prog, 0u);
+        EXPECT_EQ(log.rfind(c.log_starts, 0), 0u) << log;
+        EXPECT_GT(log.size(), std::string(c.log_starts).size()) << "the driver's reason follows";
     }
 }

@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/res.h"
+#include "engine/os/gl_context.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_renderer.h"
@@ -31,6 +32,7 @@ struct UiRender : ::testing::Test {
     static GLuint fbo;
     static GLuint color;
     static std::string why;
+    static bool is_gles;
     // Draws the canvases of a test, as the program's interface renderer does beside the 3D one.
     UiRenderer ui;
 
@@ -49,6 +51,7 @@ struct UiRender : ::testing::Test {
             if (!window) window = SDL_CreateWindow("ui test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
             if (!window) break;
             context = SDL_GL_CreateContext(window);
+            is_gles = gles;
         }
         if (!context) {
             why = std::string("no GL context: ") + SDL_GetError();
@@ -67,6 +70,7 @@ struct UiRender : ::testing::Test {
         if (context) {
             glDeleteFramebuffers(1, &fbo);
             glDeleteTextures(1, &color);
+            gl_context_lost();
             SDL_GL_DeleteContext(context);
         }
         if (window) SDL_DestroyWindow(window);
@@ -81,6 +85,7 @@ struct UiRender : ::testing::Test {
         }
         set_res_root(ZUL_SOURCE_DIR);
         SDL_GL_MakeCurrent(window, context);  // other suites may have made their own current
+        gl_context_created(is_gles);  // the render layer builds programs only for a live context
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, W, H);
         glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
@@ -116,6 +121,7 @@ SDL_GLContext UiRender::context = nullptr;
 GLuint UiRender::fbo = 0;
 GLuint UiRender::color = 0;
 std::string UiRender::why;
+bool UiRender::is_gles = false;
 
 bool white(UiRender::Px p) { return p.r > 235 && p.g > 235 && p.b > 235; }
 bool black(UiRender::Px p) { return p.r < 30 && p.g < 30 && p.b < 30; }
@@ -128,7 +134,8 @@ TEST_F(UiRender, TextHasFillAndOutlineAround) {
     label->set_font_size(120);
     label->set_outline(8, Color(0, 0, 0, 1));
     label->set_offsets(100, 200, 1000, 400);
-    render_canvas(ui, canvas, W, H);
+    ASSERT_TRUE(render_canvas(ui, canvas, W, H)) << ui.error();
+    EXPECT_EQ(ui.error(), "");
     const auto f = read();
     const int fill = count(f, 100, 200, 1000, 400, white);
     const int outline = count(f, 100, 200, 1000, 400, black);
