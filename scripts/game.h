@@ -231,9 +231,6 @@ private:
     void _mend_loaded_values();  // brings the values reload() read into their ranges
     // game_forge.cpp
     void _set_forge_end(double t);
-    // game_campaign.cpp
-    bool _quest_done(const Json& row) const;     // a quest row of the current rank is fulfilled
-    bool _quest_claimed(int64_t index) const;  // its reward was taken
     // game_timed.cpp
     void _keys_tick();
     void _passive_unlock_test();  // starts the income clock once the level unlocks it

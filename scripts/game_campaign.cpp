@@ -2,6 +2,7 @@
 #include "scripts/game.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "engine/core/sat_math.h"
 #include "scripts/db.h"
@@ -26,19 +27,25 @@ void Progression::stage_lost(int64_t stage) {
 
 bool Progression::campaign_done() const { return _g.best >= DB->stage_count - 1; }
 
-bool Progression::_quest_done(const Json& row) const {
+namespace {
+
+// A quest row of the current rank is fulfilled by the record.
+bool quest_done(const PlayerState& g, const Json& row) {
     const Json& t = json_at(row, "t");
     const std::string_view kind = t.is_string() ? std::string_view(t.get_ref<const std::string&>()) : std::string_view();
     const Json& v = json_at(row, "v");
-    if (kind == "level") return _g.level >= json_int(v);
-    if (kind == "stage") return _g.best >= DB->stage_from_label(json_text(v));
-    if (kind == "forge") return _g.forge_lv >= json_int(v);
+    if (kind == "level") return g.level >= json_int(v);
+    if (kind == "stage") return g.best >= DB->stage_from_label(json_text(v));
+    if (kind == "forge") return g.forge_lv >= json_int(v);
     return false;
 }
 
-bool Progression::_quest_claimed(int64_t index) const {
-    return std::find(_g.claimed.begin(), _g.claimed.end(), index) != _g.claimed.end();
+// The reward of the current rank's quest of that index was taken.
+bool quest_claimed(const PlayerState& g, int64_t index) {
+    return std::find(g.claimed.begin(), g.claimed.end(), index) != g.claimed.end();
 }
+
+}  // namespace
 
 std::vector<QuestStatus> Progression::quests() const {
     std::vector<QuestStatus> out;
@@ -51,8 +58,8 @@ std::vector<QuestStatus> Progression::quests() const {
         q.t = json_text_at(row, "t");
         q.v = json_at(row, "v");
         q.reward = reward_from_json(json_at(row, "reward"));
-        q.done = _quest_done(row);
-        q.claimed = _quest_claimed(int64_t(i));
+        q.done = quest_done(_g, row);
+        q.claimed = quest_claimed(_g, int64_t(i));
         out.push_back(std::move(q));
     }
     return out;
@@ -63,7 +70,7 @@ bool Progression::claim_quest(int64_t index) {
     const Json& rows = json_at(DB->rank(_g.rank), "quests");
     if (!rows.is_array() || index < 0 || index >= int64_t(rows.size())) return false;
     const Json& row = rows[size_t(index)];
-    if (!_quest_done(row) || _quest_claimed(index)) return false;
+    if (!quest_done(_g, row) || quest_claimed(_g, index)) return false;
     _g.claimed.push_back(index);
     add_rewards(reward_from_json(json_at(row, "reward")), 1);
     _decided();
@@ -75,7 +82,7 @@ int64_t Progression::claimable_quests() const {
     if (!rows.is_array()) return 0;
     int64_t n = 0;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (_quest_done(rows[i]) && !_quest_claimed(int64_t(i))) ++n;
+        if (quest_done(_g, rows[i]) && !quest_claimed(_g, int64_t(i))) ++n;
     return n;
 }
 
@@ -84,7 +91,7 @@ bool Progression::can_promote() const {
     const Json& rows = json_at(DB->rank(_g.rank), "quests");
     if (!rows.is_array()) return true;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (!_quest_claimed(int64_t(i))) return false;
+        if (!quest_claimed(_g, int64_t(i))) return false;
     return true;
 }
 
