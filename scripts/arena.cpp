@@ -791,4 +791,12 @@ void Arena::show_equipped(const GearItem& /*item*/) {
     if (at) GameFX->burst(at, tank->center(), "confetti", Color(1, 1, 1, 1), 0.6);
 }
 
+void Arena::show_coins_paid(int64_t coins) {
+    if (Sfx) Sfx->play("coin", -4.0);
+    TankModel* tank = player.get();
+    if (!tank || !fx) return;
+    fx->coins(tank->top());
+    fx->text3d(text_spot(tank, 0.9, 1, 0.0f), "+" + Fmt::big(double(coins)), Color(1.0f, 0.85f, 0.3f), 0.9);
+}
+
 }  // namespace zul

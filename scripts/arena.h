@@ -138,6 +138,9 @@ public:
     // a burst of magic) and an equipped one (a pop and confetti); nothing without a tank.
     void show_forged(const GearItem& item);
     void show_equipped(const GearItem& item);
+    // A won wave's coins: their sound, a shower of coins and the amount rising over the player's
+    // tank (the sound alone without a tank or an effects layer).
+    void show_coins_paid(int64_t coins);
 
     // The hull colour of the enemies in the current biome.
     Color enemy_hull() const;

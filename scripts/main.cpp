@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "addons/vemo_core/fmt.h"
 #include "addons/vemo_core/game_look.h"
 #include "addons/vemo_core/lang.h"
 #include "addons/vemo_core/save.h"
@@ -74,6 +73,11 @@ void Main::_startup() {
     wave_began.connect(ui, [this](int64_t index, int64_t count, const std::vector<Unit>& foes) {
         ui->wave_started(index, count, foes);
     });
+    // Fast play shows nothing of a wave's pay.
+    wave_paid.connect(arena, [this](const WavePaid& paid) {
+        if (!fast) arena->show_coins_paid(paid.coins);
+    });
+    stage_ended.connect(ui, [this](const StageEnded& end) { ui->show_stage_end(end); });
     ui->forged.connect(arena, [this](const GearItem& item) { arena->show_forged(item); });
     ui->equipped.connect(arena, [this](const GearItem& item) { arena->show_equipped(item); });
     ui->layout_changed.connect(arena, [this](bool portrait, float stage_width) { arena->set_layout(portrait, stage_width); });
@@ -216,15 +220,7 @@ Task<void> Main::_stage(int64_t id) {
         const int64_t sc = wave.sc;
         coins = sat_add(coins, sc);
         Game->add("coins", sc);
-        if (!fast) {
-            if (Sfx) Sfx->play("coin", -4.0);
-            TankModel* tank = arena->player.get();
-            if (tank && arena->fx) {
-                arena->fx->coins(tank->top());
-                arena->fx->text3d(arena->text_spot(tank, 0.9, 1, 0.0f), "+" + Fmt::big(double(sc)),
-                                  Color(1.0f, 0.85f, 0.3f), 0.9);
-            }
-        }
+        wave_paid.emit(WavePaid{int64_t(wi), sc});
     }
 
     const bool won = result == Outcome::WIN;
@@ -248,10 +244,11 @@ Task<void> Main::_stage(int64_t id) {
         Stats->ev("run", ev);
     }
     if (bot) bot->stage_done(s, won, result, sim_sec);
+    stage_ended.emit(StageEnded{s, result, coins, Game->stage()});
 
     if (!alive(id)) co_return;
-    // Fast play shows no result banner (the interface would end it at once).
-    if (!fast) co_await ui->stage_result(s, won, result, coins);
+    // The result banner the interface started (fast play shows none).
+    if (!fast) co_await ui->result_shown();
     if (!alive(id)) co_return;
     if (!won)
         _player_dirty = true;

@@ -38,6 +38,24 @@ struct FightSpec {
     double scale = 1.0;
 };
 
+// What a won wave of a campaign stage paid: its index in the stage and its coins (waves pay no
+// experience).
+struct WavePaid {
+    int64_t wave = 0;
+    int64_t coins = 0;
+};
+
+// How a campaign stage ended, told once it is recorded: the stage played, its result, the coins
+// its won waves paid, and the stage the player stands at now (the next one after a win, one back
+// after a loss, the same at the first stage).
+struct StageEnded {
+    int64_t stage = 0;
+    Outcome result = Outcome::DRAW;
+    int64_t coins = 0;
+    int64_t now_at = 0;
+    bool won() const { return result == Outcome::WIN; }
+};
+
 // The outcome of one fight as the loop sees it.
 struct FightResult {
     Outcome result = Outcome::DRAW;
@@ -67,6 +85,11 @@ public:
     // A wave's fight is set up: its index, the stage's wave count and its enemies (the
     // interface's wave line listens).
     Signal<int64_t, int64_t, const std::vector<Unit>&> wave_began;
+    // A won wave's coins are paid (the arena shows them over the player's tank).
+    Signal<const WavePaid&> wave_paid;
+    // A campaign stage is over and recorded, in every mode (the interface shows its result
+    // banner, and the loop waits until the banner has gone).
+    Signal<const StageEnded&> stage_ended;
     bool _player_dirty = true;
     double _auto_t = 0.0;
 

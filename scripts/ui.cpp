@@ -246,6 +246,22 @@ Task<void> ZulUI::stage_result(int64_t stage, bool won, Outcome result, int64_t 
     if (won && Sfx) Sfx->play("win", -4.0);
 }
 
+void ZulUI::show_stage_end(const StageEnded& end) {
+    if (main && (main->fast || main->state != Main::State::PLAY)) return;
+    // The banner's waits belong to the interface: freed, it ends this chain without resuming it.
+    // Counted once it runs (without a scheduler it never starts, and nothing waits for it).
+    spawn([](ZulUI* self, StageEnded e) -> Task<void> {
+        ++self->_results_showing;
+        co_await self->stage_result(e.stage, e.won(), e.result, e.coins);
+        --self->_results_showing;
+        self->_result_gone.emit();
+    }(this, end));
+}
+
+Task<void> ZulUI::result_shown() {
+    while (_results_showing > 0) co_await _result_gone.next();
+}
+
 Task<void> ZulUI::raid_result(int64_t floor, bool won, RewardMap reward) {
     if (main && main->fast) co_return;
     co_await _banner(tr(won ? "VICTORY" : "DEFEAT"), trf("FLOOR", floor + 1), Color::from_hex(won ? ui_colors::GOLD : ui_colors::BAD),

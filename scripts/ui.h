@@ -32,6 +32,7 @@
 namespace zul {
 
 class Main;
+struct StageEnded;
 class Popup;
 struct Unit;
 
@@ -138,6 +139,10 @@ public:
     // Result banners: the caller waits until the banner has gone.
     Task<void> stage_result(int64_t stage, bool won, Outcome result, int64_t coins);
     Task<void> raid_result(int64_t floor, bool won, RewardMap reward);
+    // A campaign stage ended (Main's stage_ended): starts its result banner during play, unless
+    // in fast play; result_shown() waits until every banner so started has gone.
+    void show_stage_end(const StageEnded& end);
+    Task<void> result_shown();
 
     // Forging and popups.
     void forge_tap();
@@ -300,6 +305,8 @@ private:
     int _auto_color_on = -1;  // the auto button's colour as last applied (-1: none yet)
     std::optional<GearItem> _compare;
     int64_t _banners = 0;
+    int64_t _results_showing = 0;  // banners started by show_stage_end and not gone yet
+    Signal<> _result_gone;          // one of them has gone
     WeakRef<Control> _banner_panel;
 };
 
