@@ -37,7 +37,7 @@ void ZulBot::enter_tree() {
     if (Save) Save->wipe();
     Game->reload();
     Game->time_offset = 0.0;
-    _start_ms = monotonic_ms();
+    start_ms = monotonic_ms();
     if (person && _fast() && !media) {
         // Calendar days follow the simulated clock; the real clock keeps the run's start.
         _start_unix = Game->now();
@@ -46,7 +46,7 @@ void ZulBot::enter_tree() {
     if (media)
         _media_setup();
     else if (_fast() && !person)
-        _spend();  // a person presses Play first and forges while fighting
+        spend();  // a person presses Play first and forges while fighting
     if (main) main->start_play();
 }
 
@@ -90,17 +90,17 @@ void ZulBot::_media_setup() {
 }
 
 double ZulBot::game_hours() const {
-    if (_fast()) return (person ? _play_clock : _sim_clock) / 3600.0;
-    return double(monotonic_ms() - _start_ms) / 1000.0 / 3600.0;
+    if (_fast()) return (person ? _play_clock : sim_clock) / 3600.0;
+    return double(monotonic_ms() - start_ms) / 1000.0 / 3600.0;
 }
 
 std::string ZulBot::progress_line(Outcome result) const {
     const int64_t best = std::max<int64_t>(0, Game->best());
     const std::string res = upper(outcome_key(result));
     return fmt::sprintf("  stage %d: at %s best=%s %s lvl=%d rank=%d forge=%d cp=%s bolts=%d coins=%s game_h=%.1f W/L/D=%d/%d/%d",
-                        _stages, DB->stage_label(Game->stage()), DB->stage_label(best), res, Game->level(),
+                        stages_played, DB->stage_label(Game->stage()), DB->stage_label(best), res, Game->level(),
                         Game->rank(), Game->forge_lv(), Fmt::big(double(Game->cp())), Game->bolts(),
-                        Fmt::big(double(Game->coins())), game_hours(), _won, _lost, _draws);
+                        Fmt::big(double(Game->coins())), game_hours(), stages_won, stages_lost, stages_drawn);
 }
 
 std::string ZulBot::raid_line(int64_t floor, bool won) const {
@@ -113,8 +113,8 @@ std::string ZulBot::summary_line() const {
     return fmt::sprintf(
         "AUTOTEST sim_sec=%d stages=%d won=%d lost=%d draw=%d best=%s level=%d rank=%d forge_lv=%d cp=%s forged=%d "
         "raids=%d/%d game_hours=%.1f",
-        int64_t(_t), _stages, _won, _lost, _draws, DB->stage_label(best), Game->level(), Game->rank(),
-        Game->forge_lv(), Fmt::big(double(Game->cp())), _forged, _raids.first, _raids.first + _raids.second,
+        int64_t(_t), stages_played, stages_won, stages_lost, stages_drawn, DB->stage_label(best), Game->level(), Game->rank(),
+        Game->forge_lv(), Fmt::big(double(Game->cp())), items_forged, _raids.first, _raids.first + _raids.second,
         game_hours());
 }
 
@@ -124,19 +124,19 @@ std::string ZulBot::economy_line() const {
     const int64_t gems_earned = Game->gems() + _gems_spent;
     return fmt::sprintf("  economy: coins_earned=%d coins_spent=%d gems_earned=%d gems_spent=%d game_h=%.1f days=%d",
                         coins_earned, _coins_spent, gems_earned, _gems_spent, game_hours(),
-                        int64_t(std::floor((_sim_clock + 8.0 * 3600.0) / 86400.0)) + 1);
+                        int64_t(std::floor((sim_clock + 8.0 * 3600.0) / 86400.0)) + 1);
 }
 
 void ZulBot::stage_done(int64_t /*stage*/, bool won, Outcome result, double sim_sec) {
-    ++_stages;
+    ++stages_played;
     if (won)
-        ++_won;
+        ++stages_won;
     else if (result == Outcome::DRAW)
-        ++_draws;
+        ++stages_drawn;
     else
-        ++_lost;
+        ++stages_lost;
     if (_fast()) {
-        _sim_clock += sim_sec + 2.0;
+        sim_clock += sim_sec + 2.0;
         if (person) {
             _play_clock += sim_sec + 2.0;
             _session_t += sim_sec + 2.0;
@@ -144,23 +144,23 @@ void ZulBot::stage_done(int64_t /*stage*/, bool won, Outcome result, double sim_
                 // The game is closed until the next session; the clock runs on meanwhile.
                 ++_session_i;
                 _session_t = 0.0;
-                _sim_clock = std::max(_sim_clock, session_start_sec(_session_i));
+                sim_clock = std::max(sim_clock, session_start_sec(_session_i));
                 _session_start = true;
             }
         }
-        Game->time_offset = _sim_clock;
+        Game->time_offset = sim_clock;
     }
     const int64_t world = DB->world_of(Game->best() + 1);
-    if (world != _last_world || _stages % 25 == 0) {
+    if (world != _last_world || stages_played % 25 == 0) {
         _last_world = world;
         print_line(progress_line(result));
     }
-    _spend();
+    spend();
     // The factory's levels as they come, for the balance report (progress lines are too sparse
     // early on to tell when automatic forging opened).
     if (!media && Game->forge_lv() > _factory_seen) {
         _factory_seen = Game->forge_lv();
-        print_line(fmt::sprintf("  factory level %d: stages=%d game_h=%.3f", _factory_seen, _stages, game_hours()));
+        print_line(fmt::sprintf("  factory level %d: stages=%d game_h=%.3f", _factory_seen, stages_played, game_hours()));
     }
     if (!_economy_printed && !media && Game->campaign_done()) {
         _economy_printed = true;
@@ -176,7 +176,7 @@ void ZulBot::raid_done(int64_t floor, bool won) {
     print_line(raid_line(floor, won));
 }
 
-void ZulBot::_spend() {
+void ZulBot::spend() {
     if (media) return;
     // One change notification for the whole pass instead of several for every forge.
     ChangeBatch batch(*Game);
@@ -220,7 +220,7 @@ void ZulBot::_spend() {
         std::optional<GearItem> item = Game->forge_one();
         if (!item) break;
         ++forged;
-        ++_forged;
+        ++items_forged;
         if (Game->cp_delta(*item) > 0)
             Game->equip(*item);
         else
@@ -257,7 +257,7 @@ void ZulBot::_spend() {
 void ZulBot::process(double dt) {
     // 1. Driver time.
     if (_fast())
-        _t = double(monotonic_ms() - _start_ms) / 1000.0;
+        _t = double(monotonic_ms() - start_ms) / 1000.0;
     else
         _t += dt;
     // 2. Actions once per second outside fast mode; a paused game stands still, so does spending.
@@ -265,15 +265,15 @@ void ZulBot::process(double dt) {
     _act_t -= dt;
     if (!_fast() && !paused && _act_t <= 0.0) {
         _act_t = 1.0;
-        _spend();
+        spend();
     }
     // 3. Screenshots, at most one per frame.
-    if (!shot_dir.empty() && _shot_i < int64_t(shot_times.size()) && _t >= shot_times[size_t(_shot_i)]) {
+    if (!shot_dir.empty() && shots_taken < int64_t(shot_times.size()) && _t >= shot_times[size_t(shots_taken)]) {
         const bool png = shot_ext == "png";
-        const std::string name = fmt::sprintf("%s%02d", shot_prefix, _shot_i) + (png ? ".png" : ".jpg");
+        const std::string name = fmt::sprintf("%s%02d", shot_prefix, shots_taken) + (png ? ".png" : ".jpg");
         make_dirs(shot_dir);
         save_shot((std::filesystem::path(shot_dir) / name).string(), png, 0.88);
-        ++_shot_i;
+        ++shots_taken;
     }
     // 4. Media footage: open the comparison at 20 s, close it at 26 s.
     if (media && main && !main->ui->hide_all) {

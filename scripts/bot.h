@@ -34,42 +34,25 @@ public:
     // Its game hours are the hours played in sessions.
     bool person = false;
 
-    int64_t _shot_i = 0;
-    double _t = 0.0;
-    double _act_t = 0.0;
-    int64_t _won = 0, _lost = 0, _draws = 0, _stages = 0;
-    int64_t _last_world = -1;
-    std::pair<int64_t, int64_t> _raids{0, 0};  // won, lost
-    double _sim_clock = 0.0;
-    int64_t _forged = 0;
-    int64_t _start_ms = 0;
-    int64_t _media_pop = 0;
+    // What the run has counted so far: screenshots taken, stages played and how each ended,
+    // items forged by the spending policy; the simulated clock of fast mode (seconds) and the
+    // real start time of timed play (milliseconds of the monotonic clock).
+    int64_t shots_taken = 0;
+    int64_t stages_played = 0, stages_won = 0, stages_lost = 0, stages_drawn = 0;
+    int64_t items_forged = 0;
+    double sim_clock = 0.0;
+    int64_t start_ms = 0;
 
-    // What the driver spent (the game spends coins and gems only through its policy), for the
-    // economy line printed when the campaign is first finished.
-    int64_t _coins_spent = 0, _gems_spent = 0;
-    bool _economy_printed = false;
-    int64_t _factory_seen = 1;  // the factory level of the last factory line
-
-    // The person's sessions: seconds played in all sessions and in the current one, the index of
-    // the current session (three a day), whether it has just begun (income waits), and the Unix
-    // time of the run's start that the simulated calendar counts from.
+    // The person's sessions last this long; a person forges this many by hand between two fights.
     static constexpr double SESSION_SEC = 20.0 * 60.0;
-    static constexpr int64_t PERSON_BATCH = 10;  // forges by hand between two fights
-    double _play_clock = 0.0;
-    double _session_t = 0.0;
-    int64_t _session_i = 0;
-    bool _session_start = true;
-    double _start_unix = 0.0;
+    static constexpr int64_t PERSON_BATCH = 10;
 
     // Called by the run loop after each campaign stage (recorded) and each raid fight.
     void stage_done(int64_t stage, bool won, Outcome result, double sim_sec);
     void raid_done(int64_t floor, bool won);
 
     // The spending policy (does nothing in media mode).
-    void _spend();
-    // The fixed mid-game record of the media mode.
-    void _media_setup();
+    void spend();
     // The three console lines.
     std::string progress_line(Outcome result) const;
     std::string raid_line(int64_t floor, bool won) const;
@@ -87,6 +70,29 @@ public:
 
 private:
     bool _fast() const;
+    // The fixed mid-game record of the media mode.
+    void _media_setup();
+
+    double _t = 0.0;
+    double _act_t = 0.0;
+    int64_t _last_world = -1;
+    std::pair<int64_t, int64_t> _raids{0, 0};  // won, lost
+    int64_t _media_pop = 0;
+
+    // What the driver spent (the game spends coins and gems only through its policy), for the
+    // economy line printed when the campaign is first finished.
+    int64_t _coins_spent = 0, _gems_spent = 0;
+    bool _economy_printed = false;
+    int64_t _factory_seen = 1;  // the factory level of the last factory line
+
+    // The person's sessions: seconds played in all sessions and in the current one, the index of
+    // the current session (three a day), whether it has just begun (income waits), and the Unix
+    // time of the run's start that the simulated calendar counts from.
+    double _play_clock = 0.0;
+    double _session_t = 0.0;
+    int64_t _session_i = 0;
+    bool _session_start = true;
+    double _start_unix = 0.0;
 };
 
 }  // namespace zul

@@ -567,11 +567,11 @@ bool GameData::load_from(Json campaign_doc, Json enemies_doc, Json forge_doc, Js
     raid = std::move(raid_doc);
     bal = std::move(balance_doc);
 
-    _stage_index.clear();
+    stage_index.clear();
     for (size_t w = 0; w < campaign.size(); ++w) {
-        for (size_t s = 0; s < campaign[w]["stages"].size(); ++s) _stage_index.emplace_back(int64_t(w), int64_t(s));
+        for (size_t s = 0; s < campaign[w]["stages"].size(); ++s) stage_index.emplace_back(int64_t(w), int64_t(s));
     }
-    stage_count = int64_t(_stage_index.size());
+    stage_count = int64_t(stage_index.size());
     _cache_hot_values();
     _ok = true;
     return true;
@@ -607,8 +607,8 @@ void GameData::_cache_hot_values() {
         }
     // Each stage's waves, in the form the run loop reads them (loading checked the keys).
     _waves.clear();
-    _waves.reserve(_stage_index.size());
-    for (const auto& [w, st] : _stage_index) {
+    _waves.reserve(stage_index.size());
+    for (const auto& [w, st] : stage_index) {
         std::vector<Wave> list;
         for (const Json& wave : campaign[size_t(w)]["stages"][size_t(st)]) {
             Wave v;
@@ -620,9 +620,9 @@ void GameData::_cache_hot_values() {
         _waves.push_back(std::move(list));
     }
     _world_first.clear();
-    for (size_t i = 0; i < _stage_index.size(); ++i)
-        if (i == 0 || _stage_index[i].first != _stage_index[i - 1].first) {
-            while (int64_t(_world_first.size()) <= _stage_index[i].first) _world_first.push_back(int64_t(i));
+    for (size_t i = 0; i < stage_index.size(); ++i)
+        if (i == 0 || stage_index[i].first != stage_index[i - 1].first) {
+            while (int64_t(_world_first.size()) <= stage_index[i].first) _world_first.push_back(int64_t(i));
         }
     _exp_need.clear();
     if (levels.is_array())
@@ -694,13 +694,13 @@ int64_t GameData::rhe(double x) {
 }
 
 int64_t GameData::world_of(int64_t stage) const {
-    if (_stage_index.empty()) return 0;
-    return _stage_index[clamp_index(stage, _stage_index.size())].first;
+    if (stage_index.empty()) return 0;
+    return stage_index[clamp_index(stage, stage_index.size())].first;
 }
 
 int64_t GameData::stage_in_world(int64_t stage) const {
-    if (_stage_index.empty()) return 0;
-    return _stage_index[clamp_index(stage, _stage_index.size())].second;
+    if (stage_index.empty()) return 0;
+    return stage_index[clamp_index(stage, stage_index.size())].second;
 }
 
 std::string GameData::stage_label(int64_t stage) const {
@@ -728,13 +728,13 @@ int64_t GameData::stage_from_label(const std::string& label) const {
     // The stages of a world follow each other in the index, from the world's first one.
     if (world < 0 || world >= int64_t(_world_first.size()) || stage < 0) return stage_count + 1;
     const int64_t i = _world_first[size_t(world)] + stage;
-    if (i < stage_count && _stage_index[size_t(i)].first == world && _stage_index[size_t(i)].second == stage) return i;
+    if (i < stage_count && stage_index[size_t(i)].first == world && stage_index[size_t(i)].second == stage) return i;
     return stage_count + 1;
 }
 
 const Json& GameData::waves_of(int64_t stage) const {
-    if (_stage_index.empty()) return null_json();
-    auto [w, s] = _stage_index[clamp_index(stage, _stage_index.size())];
+    if (stage_index.empty()) return null_json();
+    auto [w, s] = stage_index[clamp_index(stage, stage_index.size())];
     return campaign[size_t(w)]["stages"][size_t(s)];
 }
 
@@ -848,7 +848,7 @@ GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level,
             return g;
         }
     }
-    // The rarity draw of _roll_odds, on the level's odds as read at load.
+    // The rarity draw of roll_odds, on the level's odds as read at load.
     int64_t r = 0;
     if (!_odds_by_level.empty())
         r = pick_from_weights(
@@ -935,7 +935,7 @@ int64_t pick_from_odds(const Json& odds, double u) {
     return pick_from_weights(pairs, u);
 }
 
-int64_t GameData::_roll_odds(Rng& rng, const Json& odds) const { return pick_from_odds(odds, rng.randf()); }
+int64_t GameData::roll_odds(Rng& rng, const Json& odds) const { return pick_from_odds(odds, rng.randf()); }
 
 int64_t GameData::sell_price(int64_t level) const {
     return rhe(_sell_base + _sell_coef * double(level));

@@ -41,7 +41,7 @@ public:
     Json raid;      // the whole raid file
     Json bal;       // the whole balance file
     int64_t stage_count = 0;
-    std::vector<std::pair<int64_t, int64_t>> _stage_index;  // (world, stage in world) per stage
+    std::vector<std::pair<int64_t, int64_t>> stage_index;  // (world, stage in world) per stage
 
     static int64_t rhe(double x);
 
@@ -89,7 +89,7 @@ public:
     GearItem gen_gear(Rng& rng, int64_t forge_level, int64_t player_level, int64_t forge_count,
                       bool first_after_up) const;
     GearItem make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64_t level) const;
-    int64_t _roll_odds(Rng& rng, const Json& odds) const;
+    int64_t roll_odds(Rng& rng, const Json& odds) const;
     int64_t sell_price(int64_t level) const;
     int64_t cp_of(const StatBlock& b) const;
     int64_t gear_cp(const GearItem* item) const;  // 0 for none
@@ -166,7 +166,7 @@ inline GameData* DB = nullptr;
 
 // The rarity that a unit draw u in [0, 1) selects from (rarity index, weight) pairs: u times the
 // total weight, walked down pair by pair; a draw on a boundary goes to the earlier pair. The
-// drawing part of _roll_odds, kept apart so that boundaries can be checked exactly.
+// drawing part of roll_odds, kept apart so that boundaries can be checked exactly.
 int64_t pick_from_odds(const Json& odds, double u);
 // The same on pairs already read from the data.
 int64_t pick_from_weights(const std::vector<std::pair<int64_t, double>>& odds, double u);

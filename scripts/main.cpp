@@ -239,8 +239,8 @@ Task<void> Main::_stage(int64_t id) {
         ev["sec"] = fast ? int64_t(sim_sec) : (monotonic_ms() - start_ms) / 1000;
         ev["level"] = Game->level();
         ev["cp"] = Game->cp();
-        if (_runs_skipped > 0) ev["skipped"] = _runs_skipped;
-        _runs_skipped = 0;
+        if (run_log.skipped > 0) ev["skipped"] = run_log.skipped;
+        run_log.skipped = 0;
         Stats->ev("run", ev);
     }
     if (bot) bot->stage_done(s, won, result, sim_sec);
@@ -370,7 +370,7 @@ std::optional<FightResult> Main::_fight_at_once(const FightSpec& fight) {
 
 void Main::_ensure_player() {
     TankModel* p = arena->player.get();
-    if (_player_dirty || !p || p->_wrecked) {
+    if (_player_dirty || !p || p->wrecked()) {
         arena->spawn_player(gear_tiers());
         _player_dirty = false;
     }
@@ -379,11 +379,11 @@ void Main::_ensure_player() {
 bool Main::_log_run_now() {
     if (!fast || !Stats || Stats->every_event_asked()) return true;
     const int64_t now = monotonic_ms();
-    if (_run_logged_ms >= 0 && now - _run_logged_ms < FAST_RUN_LOG_MS) {
-        ++_runs_skipped;
+    if (run_log.logged_ms >= 0 && now - run_log.logged_ms < FAST_RUN_LOG_MS) {
+        ++run_log.skipped;
         return false;
     }
-    _run_logged_ms = now;
+    run_log.logged_ms = now;
     return true;
 }
 

@@ -90,8 +90,9 @@ public:
     // A campaign stage is over and recorded, in every mode (the interface shows its result
     // banner, and the loop waits until the banner has gone).
     Signal<const StageEnded&> stage_ended;
-    bool _player_dirty = true;
-    double _auto_t = 0.0;
+    // Whether the player's tank is built anew before the next fight (at the start and after a
+    // lost fight).
+    bool player_dirty() const { return _player_dirty; }
 
     // The user arguments handled at start-up (tests set them before adding Main to the tree).
     std::vector<std::string> args;
@@ -107,12 +108,8 @@ public:
     // The graphics setting (given the settings file the same way); the battery saver means Low.
     GraphicsQuality graphics;
 
+    // Whether a coroutine of the run with this id goes on (the run is current and playing).
     bool alive(int64_t id) const;
-    Task<void> _loop(int64_t id);
-    Task<void> _stage(int64_t id);
-    Task<void> _raid_fight(int64_t id);
-    Task<std::optional<FightResult>> _fight(int64_t id, FightSpec fight);
-    void _ensure_player();
     bool enter_raid();
     RewardMap sweep_raid();
     void set_speed(int64_t speed);
@@ -125,10 +122,6 @@ public:
 
     void enter_tree() override;
     void process(double dt) override;
-    // Frame pacing and quality: the ambient rate of menus and popups, Auto's battle frames.
-    void _pace_frames(double dt);
-    bool _graphics_saver = false;
-    int64_t _battle_frames = 0;
 
     // Fast play finishes thousands of stages a second. Unless ZUL_EVENTS_FILE asks for every
     // event (the balance report's runs), it writes the "run" event of a stage only when
@@ -136,11 +129,29 @@ public:
     // always written); each written event then carries "skipped", the number of stages since the
     // previous written event whose own events were left out. Raid events are always written.
     static constexpr int64_t FAST_RUN_LOG_MS = 1000;
-    int64_t _runs_skipped = 0;
-    int64_t _run_logged_ms = -1;
-    bool _log_run_now();
+    struct RunLogPace {
+        int64_t logged_ms = -1;  // when the last one was written (monotonic clock); -1: none yet
+        int64_t skipped = 0;     // stages since then whose events were left out
+    };
+    RunLogPace run_log;
 
 private:
+    // The run loop: stages, with a requested raid floor fought between two of them.
+    Task<void> _loop(int64_t id);
+    Task<void> _stage(int64_t id);
+    Task<void> _raid_fight(int64_t id);
+    Task<std::optional<FightResult>> _fight(int64_t id, FightSpec fight);
+    // Builds the player's tank again when it is dirty, missing or wrecked.
+    void _ensure_player();
+    // Whether the "run" event of the stage just finished is written (see FAST_RUN_LOG_MS).
+    bool _log_run_now();
+    // Frame pacing and quality: the ambient rate of menus and popups, Auto's battle frames.
+    void _pace_frames(double dt);
+
+    bool _player_dirty = true;
+    double _auto_t = 0.0;  // seconds until automatic forging tries again
+    bool _graphics_saver = false;
+    int64_t _battle_frames = 0;
     BattleSim _sim;  // decides every fight of the run (see _decide)
     // Fast play: each wave is set up, decided and recorded at once, without a coroutine, in
     // these buffers (kept from wave to wave, so that a wave allocates nothing).

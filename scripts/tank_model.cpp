@@ -92,27 +92,27 @@ void TankModel::build(const Json& look) {
             for (const std::string& name : anim->get_animation_list())
                 if (name.size() >= 7 && name.compare(name.size() - 7, 7, "Forward") == 0) {
                     anim->set_loop(name, true);
-                    _drive_anim = name;
+                    drive_clip = name;
                 }
         }
     }
 
     muzzle = make_child<Node3D>("Muzzle");
     if (gun) {
-        _gun_home = gun->position;
+        gun_home = gun->position;
         Aabb gb = dynamic_cast<MeshInstance3D*>(gun) ? subtree_aabb(gun, this) : Aabb{};
         muzzle->position = glm::vec3(gb.end().x + 0.05f, gb.center().y, gb.center().z);
-        _gun_back = gun->parent() == gfx ? _gun_home + glm::vec3(0.35f / s, 0.0f, 0.0f) : _gun_home;
+        _gun_back = gun->parent() == gfx ? gun_home + glm::vec3(0.35f / s, 0.0f, 0.0f) : gun_home;
     } else {
         muzzle->position = glm::vec3(LENGTH * 0.55f, height * 0.75f, 0.0f);
     }
 
     // The muzzle flash lights the barrel's end and the air round it, never the road under the
     // tank: its reach stays short of the muzzle's height (a wide one whitened half the fight).
-    _flash = make_child<OmniLight3D>("Flash");
-    _flash->color = Color(1.0f, 0.75f, 0.4f, 1.0f);
-    _flash->energy = 0.0f;
-    _flash->range = std::clamp(muzzle->position.y * 0.8f, 0.4f, 1.0f);
+    flash_light = make_child<OmniLight3D>("Flash");
+    flash_light->color = Color(1.0f, 0.75f, 0.4f, 1.0f);
+    flash_light->energy = 0.0f;
+    flash_light->range = std::clamp(muzzle->position.y * 0.8f, 0.4f, 1.0f);
     GameLook->blob_shadow(this, LENGTH * 0.62, 0.32);
     _add_flag();
 }
@@ -152,23 +152,23 @@ void TankModel::_add_flag() {
     auto* pole = body->make_child<MeshInstance3D>("FlagPole", make_cylinder_mesh(0.025f, 0.025f, pole_h, 8));
     pole->material_override = make_standard_material(Color(0.22f, 0.2f, 0.2f, 1.0f));
     pole->position = glm::vec3(-LENGTH * 0.36f, height * 0.72f + pole_h * 0.5f, -0.3f);
-    _flag = body->make_child<MeshInstance3D>("Pennant", make_prism_mesh({base, tri_h, 0.04f}));
-    _flag->material_override = make_standard_material(flag_color);
-    _flag->material_override->cull_back = false;
+    flag_mesh = body->make_child<MeshInstance3D>("Pennant", make_prism_mesh({base, tri_h, 0.04f}));
+    flag_mesh->material_override = make_standard_material(flag_color);
+    flag_mesh->material_override->cull_back = false;
     // A quarter turn about z stands the base upright with the tip toward +x, on the pole.
-    _flag->set_rotation_degrees({0.0f, 0.0f, -90.0f});
-    _flag->position = pole->position + glm::vec3(-tri_h * 0.5f, pole_h * 0.5f - base * 0.5f + 0.02f, 0.0f);
+    flag_mesh->set_rotation_degrees({0.0f, 0.0f, -90.0f});
+    flag_mesh->position = pole->position + glm::vec3(-tri_h * 0.5f, pole_h * 0.5f - base * 0.5f + 0.02f, 0.0f);
 }
 
 void TankModel::set_flag_color(const Color& c) {
     flag_color = c;
-    if (_flag && _flag->material_override) _flag->material_override->albedo = c;
+    if (flag_mesh && flag_mesh->material_override) flag_mesh->material_override->albedo = c;
 }
 
 void TankModel::set_drive(bool on) {
-    if (!anim || _drive_anim.empty() || _wrecked) return;
+    if (!anim || drive_clip.empty() || _wrecked) return;
     if (on)
-        anim->play(_drive_anim, 1.6);
+        anim->play(drive_clip, 1.6);
     else
         anim->pause();
 }
@@ -191,7 +191,7 @@ glm::vec3 TankModel::fire() {
         Node3D* g = gun;
         Tween* tw = tr->create_tween(this);
         tw->prop<glm::vec3>([g](const glm::vec3& p) { g->position = p; }, g->position, _gun_back, 0.05);
-        tw->prop<glm::vec3>([g](const glm::vec3& p) { g->position = p; }, _gun_back, _gun_home, 0.24, Ease::BACK_OUT);
+        tw->prop<glm::vec3>([g](const glm::vec3& p) { g->position = p; }, _gun_back, gun_home, 0.24, Ease::BACK_OUT);
     }
     if (tr && body) {
         Tween* tw = tr->create_tween(this);
@@ -200,9 +200,9 @@ glm::vec3 TankModel::fire() {
         tw->prop<float>(set, 5.0f * DEG, 0.0f, 0.28, Ease::BACK_OUT);
     }
     glm::vec3 local = muzzle ? muzzle->position : glm::vec3(LENGTH * 0.55f, height * 0.75f, 0.0f);
-    if (_flash) {
-        _flash->position = local;
-        _flash->energy = 3.0f;
+    if (flash_light) {
+        flash_light->position = local;
+        flash_light->energy = 3.0f;
     }
     return glm::vec3(global_transform() * glm::vec4(local, 1.0f));
 }
@@ -264,8 +264,8 @@ glm::vec3 TankModel::center() const {
 void TankModel::process(double dt) {
     if (!_built) return;
     _t += dt;
-    if (_flag) _flag->set_rotation_degrees({0.0f, float(std::sin(_t * 6.0 + double(variant)) * 12.0), -90.0f});
-    if (_flash && _flash->energy > 0.0f) _flash->energy = std::max(0.0f, _flash->energy - float(30.0 * dt));
+    if (flag_mesh) flag_mesh->set_rotation_degrees({0.0f, float(std::sin(_t * 6.0 + double(variant)) * 12.0), -90.0f});
+    if (flash_light && flash_light->energy > 0.0f) flash_light->energy = std::max(0.0f, flash_light->energy - float(30.0 * dt));
 }
 
 }  // namespace zul

@@ -76,15 +76,20 @@ public:
     AnimationPlayer* anim = nullptr;
     Node3D* muzzle = nullptr;
 
-    bool _wrecked = false;
-    std::string _drive_anim;
-    glm::vec3 _gun_home{0.0f};
-    glm::vec3 _gun_back{0.0f};
-    OmniLight3D* _flash = nullptr;
-    MeshInstance3D* _flag = nullptr;
-    double _t = 0.0;
+    // What build found and made: the drive clip's name ("" without one), the gun's rest
+    // position, the muzzle flash's light and the flag's cloth.
+    std::string drive_clip;
+    glm::vec3 gun_home{0.0f};
+    OmniLight3D* flash_light = nullptr;
+    MeshInstance3D* flag_mesh = nullptr;
+
+    // Whether wreck() was called since the tank was last built or dressed.
+    bool wrecked() const { return _wrecked; }
 
 private:
+    bool _wrecked = false;
+    glm::vec3 _gun_back{0.0f};  // the gun's position at the end of the recoil
+    double _t = 0.0;            // seconds since the tank entered (the flag's sway)
     void _recolor();
     void _add_flag();
     void _set_body_pitch(float radians);

@@ -85,7 +85,7 @@ TEST_F(ArenaReplay, PlainShotTakesItsTimeAndShowsDamage) {
 TEST_F(ArenaReplay, AKillSinksAnEnemyButOnlyWrecksThePlayer) {
     TankModel* foe = arena->unit_model(1);
     play({hit(0, 1, 100, 0, true)});
-    EXPECT_TRUE(foe->_wrecked);
+    EXPECT_TRUE(foe->wrecked());
     for (int i = 0; i < 200; ++i) tree.frame(0.01);
     EXPECT_NEAR(foe->position.y, -1.6f, 1e-4);
     EXPECT_FALSE(foe->visible);
@@ -93,7 +93,7 @@ TEST_F(ArenaReplay, AKillSinksAnEnemyButOnlyWrecksThePlayer) {
     TankModel* me = arena->player.get();
     play({hit(1, 0, 100, 0, true)});
     for (int i = 0; i < 200; ++i) tree.frame(0.01);
-    EXPECT_TRUE(me->_wrecked);
+    EXPECT_TRUE(me->wrecked());
     EXPECT_FLOAT_EQ(me->position.y, 0.0f);
     EXPECT_TRUE(me->visible);
 }

@@ -28,7 +28,7 @@ protected:
 
 TEST_F(SmallData, StageIndexRunsThroughTheWorldsInOrder) {
     EXPECT_EQ(d.stage_count, 30);
-    ASSERT_EQ(d._stage_index.size(), 30u);
+    ASSERT_EQ(d.stage_index.size(), 30u);
     EXPECT_EQ(d.stage_label(0), "1-1");
     EXPECT_EQ(d.stage_label(10), "2-1");
     EXPECT_EQ(d.stage_label(29), "3-8");

@@ -42,9 +42,9 @@ TEST_F(DriverTest, PassWithOnlyWorseItemsForgesAllSellsAllAndShowsGearOnce) {
     int gear_changes = 0;
     main->arena->spawn_player(main->gear_tiers());
     auto coins = game->coins();
-    driver._spend();
+    driver.spend();
     (void)gear_changes;
-    EXPECT_EQ(driver._forged, 3);
+    EXPECT_EQ(driver.items_forged, 3);
     EXPECT_EQ(game->bolts(), 0);
     EXPECT_EQ(json_int_at(game->g.stats, "sold"), 3);
     EXPECT_GT(game->coins(), coins);
@@ -61,9 +61,9 @@ TEST_F(DriverTest, PolicyBuysBoltsPaysTheFactoryClaimsAndEntersRaids) {
     test_record(*game).coins = 250;  // with the sold items, enough for all three factory steps at 100
     test_record(*game).best = 0;
     test_record(*game).level = 2;    // the level quest is done, the stage and forge quests are not
-    driver._spend();
+    driver.spend();
     EXPECT_EQ(game->gems(), 0);
-    EXPECT_EQ(driver._forged, 15);  // the three purchases of 5 bolts each
+    EXPECT_EQ(driver.items_forged, 15);  // the three purchases of 5 bolts each
     EXPECT_TRUE(game->forge_upgrading());
     EXPECT_EQ(game->g.forge_paid, 0);
     EXPECT_EQ(game->g.claimed, std::vector<int64_t>({0}));
@@ -86,17 +86,17 @@ TEST_F(DriverTest, RaidAtExactlyNineTenthsOfTheBossPowerIsEntered) {
     attach();
     test_record(*game).bolts = 0;
     ASSERT_EQ(game->cp() * 10, boss * 9);
-    driver._spend();
+    driver.spend();
     EXPECT_TRUE(main->raid_request);
 }
 
 TEST_F(DriverTest, ConsoleLinesHaveTheirExactFormat) {
     ASSERT_NO_FATAL_FAILURE(start());
     attach();
-    driver._start_ms = monotonic_ms();
-    driver._stages = 3;
-    driver._won = 2;
-    driver._lost = 1;
+    driver.start_ms = monotonic_ms();
+    driver.stages_played = 3;
+    driver.stages_won = 2;
+    driver.stages_lost = 1;
     EXPECT_TRUE(std::regex_match(driver.progress_line(Outcome::LOSE),
                                  std::regex(R"(  stage 3: at 1-1 best=1-1 LOSE lvl=1 rank=0 forge=1 cp=\S+ bolts=20 coins=\S+ game_h=0\.0 W/L/D=2/1/0)")))
         << driver.progress_line(Outcome::LOSE);
@@ -135,11 +135,11 @@ TEST_F(FlowTest, DriverThatOpensThePausePopupStillTakesItsShotsAndFinishes) {
     frames(200);  // 3.3 s
     EXPECT_TRUE(tree->paused);
     EXPECT_TRUE(main->ui->modal_open());
-    const int64_t forged_when_paused = main->bot->_forged;
+    const int64_t forged_when_paused = main->bot->items_forged;
     frames(240);  // 4 s more, all paused
     EXPECT_TRUE(tree->paused);
-    EXPECT_EQ(main->bot->_shot_i, 2);
-    EXPECT_EQ(main->bot->_forged, forged_when_paused);  // a paused game spends nothing
+    EXPECT_EQ(main->bot->shots_taken, 2);
+    EXPECT_EQ(main->bot->items_forged, forged_when_paused);  // a paused game spends nothing
     EXPECT_TRUE(tree->quit_requested());
     EXPECT_EQ(tree->exit_code(), 0);
 }

@@ -63,7 +63,7 @@ TEST_F(FlowTest, HealthCarriesOverAndCoinsOfWonWavesStayAfterALoss) {
     EXPECT_EQ(evs[0]["stage"], "1-2");
     EXPECT_EQ(evs[0]["win"], false);
     EXPECT_EQ(evs[0]["rounds"], 3);
-    EXPECT_TRUE(main->_player_dirty);
+    EXPECT_TRUE(main->player_dirty());
 }
 
 TEST_F(FlowTest, DrawIsRecordedAsALoss) {
@@ -92,12 +92,12 @@ TEST_F(FlowTest, SimulatedSecondsFollowRoundsAndEnemies) {
     main->bot = &observer;
     main->fast = true;
     main->arena->fast = true;
-    // Media mode alone is not fast; _sim_clock runs in fast mode only, which fast=true gives.
+    // Media mode alone is not fast; sim_clock runs in fast mode only, which fast=true gives.
     main->start_play();
     main->bot = nullptr;
-    EXPECT_NEAR(observer._sim_clock, 1.3 + 4 * 3 * 0.55 + 2.0, 1e-9);
-    EXPECT_EQ(observer._stages, 1);
-    EXPECT_EQ(observer._won, 1);
+    EXPECT_NEAR(observer.sim_clock, 1.3 + 4 * 3 * 0.55 + 2.0, 1e-9);
+    EXPECT_EQ(observer.stages_played, 1);
+    EXPECT_EQ(observer.stages_won, 1);
 }
 
 TEST_F(FlowTest, RaidRequestedDuringAStageIsFoughtAfterIt) {
@@ -132,7 +132,7 @@ TEST_F(FlowTest, LostRaidCostsOnlyTheKey) {
     EXPECT_EQ(game->raid_best(), 0);
     EXPECT_EQ(game->g.keys, before.keys);
     EXPECT_EQ(game->gems(), before.gems);
-    EXPECT_TRUE(main->_player_dirty || game->stage() != before.stage);
+    EXPECT_TRUE(main->player_dirty() || game->stage() != before.stage);
 }
 
 TEST_F(FlowTest, RaidEntryAndSweepRefusals) {
@@ -278,7 +278,7 @@ TEST_F(FlowTest, FastPlayWritesAboutOneRunEventASecondWithTheSkippedCount) {
     EXPECT_EQ(evs[0]["stage"], "1-1");
     EXPECT_FALSE(evs[0].contains("skipped"));
 
-    main->_run_logged_ms -= Main::FAST_RUN_LOG_MS;  // as if a second had passed
+    main->run_log.logged_ms -= Main::FAST_RUN_LOG_MS;  // as if a second had passed
     frames(1);
     evs = events();
     ASSERT_EQ(evs.size(), 2u);

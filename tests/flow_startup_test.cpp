@@ -70,8 +70,8 @@ TEST_F(FlowTest, DriverSeesTheFirstStageAndNoIncomePopup) {
     // The record was wiped when the driver started: it counts every stage since, the first too.
     const int64_t recorded = json_int_at(game->g.stats, "wins") + json_int_at(game->g.stats, "losses");
     EXPECT_GE(recorded, 1);
-    EXPECT_EQ(main->bot->_stages, recorded);
-    EXPECT_EQ(main->bot->_won + main->bot->_lost + main->bot->_draws, recorded);
+    EXPECT_EQ(main->bot->stages_played, recorded);
+    EXPECT_EQ(main->bot->stages_won + main->bot->stages_lost + main->bot->stages_drawn, recorded);
 
     tree.reset();
     ASSERT_NO_FATAL_FAILURE(start({"--autotest=5", "--media"}));

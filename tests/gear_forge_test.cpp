@@ -203,7 +203,7 @@ TEST_F(Forge, RollOddsFollowsTheWeights) {
     Rng rng(2024);
     int counts[2] = {0, 0};
     const Json& odds = d.forge_odds(1);  // (0, 0.75), (1, 0.25)
-    for (int i = 0; i < 4000; ++i) counts[d._roll_odds(rng, odds)]++;
+    for (int i = 0; i < 4000; ++i) counts[d.roll_odds(rng, odds)]++;
     EXPECT_NEAR(counts[0] / 4000.0, 0.75, 0.03);
 }
 

@@ -159,18 +159,18 @@ TEST(TankModel, FlagPoleAndPennantGrowForABossOnly) {
         SCOPED_TRACE(boss);
         TankModel* t = make_tank(tree, Json{{"boss", boss}, {"flag", "#00ff00"}});
         auto* pole = t->body->find_as<MeshInstance3D>("FlagPole", false);
-        ASSERT_TRUE(pole && t->_flag);
+        ASSERT_TRUE(pole && t->flag_mesh);
         float pole_h = boss ? 1.3f : 0.95f;
         EXPECT_NEAR(pole->local_aabb().size.y, pole_h, 1e-4);
         EXPECT_NEAR(pole->position.y, t->height * 0.72f + pole_h * 0.5f, 1e-4);
-        Aabb pennant = subtree_aabb(t->_flag, t->body);
+        Aabb pennant = subtree_aabb(t->flag_mesh, t->body);
         // Upright base behind the pole, tip on the pole's axis, top 0.02 above the pole.
         EXPECT_NEAR(pennant.size.y, boss ? 0.75f : 0.5f, 1e-3);
         EXPECT_NEAR(pennant.end().x, pole->position.x, 1e-3);
         EXPECT_NEAR(pennant.end().y, pole->position.y + pole_h * 0.5f + 0.02f, 1e-3);
-        expect_color(t->_flag->material_override->albedo, Color(0, 1, 0));
+        expect_color(t->flag_mesh->material_override->albedo, Color(0, 1, 0));
         t->set_flag_color(Color(0, 0, 1));
-        expect_color(t->_flag->material_override->albedo, Color(0, 0, 1));
+        expect_color(t->flag_mesh->material_override->albedo, Color(0, 0, 1));
     }
 }
 
@@ -195,15 +195,15 @@ TEST(TankModel, FireFlashesRecoilsAndReturnsTheMuzzleInTheScene) {
     glm::vec3 from = t->fire();
     glm::vec3 want = glm::vec3(t->global_transform() * glm::vec4(t->muzzle->position, 1.0f));
     EXPECT_NEAR(glm::distance(from, want), 0.0f, 1e-4);
-    EXPECT_FLOAT_EQ(t->_flash->energy, 3.0f);
-    glm::vec3 home = t->_gun_home;
+    EXPECT_FLOAT_EQ(t->flash_light->energy, 3.0f);
+    glm::vec3 home = t->gun_home;
     tree.frame(0.05);
     EXPECT_GT(glm::distance(t->gun->position, home), 0.0f) << "the gun slides back";
     EXPECT_GT(t->body->rotation().z, 0.0f) << "the nose rises";
     t->fire();  // a second shot relights the flash
-    EXPECT_FLOAT_EQ(t->_flash->energy, 3.0f);
+    EXPECT_FLOAT_EQ(t->flash_light->energy, 3.0f);
     for (int i = 0; i < 30; ++i) tree.frame(0.02);
-    EXPECT_FLOAT_EQ(t->_flash->energy, 0.0f);
+    EXPECT_FLOAT_EQ(t->flash_light->energy, 0.0f);
     EXPECT_NEAR(glm::distance(t->gun->position, home), 0.0f, 1e-4);
     EXPECT_NEAR(t->body->rotation().z, 0.0f, 1e-4);
 }
@@ -221,7 +221,7 @@ TEST(TankModel, HitShakeTiltsBackAndSettles) {
 TEST(TankModel, WreckDarkensPausesAndThrowsTheTurret) {
     SceneTree tree;
     TankModel* t = make_tank(tree, Json{{"variant", 1}});
-    ASSERT_FALSE(t->_drive_anim.empty()) << "the tank files carry a Forward clip";
+    ASSERT_FALSE(t->drive_clip.empty()) << "the tank files carry a Forward clip";
     t->set_drive(true);
     tree.frame(0.1);
     EXPECT_TRUE(t->anim->is_playing());
@@ -230,7 +230,7 @@ TEST(TankModel, WreckDarkensPausesAndThrowsTheTurret) {
     glm::vec3 p0 = turret->position;
     float s = t->gfx->scale.x;
     t->wreck();
-    EXPECT_TRUE(t->_wrecked);
+    EXPECT_TRUE(t->wrecked());
     EXPECT_FALSE(t->anim->is_playing());
     t->set_drive(true);
     EXPECT_FALSE(t->anim->is_playing()) << "a wreck never drives again";
@@ -243,7 +243,7 @@ TEST(TankModel, WreckDarkensPausesAndThrowsTheTurret) {
             EXPECT_TRUE(mi->material_overlay) << mi->name;
         }
     }
-    EXPECT_FALSE(t->_flag->material_overlay) << "the flag stays bright";
+    EXPECT_FALSE(t->flag_mesh->material_overlay) << "the flag stays bright";
     for (int i = 0; i < 5; ++i) tree.frame(0.05);  // 0.25 s: at the top of the throw
     EXPECT_NEAR(turret->position.y, p0.y + 2.5f / s, 1e-3);
     for (int i = 0; i < 20; ++i) tree.frame(0.05);  // 1.25 s: at rest
@@ -264,7 +264,7 @@ TEST(TankModel, LookOnlyKeepsTheDataWithoutMeshes) {
     t->fire();
     t->hit_shake(false);
     t->wreck();
-    EXPECT_TRUE(t->_wrecked);
+    EXPECT_TRUE(t->wrecked());
     tree.frame(0.1);
 }
 
@@ -286,7 +286,7 @@ TEST(TankModel, HeldLookEqualsTheBuiltLookOfALookOnlyTank) {
             EXPECT_EQ(held->variant, built->variant) << variant;
             EXPECT_EQ(held->boss, built->boss);
             EXPECT_EQ(held->tiers, built->tiers);
-            EXPECT_FALSE(held->_wrecked);
+            EXPECT_FALSE(held->wrecked());
             expect_color(held->hull, built->hull);
             expect_color(held->flag_color, built->flag_color);
             expect_color(held->shell_color, built->shell_color);
