@@ -35,6 +35,9 @@ class Main;
 struct StageEnded;
 class Popup;
 struct Unit;
+namespace widgets {
+struct ButtonStyle;
+}
 
 // The battle HUD's live widgets; all null while the menu shows.
 struct HudTile {
@@ -240,7 +243,7 @@ private:
 
     // HUD builders.
     std::unique_ptr<Button> _round_btn(const std::string& icon, std::function<void()> on_press,
-                                       const std::string& color);
+                                       const widgets::ButtonStyle& style);
     Button* _nav_btn(Node* parent, const std::string& icon, const std::string& key, std::function<void()> on_press);
     HudTile _gear_tile(Node* parent, int64_t slot);
     void _update_tile(const HudTile& tile, int64_t slot);

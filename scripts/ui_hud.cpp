@@ -55,8 +55,8 @@ int64_t unlock_value(const char* key) { return DB ? DB->unlock_level(key) : 0; }
 }  // namespace
 
 std::unique_ptr<Button> ZulUI::_round_btn(const std::string& icon, std::function<void()> on_press,
-                                          const std::string& color) {
-    auto b = GameUI::button("", std::move(on_press), 0.0f, color);
+                                          const widgets::ButtonStyle& style) {
+    auto b = widgets::btn("", std::move(on_press), style);
     b->set_lazy_icon(tex.lazy(icon), 64.0f);
     b->set_custom_minimum_size({104, 104});
     b->set_size_flags(SIZE_SHRINK_CENTER, SIZE_SHRINK_CENTER);
@@ -146,10 +146,10 @@ void ZulUI::show_hud() {
     _h.gems = widgets::currency_pill(bar, tex, currency("gems"), "");
     _h.bolts = widgets::currency_pill(bar, tex, currency("bolts"), "");
     widgets::spacer(bar, false);
-    _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, "blue"));
+    _h.pause = bar->add_child(_round_btn("ic_pause", [this] { show_pause(); }, widgets::SECONDARY));
 
     HBox* loc = widgets::row(top_col);
-    _h.income_btn = loc->add_child(_round_btn("income", [this] { show_income(); }, "yellow"));
+    _h.income_btn = loc->add_child(_round_btn("income", [this] { show_income(); }, widgets::SPECIAL));
     _h.income_dot = widgets::dot(_h.income_btn);
     auto* lines = loc->make_child<VBox>();
     lines->mouse_filter = MouseFilter::IGNORE;
@@ -160,7 +160,7 @@ void ZulUI::show_hud() {
     _h.stage->set_outline(6, Color(0, 0, 0, 0.6f));
     _h.wave = lines->add_child(widgets::lbl("", 28.0f, Color(1, 1, 1, 0.85f)));
     for (Label* l : {_h.world, _h.wave}) l->set_outline(4, Color(0, 0, 0, 0.55f));
-    _h.speed = loc->add_child(_round_btn("ic_fastForward", [this] { _speed_press(); }, "yellow"));
+    _h.speed = loc->add_child(_round_btn("ic_fastForward", [this] { _speed_press(); }, widgets::SPECIAL));
 
     // Bottom panel, fixed to the bottom edge and growing upward.
     auto* panel = _screen->make_child<Panel>();
@@ -228,12 +228,14 @@ void ZulUI::show_hud() {
 
     // Row 3: factory, forge, auto.
     HBox* r3 = widgets::row(col);
-    _h.factory = r3->add_child(widgets::btn(tr("FACTORY"), [this] { show_factory(); }, 220.0f, "yellow", 28.0f));
+    _h.factory = r3->add_child(
+        widgets::btn(tr("FACTORY"), [this] { show_factory(); }, widgets::SPECIAL.width(220.0f).font(28.0f)));
     _h.factory_dot = widgets::dot(_h.factory);
-    _h.forge = r3->add_child(widgets::btn(tr("FORGE"), [this] { forge_tap(); }, 0.0f, "green", 46.0f));
+    _h.forge = r3->add_child(widgets::btn(tr("FORGE"), [this] { forge_tap(); }, widgets::PRIMARY.font(46.0f)));
     _h.forge->set_size_flags(SIZE_EXPAND_FILL, SIZE_FILL);
     _h.forge->set_lazy_icon(tex.lazy("bolt"), 56.0f);
-    _h.auto_btn = r3->add_child(widgets::btn(tr("AUTO"), [this] { _auto_press(); }, 200.0f, "blue", 28.0f));
+    _h.auto_btn = r3->add_child(
+        widgets::btn(tr("AUTO"), [this] { _auto_press(); }, widgets::SECONDARY.width(200.0f).font(28.0f)));
     for (Button* b : {_h.factory, _h.forge, _h.auto_btn}) b->set_custom_minimum_size({b->custom_minimum_size().x, 120});
     _h.factory->name = "factory";
     _h.forge->name = "forge";
@@ -322,7 +324,7 @@ void ZulUI::_refresh_now() {
     _h.auto_btn->set_text(tr("AUTO") + "\n" + tr(on ? "ON" : "OFF"));
     // Restyling only when the state flips: the looks are rebuilt by the kit.
     if (_auto_color_on != int(on)) {
-        GameUI::apply_button_color(*_h.auto_btn, on ? "red" : "blue");
+        GameUI::apply_button_color(*_h.auto_btn, (on ? widgets::DANGER : widgets::SECONDARY).color);
         _auto_color_on = int(on);
     }
     // Locked: the disabled look with a readable label; a press still says what unlocks it.

@@ -87,7 +87,7 @@ void ZulUI::show_menu() {
         _m.update = col->add_child(widgets::btn(tr("UPDATE_AVAIL"), [url] {
             // The display refuses anything but web addresses; nothing goes through a shell.
             if (Display* d = current_display(); d && !url.empty()) d->open_url(url);
-        }, 0.0f, "blue"));
+        }, widgets::SECONDARY));
         _m.update->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
     }
     if (Remote && !Remote->news_text.empty()) {
@@ -97,7 +97,7 @@ void ZulUI::show_menu() {
 
     _m.play = col->add_child(widgets::btn(tr("PLAY"), [this] {
         if (main) main->start_play();
-    }, 620.0f, "green", 72.0f));
+    }, widgets::PRIMARY.width(620.0f).font(72.0f)));
     _m.play->set_custom_minimum_size({620, 150});
     _m.play->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
     _m.play->shortcut_default = true;
@@ -106,11 +106,12 @@ void ZulUI::show_menu() {
     HBox* two = widgets::row(col);
     two->set_alignment(BoxAlign::CENTER);
     two->set_gap(24);
-    _m.map = two->add_child(widgets::btn(tr("MAP"), [this] { show_map(); }, 330.0f, "blue"));
-    _m.settings = two->add_child(widgets::btn(tr("SETTINGS"), [this] { show_settings(); }, 330.0f, "blue"));
+    _m.map = two->add_child(widgets::btn(tr("MAP"), [this] { show_map(); }, widgets::SECONDARY.width(330.0f)));
+    _m.settings =
+        two->add_child(widgets::btn(tr("SETTINGS"), [this] { show_settings(); }, widgets::SECONDARY.width(330.0f)));
     for (Button* b : {_m.map, _m.settings}) b->set_custom_minimum_size({330, 104});
 
-    _m.ad = widgets::free_bolts_ad(col, *this, "yellow", [this] { show_menu(); });
+    _m.ad = widgets::free_bolts_ad(col, *this, widgets::SPECIAL, [this] { show_menu(); });
     if (_m.ad) _m.ad->set_size_flags(SIZE_SHRINK_CENTER, SIZE_FILL);
 
     auto brand = GameUI::brand_tag(28.0f);

@@ -107,14 +107,13 @@ Control* spacer(Node* parent, bool vertical) {
     return c;
 }
 
-std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, float min_width,
-                            const std::string& color, float font_size) {
-    auto b = GameUI::button(text, std::move(on_press), min_width, color);
-    if (font_size > 0.0f) b->set_font_size(font_size);
+std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, ButtonStyle style) {
+    auto b = GameUI::button(text, std::move(on_press), style.min_width, style.color);
+    if (style.font_size > 0.0f) b->set_font_size(style.font_size);
     return b;
 }
 
-Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::function<void()> after) {
+Button* free_bolts_ad(Node* parent, ZulUI& ui, ButtonStyle style, std::function<void()> after) {
     const int64_t wait_sec = Ads ? Ads->seconds_until(FREE_BOLTS) : -1;
     if (wait_sec < 0) return nullptr;
     const int64_t n = Ads->amount(FREE_BOLTS, FREE_BOLTS_DEFAULT);
@@ -130,7 +129,7 @@ Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::fu
             u->toast(fmt::sprintf("+%d %s", n, tr(bolts.text_key)), Color::from_hex(bolts.color));
             if (after) after();
         });
-    }, 0.0f, color));
+    }, style));
     b->name = "ad_free_bolts";
     b->set_disabled(wait_sec > 0);
     ui.track_ad_button(b, FREE_BOLTS, trf("AD_FREE_BOLTS", n));

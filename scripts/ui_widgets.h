@@ -41,14 +41,38 @@ Label* currency_pill(Node* parent, const IconSet& tex, const Currency& currency,
 std::string chance_text(double p);
 // An empty control taking all spare room, vertically or horizontally.
 Control* spacer(Node* parent, bool vertical = true);
-// A kit button; colour names "yellow", "blue", "green", "red"; a font size above 0 replaces the theme's.
-std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, float min_width = 0.0f,
-                            const std::string& color = "", float font_size = 0.0f);
+// How a button looks: its kit colour, its least width and its font size. Made from one of the
+// named looks below, changed where a screen needs it: `PRIMARY.width(380)`, `DANGER.font(48)`.
+struct ButtonStyle {
+    const char* color = "";  // the kit's colour name ("green", "blue", "yellow", "red"); empty: the theme's
+    float min_width = 0.0f;  // 0: as wide as its text
+    float font_size = 0.0f;  // 0: the theme's
+    constexpr ButtonStyle width(float w) const {
+        ButtonStyle s = *this;
+        s.min_width = w;
+        return s;
+    }
+    constexpr ButtonStyle font(float size) const {
+        ButtonStyle s = *this;
+        s.font_size = size;
+        return s;
+    }
+};
+// The action a screen is there for: forge, play, equip, collect, claim, resume.
+inline constexpr ButtonStyle PRIMARY{"green"};
+// Ways elsewhere and switches: map, settings, sweep, buying with gems, the auto toggle off.
+inline constexpr ButtonStyle SECONDARY{"blue"};
+// What pays or promotes: the factory, a rewarded advertisement, promotion, more games.
+inline constexpr ButtonStyle SPECIAL{"yellow"};
+// What gives up or cannot be undone: sell, close, leave to the menu, keep the old save.
+inline constexpr ButtonStyle DANGER{"red"};
+// A kit button in the style.
+std::unique_ptr<Button> btn(const std::string& text, std::function<void()> on_press, ButtonStyle style = {});
 // The free-bolts advertisement button, for the menu and the shop alike: null when the placement
 // is off. It shows the amount, or the wait while the placement cools down (then disabled). A press
 // plays the advertisement; a full view adds the bolts, says so in a toast and then calls `after`
 // (the screen redraws itself), unless the interface is gone by then.
-Button* free_bolts_ad(Node* parent, ZulUI& ui, const std::string& color, std::function<void()> after = {});
+Button* free_bolts_ad(Node* parent, ZulUI& ui, ButtonStyle style, std::function<void()> after = {});
 // The colour and icon of one reward key: a currency's from the currency table, a star otherwise.
 struct RewardLook {
     std::string icon;

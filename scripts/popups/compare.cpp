@@ -71,10 +71,11 @@ public:
         HBox* buttons = row(c);
         buttons->set_alignment(BoxAlign::CENTER);
         buttons->set_gap(28);
-        Button* sell = buttons->add_child(btn(tr("SELL") + "  +" + Fmt::big(double(_x.sell)), [this] { _sell(); }, 380.0f, "red"));
+        Button* sell = buttons->add_child(
+            btn(tr("SELL") + "  +" + Fmt::big(double(_x.sell)), [this] { _sell(); }, DANGER.width(380.0f)));
         sell->name = "sell";
         sell->set_custom_minimum_size({380, 120});
-        Button* equip = buttons->add_child(btn(tr("EQUIP"), [this] { _equip(); }, 380.0f, "green"));
+        Button* equip = buttons->add_child(btn(tr("EQUIP"), [this] { _equip(); }, PRIMARY.width(380.0f)));
         equip->name = "equip";
         equip->set_custom_minimum_size({380, 120});
         // Space or Enter equips, as the button the popup leads to.

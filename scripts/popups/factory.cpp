@@ -66,17 +66,17 @@ public:
         HBox* buttons = row(c);
         buttons->set_alignment(BoxAlign::CENTER);
         buttons->set_gap(20);
-        _pay = buttons->add_child(btn("", [&u] { pay(u); }, 420.0f, "yellow"));
+        _pay = buttons->add_child(btn("", [&u] { pay(u); }, SPECIAL.width(420.0f)));
         _pay->name = "pay";
         _pay->set_custom_minimum_size({420, 110});
         _turbo = buttons->add_child(btn("", [] {
             if (Game && Game->forge_use_turbo(Game->turbo()) && Sfx) Sfx->play("confirm");
-        }, 360.0f, "blue"));
+        }, SECONDARY.width(360.0f)));
         _turbo->name = "turbo";
         _turbo->set_custom_minimum_size({360, 110});
         HBox* ad_row = row(c);
         ad_row->set_alignment(BoxAlign::CENTER);
-        _ad = ad_row->add_child(btn("", [&u] { skip_ad(u); }, 560.0f, "green"));
+        _ad = ad_row->add_child(btn("", [&u] { skip_ad(u); }, PRIMARY.width(560.0f)));
         _ad->name = "ad_skip";
         _ad->set_custom_minimum_size({560, 100});
     }

@@ -70,7 +70,7 @@ public:
         HBox* buttons = row(c);
         buttons->set_alignment(BoxAlign::CENTER);
         buttons->set_gap(20);
-        _collect = buttons->add_child(btn(tr("COLLECT"), [&u] { collect(u, 1); }, 340.0f, "green"));
+        _collect = buttons->add_child(btn(tr("COLLECT"), [&u] { collect(u, 1); }, PRIMARY.width(340.0f)));
         _collect->name = "collect";
         _collect->set_custom_minimum_size({340, 110});
         const int64_t w = Ads ? Ads->seconds_until(DOUBLE_COINS) : -1;
@@ -83,7 +83,7 @@ public:
                 Ads->show_rewarded(DOUBLE_COINS, [&u, alive](bool earned) {
                     if (alive.get()) collect(u, earned ? 2 : 1);
                 });
-            }, 340.0f, "yellow"));
+            }, SPECIAL.width(340.0f)));
             twice->name = "collect_x2";
             twice->set_custom_minimum_size({340, 110});
             twice->set_disabled(w > 0);

@@ -25,20 +25,20 @@ public:
         ZulUI& u = ui;
         // Paused once open: closing the popup this one replaced must not undo it.
         if (u.tree()) u.tree()->paused = true;
-        Button* resume = c->add_child(btn(tr("RESUME"), [&u] { u.close_modal(); }, 0.0f, "green", 56.0f));
+        Button* resume = c->add_child(btn(tr("RESUME"), [&u] { u.close_modal(); }, PRIMARY.font(56.0f)));
         resume->name = "resume";
         resume->set_custom_minimum_size({0, 130});
         resume->shortcut_default = true;
         Button* settings = c->add_child(btn(tr("SETTINGS"), [&u] {
             u.close_modal();
             u.show_settings();
-        }, 0.0f, "blue"));
+        }, SECONDARY));
         settings->name = "settings";
         settings->set_custom_minimum_size({0, 104});
         Button* menu = c->add_child(btn(tr("MAIN_MENU"), [&u] {
             u.close_modal();
             if (u.main) u.main->to_menu();
-        }, 0.0f, "red"));
+        }, DANGER));
         menu->name = "main_menu";
         menu->set_custom_minimum_size({0, 104});
     }

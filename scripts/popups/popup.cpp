@@ -53,7 +53,7 @@ VBox* ZulUI::_popup(const std::string& title, float min_width, Color title_color
     t->set_size_flags(SIZE_EXPAND_FILL, SIZE_SHRINK_CENTER);
     t->set_autowrap(true);
     t->set_outline(5, Color(0, 0, 0, 0.5f));
-    Button* x = head->add_child(btn("×", [this] { close_modal(); }, 96.0f, "red", 48.0f));
+    Button* x = head->add_child(btn("×", [this] { close_modal(); }, DANGER.width(96.0f).font(48.0f)));
     x->name = "close";
     x->shortcut_back = true;
     x->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);

@@ -68,7 +68,7 @@ public:
             }
             u.close_modal();
             u.toast(tr("RAID_NEXT"), Color::from_hex(ui_colors::GOLD));
-        }, 340.0f, "green"));
+        }, PRIMARY.width(340.0f)));
         _enter->name = "enter";
         _sweep = buttons->add_child(btn(tr("SWEEP"), [&u] {
             if (!Game || !u.main) return;
@@ -80,7 +80,7 @@ public:
             if (Sfx) Sfx->play("coin");
             u.toast(tr("SWEPT"), Color::from_hex(ui_colors::GOOD));
             u.show_raid();
-        }, 340.0f, "blue"));
+        }, SECONDARY.width(340.0f)));
         _sweep->name = "sweep";
         for (Button* b : {_enter, _sweep}) b->set_custom_minimum_size({340, 110});
 

@@ -66,7 +66,7 @@ public:
                 if (!Game || !Game->claim_quest(index)) return;
                 if (Sfx) Sfx->play("coin");
                 u.show_rank();
-            }, 200.0f, "green"));
+            }, PRIMARY.width(200.0f)));
             b->name = "claim";
             b->set_custom_minimum_size({200, 96});
             b->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
@@ -86,7 +86,7 @@ public:
                 if (Sfx) Sfx->play("levelup");
                 u.toast(trf("PROMOTED", DB->rank_name(Game->rank())), Color::from_hex(ui_colors::GOLD));
                 u.show_rank();
-            }, 480.0f, "yellow"));
+            }, SPECIAL.width(480.0f)));
             promote->name = "promote";
             promote->set_custom_minimum_size({480, 110});
             const bool can = Game->can_promote();

@@ -51,10 +51,10 @@ public:
             }
             u.toast(tr("IMPORT_DONE"), Color::from_hex(ui_colors::GOLD));
             if (u.main) u.main->to_menu();
-        }, 0.0f, "green"));
+        }, PRIMARY));
         yes->name = "import_replace";
         yes->set_custom_minimum_size({0, 104});
-        Button* no = c->add_child(btn(tr("IMPORT_KEEP"), [&u] { u.close_modal(); }, 0.0f, "red"));
+        Button* no = c->add_child(btn(tr("IMPORT_KEEP"), [&u] { u.close_modal(); }, DANGER));
         no->name = "import_keep";
         no->set_custom_minimum_size({0, 104});
     }

@@ -64,7 +64,7 @@ private:
             if (!Game || Game->claim_crate().empty()) return;
             if (Sfx) Sfx->play("coin");
             u.show_shop();
-        }, 260.0f, "green", ready ? 0.0f : 26.0f));
+        }, PRIMARY.width(260.0f).font(ready ? 0.0f : 26.0f)));
         b->name = "crate_claim";
         b->set_custom_minimum_size({260, 100});
         b->set_size_flags(SIZE_SHRINK_END, SIZE_SHRINK_CENTER);
@@ -94,7 +94,7 @@ private:
             }
             if (Sfx) Sfx->play("error");
             u.toast(tr("NOT_ENOUGH"), Color::from_hex(ui_colors::BAD));
-        }, 200.0f, "blue"));
+        }, SECONDARY.width(200.0f)));
         b->name = "buy";
         b->set_lazy_icon(ui.tex.lazy("gem"), 44.0f);
         b->set_custom_minimum_size({200, 92});
@@ -103,7 +103,7 @@ private:
     }
 
     void _free_bolts(VBox* c) {
-        if (Button* b = free_bolts_ad(c, ui, "green")) b->set_custom_minimum_size({0, 100});
+        if (Button* b = free_bolts_ad(c, ui, PRIMARY)) b->set_custom_minimum_size({0, 100});
     }
 
     void _bonus_forge(VBox* c) {
@@ -119,7 +119,7 @@ private:
                 u.close_modal();
                 u.show_compare(Game->forge_bonus());
             });
-        }, 0.0f, "yellow"));
+        }, SPECIAL));
         b->name = "ad_bonus_forge";
         b->set_custom_minimum_size({0, 100});
         b->set_disabled(w > 0);
