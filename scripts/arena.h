@@ -91,8 +91,6 @@ public:
     bool fast = false;
     bool portrait_cam = true;
     bool centered = false;
-    bool _menu_cam = false;
-    float _stage_w = 1.0f;
 
     WeakRef<TankModel> player;
     std::vector<WeakRef<TankModel>> foes;
@@ -145,10 +143,10 @@ public:
     // The hull colour of the enemies in the current biome.
     Color enemy_hull() const;
 
-    // Every prop now in the scene, near and far, in creation order.
     // Where a floating text of that size and line count starts over a tank: centred dx to
     // the side, its bottom clear above the tank's health bar.
     glm::vec3 text_spot(TankModel* m, double size, int lines, float dx) const;
+    // Every prop now in the scene, near and far, in creation order.
     const std::vector<Node3D*>& props() const { return _props; }
     double scrolled() const { return _scroll; }
     double drive_left() const { return _drive_t; }
@@ -185,6 +183,8 @@ private:
     std::vector<TankModel*> _reusable;  // spawn_enemies' list of the last wave's tanks (that call only)
     std::vector<WeakRef<TankModel>> _spares;  // fast play: look-only tanks no wave holds now
 
+    bool _menu_cam = false;  // the menu's close-up instead of the play preset
+    float _stage_w = 1.0f;   // the share of the screen's width the stage is framed in (set_layout)
     std::vector<std::pair<int64_t, std::pair<int64_t, int64_t>>> _hp;  // id -> [current, max], insertion order
     glm::vec2 _view_size{0.0f, 0.0f};  // see set_view_size
     float _line_right = PLAYER_X;  // where the current line-up's rightmost tank ends (x)
