@@ -53,7 +53,7 @@ public:
 
     // The spending policy (does nothing in media mode).
     void spend();
-    // The three console lines.
+    // The console lines: progress, raid floor, summary and economy.
     std::string progress_line(Outcome result) const;
     std::string raid_line(int64_t floor, bool won) const;
     std::string summary_line() const;
