@@ -141,8 +141,13 @@ RANKS = [
     ("Senior Colonel", "Thượng tá", 88), ("Brigadier", "Thiếu tướng", 94), ("Major General", "Trung tướng", 99),
     ("Lieutenant General", "Thượng tướng", 104), ("General", "Đại tướng", 109), ("Field Marshal", "Nguyên soái", 120),
 ]
-QUEST_STAGE_AT = 0.33          # a rank's stage quest asks for where the plan stands at this share of the
+QUEST_STAGE_AT = 0.6           # a rank's stage quest asks for where the plan stands at this share of the
 QUEST_FORGE_AT = 0.67          # rank's planned time, its factory quest likewise
+# The factory quest is what most often holds a promotion back, and a late factory level takes hours.
+# A rank whose factory quest asks for more than one level beyond the previous rank's gets a second,
+# smaller one on the way (this many levels below its own), so that some quest is claimed while the
+# player waits on the factory.
+QUEST_FORGE_STEP = 1
 
 
 def rank_of_level(level):
@@ -392,6 +397,10 @@ RAID_FLOORS = 40
 RAID_ROUNDS = 40
 RAID_HITS_TO_KILL = 8.0
 RAID_DMG_SHARE = 0.05
+# A floor's boss is this much of the floor's strength, plus the second figure times the floor's place
+# in its group of five (every fifth floor is the hardest): a small swing keeps raid wins coming at a
+# steady pace rather than in bursts after the easy floors.
+RAID_RAMP = (0.85, 0.2)
 RAID_FIRST_H = 0.5             # floor 1 is planned right after the raid unlocks ...
 RAID_LAST_SHARE = 0.92         # ... the last one at this share of the campaign time
 
@@ -726,8 +735,8 @@ def build_raid(forge_levels):
             acc += n
         ramp = (f % 5) / 4          # every fifth floor is the hardest of its group
         subs = theme_subs(world, 0.5)
-        bosses.append(enemy_row(player, "raid", RAID_HITS_TO_KILL * (0.8 + 0.3 * ramp),
-                                RAID_DMG_SHARE * (0.8 + 0.3 * ramp), subs))
+        bosses.append(enemy_row(player, "raid", RAID_HITS_TO_KILL * (RAID_RAMP[0] + RAID_RAMP[1] * ramp),
+                                RAID_DMG_SHARE * (RAID_RAMP[0] + RAID_RAMP[1] * ramp), subs))
         first = {"gems": 20 + 5 * f, "bolts": 10 + 2 * f}
         if f % 5 == 4:
             first["turbo"] = 1 + f // 10
@@ -739,6 +748,7 @@ def build_raid(forge_levels):
 def build_ranks():
     stage_count = sum(WORLD_STAGES)
     ranks = []
+    prev_flevel = 0             # the factory level asked by the previous rank
     for r, (en, vi, cap) in enumerate(RANKS):
         quests = []
         if r < len(RANKS) - 1:
@@ -754,7 +764,13 @@ def build_ranks():
             quests.append({"t": "stage", "v": stage_label_of(s), "reward": {"coins": round(300 * 1.5 ** r)}})
             flevel = int(plan_forge(enter + QUEST_FORGE_AT * (full - enter)))
             if flevel >= 2:
-                quests.append({"t": "forge", "v": flevel, "reward": {"turbo": 1 + r // 3, "gems": 15}})
+                # The quest on the way takes the gems of the factory quest, which keeps its turbo.
+                between = flevel - QUEST_FORGE_STEP
+                gate = {"turbo": 1 + r // 3, "gems": 15}
+                if prev_flevel >= 2 and between > prev_flevel:
+                    quests.append({"t": "forge", "v": between, "reward": {"gems": gate.pop("gems")}})
+                quests.append({"t": "forge", "v": flevel, "reward": gate})
+            prev_flevel = flevel
         coin_every, coin_amt, bolt_every, bolt_amt = income(r)
         ranks.append({"name": {"en": en, "vi": vi}, "cap": cap, "quests": quests,
                       "coin_every": coin_every, "coin_amt": coin_amt,
