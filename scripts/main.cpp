@@ -27,9 +27,6 @@ namespace zul {
 
 namespace {
 
-const Color LEVEL_UP_GREEN(0.55f, 1.0f, 0.55f);
-const Color FACTORY_GOLD(1.0f, 0.85f, 0.3f);
-
 // The arena frames its camera for the shape of the view it is drawn in: the display's content.
 void size_arena_view(Arena& arena) {
     if (const Display* d = current_display())
@@ -81,16 +78,6 @@ void Main::_startup() {
     ui->forged.connect(arena, [this](const GearItem& item) { arena->show_forged(item); });
     ui->equipped.connect(arena, [this](const GearItem& item) { arena->show_equipped(item); });
     ui->layout_changed.connect(arena, [this](bool portrait, float stage_width) { arena->set_layout(portrait, stage_width); });
-    if (Game) {
-        Game->leveled.connect(this, [this](int64_t level) {
-            if (Sfx) Sfx->play("levelup");
-            ui->toast(trf("LEVEL_UP", level), LEVEL_UP_GREEN);
-        });
-        Game->forge_upgraded.connect(this, [this](int64_t level) {
-            if (Sfx) Sfx->play("rare");
-            ui->toast(trf("FACTORY_UP", level), FACTORY_GOLD);
-        });
-    }
     if (tree()) tree()->went_to_background.connect(this, [this] { _on_background(); });
 
     _handle_command_line();

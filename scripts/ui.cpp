@@ -31,6 +31,9 @@ namespace zul {
 
 namespace {
 
+const Color LEVEL_UP_GREEN(0.55f, 1.0f, 0.55f);
+const Color FACTORY_GOLD(1.0f, 0.85f, 0.3f);
+
 // A full-screen, pointer-transparent layer appended to the parent.
 Layer* make_layer(Node* parent, const std::string& name) {
     auto* l = parent->make_child<Layer>();
@@ -140,6 +143,17 @@ void ZulUI::enter_tree() {
     _attach_to_canvas();
     // Any change of the player record redraws the HUD on the next frame.
     if (Game) Game->changed.connect(this, [this] { _dirty = true; });
+    // A new level and a new factory level are cheered with a sound and a toast.
+    if (Game) {
+        Game->leveled.connect(this, [this](int64_t level) {
+            if (Sfx) Sfx->play("levelup");
+            toast(trf("LEVEL_UP", level), LEVEL_UP_GREEN);
+        });
+        Game->forge_upgraded.connect(this, [this](int64_t level) {
+            if (Sfx) Sfx->play("rare");
+            toast(trf("FACTORY_UP", level), FACTORY_GOLD);
+        });
+    }
     if (Lang) Lang->changed.connect(this, [this] { _on_language(); });
     if (Remote) Remote->updated.connect(this, [this] { _on_remote(); });
     _tell_save_recovery();

@@ -1,5 +1,7 @@
 // What the run loop tells its listeners: a won wave's pay and a stage's end, once each, with what
 // the player got and where the player stands, in fast and in timed play.
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "tests/flow_fixture.h"
@@ -115,4 +117,29 @@ TEST_F(FlowSignalsTest, TimedPlayTellsTheSameAndTheLoopWaitsForTheBannerItStarts
     EXPECT_EQ(heard.ended.size(), 1u);
     EXPECT_GE((frame - recorded) / 60.0, 1.5 + ZulUI::BANNER_FADE_SEC - 2.0 / 60.0);
     EXPECT_EQ(main->ui->banners_shown(), 1);
+}
+
+TEST_F(FlowTest, ANewLevelAndANewFactoryLevelAreEachCheeredOnceByTheInterface) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::string toast;
+    } cases[] = {
+        {"a level", [this] { game->add_exp(DB->exp_to_next(game->level())); }, trf("LEVEL_UP", 2)},
+        {"a factory level",
+         [this] {
+             test_record(*game).forge_end = 1.0;  // an upgrade that is due
+             game->forge_tick();
+         },
+         trf("FACTORY_UP", 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = main->ui->toasts();
+        c.act();
+        std::vector<std::string> after = main->ui->toasts();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), c.toast);
+    }
 }
