@@ -11,11 +11,7 @@
 #include "engine/core/hash.h"
 #include "engine/core/sat_math.h"
 #include "engine/core/scene_tree.h"
-#include "addons/vemo_core/game_ui.h"
 #include "engine/render/mesh_instance.h"
-#include "engine/ui/containers.h"
-#include "engine/ui/ui_canvas.h"
-#include "engine/ui/widgets.h"
 #include "scripts/arena_content.h"
 #include "scripts/db.h"
 
@@ -481,84 +477,29 @@ void Arena::set_hp(int64_t id, int64_t hp, int64_t max_hp) {
     _hp.push_back({id, {hp, max_hp}});
 }
 
-void Arena::reset_bars() {
-    for (HealthBar& b : _bar_nodes)
-        if (Control* c = b.root.get()) c->queue_free();
-    _bar_nodes.clear();
-    _hp.clear();
-}
+void Arena::reset_bars() { _hp.clear(); }
 
-Arena::HealthBar* Arena::_bar_of(int64_t id) {
-    for (HealthBar& b : _bar_nodes)
-        if (b.id == id) return &b;
-    return nullptr;
-}
-
-Control* Arena::bar_of(int64_t id) {
-    HealthBar* b = _bar_of(id);
-    return b ? b->root.get() : nullptr;
-}
-
-// A dark rounded panel with a coloured fill and the health figure over it; none of it takes input.
-Arena::HealthBar* Arena::_make_bar(int64_t id, Control* layer) {
-    auto root = std::make_unique<Control>();
-    root->name = "HealthBar";
-    root->mouse_filter = MouseFilter::IGNORE;
-    root->set_size({BAR_W, BAR_H});
-    auto* back = root->add_child(std::make_unique<Panel>());
-    StyleBox sb;
-    sb.bg = Color(0.0f, 0.0f, 0.0f, 0.6f);
-    sb.set_radius(8.0f);
-    back->set_style(sb);
-    back->mouse_filter = MouseFilter::IGNORE;
-    back->set_size({BAR_W, BAR_H});
-    auto* fill = root->add_child(std::make_unique<GradientRect>());
-    Color c = id == 0 ? Color(0.35f, 0.9f, 0.35f) : Color(0.95f, 0.3f, 0.25f);
-    fill->set_colors(c, c);
-    fill->mouse_filter = MouseFilter::IGNORE;
-    fill->set_position({3.0f, 3.0f});
-    fill->set_size({BAR_W - 6.0f, BAR_H - 6.0f});
-    Label* label = root->add_child(GameUI::label("", BAR_FONT, Color(1, 1, 1, 1)));
-    label->mouse_filter = MouseFilter::IGNORE;
-    label->set_outline(4, Color(0, 0, 0, 0.75f));
-    label->set_position({0.0f, -4.0f});
-    label->set_size({BAR_W, BAR_H + 8.0f});
-    Control* r = layer->add_child(std::move(root));
-    _bar_nodes.push_back({id, WeakRef<Control>(r), fill, label});
-    return &_bar_nodes.back();
-}
-
-// Places each living unit's bar over its tank, in the bar layer's canvas units.
-void Arena::_update_bars() {
-    auto* layer = dynamic_cast<Control*>(bars.get());
-    if (!layer) return;
-    UiCanvas* canvas = nullptr;
-    for (Node* n = layer; n && !canvas; n = n->parent()) canvas = dynamic_cast<UiCanvas*>(n);
+// Where each unit's bar foot is on screen: a little over its tank's top, in window pixels.
+void Arena::_mark_tanks() {
+    _marks.clear();
+    const glm::vec2 vp = cam ? cam->viewport_size() : glm::vec2(0.0f);
+    const bool can_see = cam && vp.x > 0.0f && vp.y > 0.0f;
     for (const auto& [id, health] : _hp) {
+        TankMark mark;
+        mark.id = id;
+        mark.hp = health.first;
+        mark.max_hp = health.second;
         TankModel* m = unit_model(id);
-        HealthBar* bar = _bar_of(id);
-        if (bar && !bar->root.get()) bar = nullptr;
-        if (!m || health.first <= 0) {
-            if (bar) bar->root.get()->set_visible(false);
-            continue;
+        mark.alive = m && health.first > 0;
+        if (mark.alive && can_see) {
+            const glm::vec2 px = cam->unproject_position(m->top() + glm::vec3(0.0f, 0.25f, 0.0f), vp);
+            mark.x = px.x;
+            mark.y = px.y;
+            mark.on_screen = !cam->is_position_behind(m->top());
         }
-        if (!bar) bar = _make_bar(id, layer);
-        Control* root = bar->root.get();
-        glm::vec2 vp = cam ? cam->viewport_size() : glm::vec2(0.0f);
-        float ppu = canvas ? canvas->pixels_per_unit() : 1.0f;
-        if (!cam || vp.x <= 0.0f || vp.y <= 0.0f || ppu <= 0.0f) {
-            root->set_visible(false);
-            continue;
-        }
-        glm::vec2 px = cam->unproject_position(m->top() + glm::vec3(0.0f, 0.25f, 0.0f), vp);
-        Rect2 lr = layer->rect();
-        Vec2 p{px.x / ppu - lr.x, px.y / ppu - lr.y};
-        root->set_visible(!cam->is_position_behind(m->top()));
-        root->set_position({p.x - BAR_W * 0.5f, p.y - BAR_H});
-        double f = std::clamp(double(health.first) / double(std::max<int64_t>(1, health.second)), 0.0, 1.0);
-        bar->fill->set_size({float((BAR_W - 6.0f) * f), BAR_H - 6.0f});
-        bar->label->set_text(Fmt::big(double(health.first)));
+        _marks.push_back(mark);
     }
+    tanks_marked.emit(_marks);
 }
 
 const std::pair<int64_t, int64_t>* Arena::hp_of(int64_t id) const {
@@ -629,17 +570,13 @@ glm::vec3 Arena::text_spot(TankModel* m, double size, int lines, float dx) const
     // The bar's bottom edge sits 0.25 over the tank's top; the text's bottom goes a bar's
     // height (and a little air) above that, measured on screen, so numbers never cover it.
     const glm::vec3 bar_foot = m->top() + glm::vec3(0.0f, 0.25f, 0.0f);
-    float over = 0.4f;  // without a camera or a bar layer: about a bar's height
-    const auto* layer = dynamic_cast<const Control*>(bars.get());
-    const UiCanvas* canvas = nullptr;
-    for (const Node* n = layer; n && !canvas; n = n->parent()) canvas = dynamic_cast<const UiCanvas*>(n);
-    if (cam && canvas) {
+    float over = 0.4f;  // without a camera or word from the bars: about a bar's height
+    if (cam && bar_room_px > 0.0f) {
         const glm::vec2 vp = cam->viewport_size();
-        const float ppu = canvas->pixels_per_unit();
-        if (vp.x > 0.0f && vp.y > 0.0f && ppu > 0.0f) {
+        if (vp.x > 0.0f && vp.y > 0.0f) {
             const float px_per_unit = cam->unproject_position(bar_foot, vp).y -
                                       cam->unproject_position(bar_foot + glm::vec3(0.0f, 1.0f, 0.0f), vp).y;
-            if (px_per_unit > 1e-3f) over = (BAR_H + 10.0f) * ppu / px_per_unit;
+            if (px_per_unit > 1e-3f) over = bar_room_px / px_per_unit;
         }
     }
     return bar_foot + glm::vec3(dx, over + TankFx::text_height(size, lines) * 0.5f, 0.0f);
@@ -752,7 +689,7 @@ Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<b
 void Arena::process(double dt) {
     if (_drive_t > 0.0) _scroll_step(dt);
     // Headless fast play shows nothing: its bars would only cost time.
-    if (!fast) _update_bars();
+    if (!fast) _mark_tanks();
 }
 
 void Arena::_scroll_step(double dt) {

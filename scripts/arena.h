@@ -28,6 +28,7 @@
 #include "scripts/arena_content.h"
 #include "scripts/battle_sim.h"
 #include "scripts/gear.h"
+#include "scripts/tank_mark.h"
 #include "scripts/tank_fx.h"
 #include "scripts/tank_model.h"
 
@@ -64,12 +65,6 @@ public:
 
     static constexpr const char* MODELS_BASE = "assets/models/";
 
-    // A health bar in the interface's canvas units (1080 across a portrait phone): its size and
-    // the size of the health figure on it (18 px at 540 x 960, digits about 13 px tall).
-    static constexpr float BAR_W = 150.0f;
-    static constexpr float BAR_H = 40.0f;
-    static constexpr float BAR_FONT = 36.0f;
-
     // Where the enemies of a wave of n stand, in spawn order: right of the player, spread over the
     // road so that no two of them or their health bars meet on screen in either orientation (the
     // play camera pulls back when a long line-up needs it). A `big` one (a raid floor's single
@@ -94,9 +89,15 @@ public:
 
     WeakRef<TankModel> player;
     std::vector<WeakRef<TankModel>> foes;
-    WeakRef<Node> bars;
 
     Signal<int64_t> round_changed;
+    // Every drawn frame (never in fast mode): where each unit with stored health stands on
+    // screen and its health, in the order the units were first given health. The interface's
+    // health bars follow it.
+    Signal<const std::vector<TankMark>&> tanks_marked;
+    // How tall a health bar and the air above it are on screen, in window pixels, as the
+    // interface last said; floating texts start clear above it (0: about a bar's height).
+    float bar_room_px = 0.0f;
 
     void enter_tree() override;
     void set_biome(int64_t b);
@@ -118,6 +119,7 @@ public:
     TankModel* unit_model(int64_t id) const;
 
     void set_hp(int64_t id, int64_t hp, int64_t max_hp);
+    // Forgets every unit's health (their bars go with the next marks).
     void reset_bars();
     // The stored [current, maximum] health of a unit, or nullptr when the id has none.
     const std::pair<int64_t, int64_t>* hp_of(int64_t id) const;
@@ -153,8 +155,6 @@ public:
     Material* ground_material() const { return _ground_mat.get(); }
     Material* road_material() const { return _road_mat.get(); }
     const LookSetup& look() const { return _look; }
-    // The bar node of a unit, or nullptr before its first frame with health.
-    Control* bar_of(int64_t id);
 
 private:
     void _apply_health(const BattleEvent& e);
@@ -168,18 +168,9 @@ private:
     void _apply_camera();
     void _fit_line_up(CameraPreset& p) const;
     void _scroll_step(double dt);
-    void _update_bars();
-
-    // One unit's health bar in the interface's bar layer.
-    struct HealthBar {
-        int64_t id = 0;
-        WeakRef<Control> root;
-        Control* fill = nullptr;
-        Label* label = nullptr;
-    };
-    HealthBar* _bar_of(int64_t id);
-    HealthBar* _make_bar(int64_t id, Control* layer);
-    std::vector<HealthBar> _bar_nodes;
+    // Tells where the units with stored health stand (tanks_marked).
+    void _mark_tanks();
+    std::vector<TankMark> _marks;  // the last marks told (kept so that each frame reuses its memory)
     std::vector<TankModel*> _reusable;  // spawn_enemies' list of the last wave's tanks (that call only)
     std::vector<WeakRef<TankModel>> _spares;  // fast play: look-only tanks no wave holds now
 

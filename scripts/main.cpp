@@ -64,7 +64,6 @@ void Main::_startup() {
     auto ui_node = std::make_unique<ZulUI>();
     ui_node->main = this;
     ui = add_child(std::move(ui_node));
-    arena->bars = WeakRef<Node>(ui->bars);
 
     arena->round_changed.connect(this, [this](int64_t n) { ui->set_round(n); });
     wave_began.connect(ui, [this](int64_t index, int64_t count, const std::vector<Unit>& foes) {
@@ -78,6 +77,9 @@ void Main::_startup() {
     ui->forged.connect(arena, [this](const GearItem& item) { arena->show_forged(item); });
     ui->equipped.connect(arena, [this](const GearItem& item) { arena->show_equipped(item); });
     ui->layout_changed.connect(arena, [this](bool portrait, float stage_width) { arena->set_layout(portrait, stage_width); });
+    arena->tanks_marked.connect(ui, [this](const std::vector<TankMark>& marks) {
+        arena->bar_room_px = ui->health_bars.place(marks);
+    });
     if (tree()) tree()->went_to_background.connect(this, [this] { _on_background(); });
 
     _handle_command_line();

@@ -50,6 +50,7 @@ ZulUI::ZulUI() : Node("ZulUI") {
     _layer = make_layer(this, "ui_layer");
     _layer_ref = WeakRef<Control>(_layer);
     bars = make_layer(_layer, "bars");
+    health_bars.set_layer(bars);
     root = make_layer(_layer, "root");
     auto theme = GameUI::make_theme(Color::from_hex(ui_colors::ACCENT), 34.0f, "yellow");
     // Portrait floors until the canvas says otherwise (apply_orientation).

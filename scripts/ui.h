@@ -27,6 +27,7 @@
 #include "scripts/game.h"
 #include "scripts/gear.h"
 #include "scripts/outcome.h"
+#include "scripts/ui_health_bars.h"
 #include "scripts/ui_icons.h"
 
 namespace zul {
@@ -110,7 +111,9 @@ public:
 
     Main* main = nullptr;
     Control* root = nullptr;  // screen, banners, popups, toasts; carries the theme
-    Control* bars = nullptr;  // the arena's health bars
+    Control* bars = nullptr;  // the layer of the battle's health bars, under root
+    // The battle's health bars: Main hands them the arena's tank marks every drawn frame.
+    HealthBars health_bars;
     bool hide_all = false;
     bool sell_ok = false;
     // The first-session guide (scripts/ui_guide): a hand over Forge, then over Equip.

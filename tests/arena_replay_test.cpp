@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/ui_canvas.h"
 #include "engine/text/text3d.h"
 #include "scripts/arena.h"
+#include "scripts/ui_health_bars.h"
 
 using namespace zul;
 
@@ -59,6 +62,46 @@ protected:
 };
 
 }  // namespace
+
+// The health bars, wired as the game wires them, show the values the replay applies when they
+// apply: the enemy's figure and fill drop when the shell lands, not when it leaves.
+TEST_F(ArenaReplay, HealthBarsShowTheHealthTheReplayApplies) {
+    auto* canvas = tree.root()->make_child<UiCanvas>();
+    canvas->set_viewport(540, 960);
+    auto* layer = canvas->add_child(std::make_unique<Layer>());
+    HealthBars bars;
+    bars.set_layer(layer);
+    arena->tanks_marked.connect(layer, [&](const std::vector<TankMark>& marks) { arena->bar_room_px = bars.place(marks); });
+    std::vector<BattleEvent> events = {hit(0, 1, 25, 75), hit(1, 0, 40, 60)};
+    events[1].a_hp = 75;  // each event carries both sides' health
+    bool done = false;
+    auto run = [](Arena* a, const std::vector<BattleEvent>& ev, bool* flag) -> Task<void> {
+        co_await a->replay(ev, [] { return true; });
+        *flag = true;
+    };
+    spawn(run(arena, events, &done));
+    auto figure = [&](int64_t id) {
+        Control* bar = bars.bar_of(id);
+        return bar ? dynamic_cast<Label*>(bar->child(2))->text() : std::string("(none)");
+    };
+    auto fill = [&](int64_t id) { return dynamic_cast<Control*>(bars.bar_of(id)->child(1))->rect().w; };
+    tree.frame(0.01);
+    EXPECT_EQ(figure(1), "100") << "the shell is still flying";
+    EXPECT_GT(arena->bar_room_px, 0.0f) << "the bars told the arena how tall they are";
+    for (int i = 0; i < 26; ++i) tree.frame(0.01);
+    EXPECT_EQ(figure(1), "75");
+    EXPECT_NEAR(fill(1), (HealthBars::BAR_W - 6.0f) * 0.75f, 1e-3);
+    EXPECT_EQ(figure(0), "100");
+    for (double t = 0.0; !done && t < 5.0; t += 0.01) tree.frame(0.01);
+    ASSERT_TRUE(done);
+    tree.frame(0.01);
+    EXPECT_EQ(figure(0), "60");
+    EXPECT_EQ(figure(1), "75");
+    // Where the arena says the player's tank is, its bar is.
+    const glm::vec2 px = arena->cam->unproject_position(arena->player.get()->top() + glm::vec3(0, 0.25f, 0), {540, 960});
+    const float ppu = canvas->pixels_per_unit();
+    EXPECT_NEAR(bars.bar_of(0)->position().x + HealthBars::BAR_W * 0.5f, px.x / ppu - layer->rect().x, 1e-2);
+}
 
 TEST_F(ArenaReplay, PlainShotTakesItsTimeAndShowsDamage) {
     std::vector<BattleEvent> events = {hit(0, 1, 25, 75)};

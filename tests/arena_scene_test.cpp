@@ -14,6 +14,7 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/widgets.h"
 #include "scripts/arena.h"
+#include "scripts/ui_health_bars.h"
 
 using namespace zul;
 
@@ -47,8 +48,16 @@ protected:
         arena->set_view_size({540, 960});  // a phone held upright, as the game gives it
         tree.frame(0.016);  // the first scatter runs at the end of the first frame
     }
+    // Health bars in the layer that follow the arena's marks, wired as the game wires them.
+    void show_bars(Control* layer) {
+        bars.set_layer(layer);
+        arena->tanks_marked.connect(layer, [this](const std::vector<TankMark>& marks) {
+            arena->bar_room_px = bars.place(marks);
+        });
+    }
     SceneTree tree;
     Arena* arena = nullptr;
+    HealthBars bars;
 };
 
 }  // namespace
@@ -309,46 +318,46 @@ TEST_F(ArenaScene, HealthBarsFollowTheirTanksAndHideWhenBeaten) {
     auto* canvas = tree.root()->make_child<UiCanvas>();
     canvas->set_viewport(540, 960);
     auto* layer = canvas->add_child(std::make_unique<Layer>());
-    arena->bars = WeakRef<Node>(layer);
+    show_bars(layer);
     arena->spawn_player(GearTiers(8));
     arena->spawn_enemies(std::vector<StatBlock>(2), 0, false, 1.0, false);
     arena->set_hp(0, 50, 100);
     arena->set_hp(1, 0, 100);
     arena->set_hp(2, 300, 0);
     tree.frame(0.016);
-    Control* mine = arena->bar_of(0);
+    Control* mine = bars.bar_of(0);
     ASSERT_TRUE(mine);
     EXPECT_TRUE(mine->visible());
     // The middle of the bar's bottom edge sits over the tank's top.
     glm::vec2 px = arena->cam->unproject_position(arena->player.get()->top() + glm::vec3(0, 0.25f, 0), {540, 960});
     float ppu = canvas->pixels_per_unit();
-    EXPECT_NEAR(mine->position().x + Arena::BAR_W * 0.5f, px.x / ppu - layer->rect().x, 1e-2);
-    EXPECT_NEAR(mine->position().y + Arena::BAR_H, px.y / ppu - layer->rect().y, 1e-2);
+    EXPECT_NEAR(mine->position().x + HealthBars::BAR_W * 0.5f, px.x / ppu - layer->rect().x, 1e-2);
+    EXPECT_NEAR(mine->position().y + HealthBars::BAR_H, px.y / ppu - layer->rect().y, 1e-2);
     ASSERT_GE(mine->child_count(), 3u);
     auto* fill = dynamic_cast<Control*>(mine->child(1));
     ASSERT_TRUE(fill);
-    EXPECT_NEAR(fill->rect().w, (Arena::BAR_W - 6.0f) * 0.5f, 1e-3);
+    EXPECT_NEAR(fill->rect().w, (HealthBars::BAR_W - 6.0f) * 0.5f, 1e-3);
     auto* label = dynamic_cast<Label*>(mine->child(2));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "50");
-    EXPECT_EQ(arena->bar_of(1), nullptr) << "no bar for a unit at 0";
-    Control* over = arena->bar_of(2);
+    EXPECT_EQ(bars.bar_of(1), nullptr) << "no bar for a unit at 0";
+    Control* over = bars.bar_of(2);
     ASSERT_TRUE(over);
-    EXPECT_NEAR(dynamic_cast<Control*>(over->child(1))->rect().w, Arena::BAR_W - 6.0f, 1e-3) << "a maximum of 0 counts 1";
+    EXPECT_NEAR(dynamic_cast<Control*>(over->child(1))->rect().w, HealthBars::BAR_W - 6.0f, 1e-3) << "a maximum of 0 counts 1";
     arena->set_hp(0, 0, 100);
     tree.frame(0.016);
     EXPECT_FALSE(mine->visible());
-    EXPECT_EQ(arena->bar_of(0), mine) << "hidden, not removed";
+    EXPECT_EQ(bars.bar_of(0), mine) << "hidden, not removed";
     arena->reset_bars();
     tree.frame(0.016);
-    EXPECT_EQ(arena->bar_of(0), nullptr);
+    EXPECT_EQ(bars.bar_of(0), nullptr);
     EXPECT_EQ(layer->child_count(), 0u);
 }
 
 TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
     auto* canvas = tree.root()->make_child<UiCanvas>();
     auto* layer = canvas->add_child(std::make_unique<Layer>());
-    arena->bars = WeakRef<Node>(layer);
+    show_bars(layer);
     arena->spawn_player(GearTiers(8));
     arena->spawn_enemies(std::vector<StatBlock>(3), 0, true, 1.0, false);
     for (int64_t id = 0; id <= 3; ++id) arena->set_hp(id, 50, 100);
@@ -378,7 +387,7 @@ TEST_F(ArenaScene, FloatingNumbersStartClearAboveTheHealthBarAndInView) {
             SCOPED_TRACE(testing::Message() << c.what << " unit " << id);
             TankModel* m = arena->unit_model(id);
             ASSERT_TRUE(m);
-            Control* bar = arena->bar_of(id);
+            Control* bar = bars.bar_of(id);
             ASSERT_TRUE(bar);
             const float bar_top_px = (bar->position().y + layer->rect().y) * ppu;
             const glm::vec3 spot = arena->text_spot(m, c.size, c.lines, 0.0f);
@@ -456,7 +465,7 @@ TEST_F(ArenaScene, EveryWaveStandsApartAndInViewInBothOrientations) {
     ASSERT_GE(most, 3u);
     auto* canvas = tree.root()->make_child<UiCanvas>();
     auto* layer = canvas->add_child(std::make_unique<Layer>());
-    arena->bars = WeakRef<Node>(layer);
+    show_bars(layer);
     arena->spawn_player(GearTiers(8));
     struct Case {
         int w, h;
@@ -481,7 +490,7 @@ TEST_F(ArenaScene, EveryWaveStandsApartAndInViewInBothOrientations) {
                     TankModel* m = arena->unit_model(id);
                     ASSERT_TRUE(m);
                     boxes.push_back({"tank " + std::to_string(id), tank_on_screen(*arena->cam, m, vp)});
-                    Control* bar = arena->bar_of(id);
+                    Control* bar = bars.bar_of(id);
                     ASSERT_TRUE(bar && bar->visible());
                     const Rect2 r{(bar->position().x + layer->rect().x) * ppu, (bar->position().y + layer->rect().y) * ppu,
                                   bar->size().x * ppu, bar->size().y * ppu};
