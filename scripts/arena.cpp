@@ -509,14 +509,14 @@ const std::pair<int64_t, int64_t>* Arena::hp_of(int64_t id) const {
 }
 
 void Arena::_apply_health(const BattleEvent& e) {
-    if (e.t == BattleEvent::Type::ROUND) {
-        round_changed.emit(e.n);
+    if (e.type == BattleEvent::Type::ROUND) {
+        round_changed.emit(e.round);
         return;
     }
-    if (e.t != BattleEvent::Type::ATK) return;
+    if (e.type != BattleEvent::Type::ATK) return;
     for (auto& entry : _hp) {
-        if (entry.first == e.d) entry.second.first = e.d_hp;
-        if (entry.first == e.a) entry.second.first = e.a_hp;
+        if (entry.first == e.defender) entry.second.first = e.defender_hp;
+        if (entry.first == e.attacker) entry.second.first = e.attacker_hp;
     }
 }
 
@@ -583,8 +583,8 @@ glm::vec3 Arena::text_spot(TankModel* m, double size, int lines, float dx) const
 }
 
 Task<void> Arena::_shot(const BattleEvent& e) {
-    TankModel* a = unit_model(e.a);
-    TankModel* d = unit_model(e.d);
+    TankModel* a = unit_model(e.attacker);
+    TankModel* d = unit_model(e.defender);
     if (!a || !d) {
         _apply_health(e);
         co_return;
@@ -593,8 +593,8 @@ Task<void> Arena::_shot(const BattleEvent& e) {
     WeakRef<TankModel> defender(d);
     if (fx) {
         glm::vec3 over = text_spot(a, 0.75, 1, 0.0f);
-        if (e.k == COMBO) fx->text3d(over, tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
-        if (e.k == COUNTER) fx->text3d(over, tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
+        if (e.kind == COMBO) fx->text3d(over, tr("FX_COMBO"), Color(1.0f, 0.85f, 0.3f), 0.75);
+        if (e.kind == COUNTER) fx->text3d(over, tr("FX_COUNTER"), Color(1.0f, 0.55f, 0.25f), 0.75);
     }
     glm::vec3 from = a->fire();
     Color shell = a->shell_color;
@@ -656,7 +656,7 @@ Task<void> Arena::_shot(const BattleEvent& e) {
             tw->callback([d] { d->visible = false; });
         }
     }
-    co_await wait(this, _scaled(e.k == ATTACK ? 0.3 : 0.22));
+    co_await wait(this, _scaled(e.kind == ATTACK ? 0.3 : 0.22));
 }
 
 Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<bool()> alive_check) {
@@ -666,13 +666,13 @@ Task<void> Arena::replay(const std::vector<BattleEvent>& events, std::function<b
             _apply_health(e);
             continue;
         }
-        switch (e.t) {
+        switch (e.type) {
             case BattleEvent::Type::ROUND:
-                round_changed.emit(e.n);
+                round_changed.emit(e.round);
                 co_await wait(this, _scaled(0.12));
                 break;
             case BattleEvent::Type::STUNNED:
-                if (TankModel* m = unit_model(e.a); m && fx) {
+                if (TankModel* m = unit_model(e.attacker); m && fx) {
                     fx->text3d(text_spot(m, 0.9, 1, 0.0f), tr("FX_STUNNED"), Color(0.75f, 0.6f, 1.0f), 0.9);
                     fx->stun_stars(m->top());
                 }
@@ -715,8 +715,8 @@ void Arena::_scroll_step(double dt) {
 void Arena::show_forged(const GearItem& item) {
     TankModel* tank = player.get();
     if (!DB || !tank || !fx) return;
-    const Color c = DB->rarity_color(item.r);
-    fx->text3d(text_spot(tank, 0.8, 1, 0.0f), DB->rarity_name(item.r), c, 0.8);
+    const Color c = DB->rarity_color(item.rarity);
+    fx->text3d(text_spot(tank, 0.8, 1, 0.0f), DB->rarity_name(item.rarity), c, 0.8);
     GameFX->burst(fx, tank->top(), "magic", c, 0.9);
 }
 

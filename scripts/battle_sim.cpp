@@ -40,32 +40,32 @@ inline int64_t floor_to_int(double x) {
 
 double Unit::sub(const std::string& key) const {
     int i = sub_index(key);
-    return i < 0 ? 0.0 : s[size_t(i)];
+    return i < 0 ? 0.0 : subs[size_t(i)];
 }
 
 Json BattleEvent::to_json() const {
     Json j = Json::object();
-    switch (t) {
+    switch (type) {
         case Type::ROUND:
             j["t"] = "round";
-            j["n"] = n;
+            j["n"] = round;
             break;
         case Type::STUNNED:
             j["t"] = "stunned";
-            j["a"] = a;
+            j["a"] = attacker;
             break;
         case Type::ATK:
             j["t"] = "atk";
-            j["a"] = a;
-            j["d"] = d;
-            j["k"] = int(k);
+            j["a"] = attacker;
+            j["d"] = defender;
+            j["k"] = int(kind);
             j["miss"] = miss;
             j["crit"] = crit;
             j["dmg"] = dmg;
             j["heal"] = heal;
             j["stun"] = stun;
-            j["d_hp"] = d_hp;
-            j["a_hp"] = a_hp;
+            j["d_hp"] = defender_hp;
+            j["a_hp"] = attacker_hp;
             if (!miss) j["kill"] = kill;
             break;
     }
@@ -95,7 +95,7 @@ Unit BattleSim::make_unit(int64_t id, int64_t team, const StatBlock& block, int6
     u.atk = block.atk;
     u.def = block.def;
     u.agl = block.agl;
-    u.s = block.sub;
+    u.subs = block.sub;
     return u;
 }
 
@@ -165,7 +165,7 @@ void BattleSim::_prepare_fight() {
         f.team = u.team;
         f.acted_round = 0;  // nobody has acted yet
         f.combo_prev = 0.0;
-        f.combo_res = u.s[COMBO_RES];
+        f.combo_res = u.subs[COMBO_RES];
         // A stun the unit brings along is kept.
         f.stun = (u.stunned_this ? FIGHTER_STUN_NOW : 0) | (u.stunned_next ? FIGHTER_STUN_NEXT : 0);
     }
@@ -188,16 +188,16 @@ void BattleSim::_prepare_fight() {
             // attacker), so the pairs within a team are never read.
             if (d.team == a.team) continue;
             PairChances& p = _pairs[ai * n + di];
-            p.dodge = chance_threshold(d.s[DODGE] - a.s[DODGE_RES]);
-            p.crit = chance_threshold(a.s[CRIT] - d.s[CRIT_RES]);
-            p.stun = chance_threshold(a.s[STUN] - d.s[STUN_RES]);
-            p.counter = chance_threshold(d.s[COUNTER_CH] - a.s[COUNTER_RES]);
+            p.dodge = chance_threshold(d.subs[DODGE] - a.subs[DODGE_RES]);
+            p.crit = chance_threshold(a.subs[CRIT] - d.subs[CRIT_RES]);
+            p.stun = chance_threshold(a.subs[STUN] - d.subs[STUN_RES]);
+            p.counter = chance_threshold(d.subs[COUNTER_CH] - a.subs[COUNTER_RES]);
             p.dmg[0] = std::max<int64_t>(1, sat_sub(a.atk, d.def));
             p.dmg[1] = sat_mul(p.dmg[0], _crit_mult);
-            p.leech = std::max(0.0, a.s[LEECH] - d.s[LEECH_RES]);
+            p.leech = std::max(0.0, a.subs[LEECH] - d.subs[LEECH_RES]);
             // Without leech the product is 0 and so is the heal.
             for (int c = 0; c < 2; ++c) p.heal[c] = floor_to_int(double(p.dmg[c]) * p.leech);
-            p.combo_first = combo_chance(a.s[COMBO_CH], d.s[COMBO_RES], 0.0);
+            p.combo_first = combo_chance(a.subs[COMBO_CH], d.subs[COMBO_RES], 0.0);
         }
     }
 }
@@ -285,8 +285,8 @@ inline FollowUp FightLoop<RECORD>::resolve(uint32_t attacker, uint32_t defender,
         a.stun &= ~BattleSim::FIGHTER_STUN_NOW;
         BattleEvent unrecorded;
         BattleEvent& ev = RECORD ? next_event() : unrecorded;
-        ev.t = BattleEvent::Type::STUNNED;
-        ev.a = a.id;
+        ev.type = BattleEvent::Type::STUNNED;
+        ev.attacker = a.id;
         return {};
     }
     uint32_t di = defender;
@@ -303,15 +303,15 @@ inline FollowUp FightLoop<RECORD>::resolve(uint32_t attacker, uint32_t defender,
 
     BattleEvent unrecorded;
     BattleEvent& ev = RECORD ? next_event() : unrecorded;
-    ev.t = BattleEvent::Type::ATK;
-    ev.k = int8_t(kind);
-    ev.a = a.id;
-    ev.d = d.id;
+    ev.type = BattleEvent::Type::ATK;
+    ev.kind = int8_t(kind);
+    ev.attacker = a.id;
+    ev.defender = d.id;
 
     if (rng.randu32() < pc.dodge) {
         ev.miss = true;
-        ev.d_hp = d.hp;
-        ev.a_hp = a.hp;
+        ev.defender_hp = d.hp;
+        ev.attacker_hp = a.hp;
         return {};
     }
     // The outcomes below are chosen, not branched on: they are random, so a branch would be
@@ -345,8 +345,8 @@ inline FollowUp FightLoop<RECORD>::resolve(uint32_t attacker, uint32_t defender,
         alive1 -= d.team == 1;
         turns_stale = true;  // the dead unit's turn and the targets may have changed
     }
-    ev.d_hp = d.hp;
-    ev.a_hp = a.hp;
+    ev.defender_hp = d.hp;
+    ev.attacker_hp = a.hp;
     ev.kill = !d_alive;
 
     if (kind == COUNTER) return {};
@@ -411,8 +411,8 @@ int64_t play_rounds(FightLoop<RECORD>& f, int64_t max_rounds, BattleResult& res)
     for (; r <= max_rounds; ++r) {
         if (RECORD) {
             BattleEvent& ev = f.next_event();
-            ev.t = BattleEvent::Type::ROUND;
-            ev.n = r;
+            ev.type = BattleEvent::Type::ROUND;
+            ev.round = r;
         }
         f.round_no = r;
         f.round();

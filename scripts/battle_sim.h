@@ -24,7 +24,7 @@ struct Unit {
     int64_t atk = 0;
     int64_t def = 0;
     int64_t agl = 0;
-    std::array<double, 12> s{};  // the sub-stats in ALL_SUBS order
+    std::array<double, 12> subs{};  // the sub-stats in ALL_SUBS order
     bool acted = false;
     double combo_prev = 0.0;
     bool stunned_this = false;
@@ -38,21 +38,21 @@ struct Unit {
 // a few hundred of them and the fast autoplay tens of millions a minute).
 struct BattleEvent {
     enum class Type : uint8_t { ROUND, STUNNED, ATK };
-    Type t = Type::ROUND;
+    Type type = Type::ROUND;
     bool miss = false;
     bool crit = false;
     bool stun = false;
     bool kill = false;  // written only for a hit (a dodged attack has no "kill" key)
-    int8_t k = ATTACK;  // a Kind
-    int64_t n = 0;  // round number ("round")
-    int64_t a = 0;  // attacker ("stunned", "atk")
-    int64_t d = 0;  // defender ("atk")
+    int8_t kind = ATTACK;      // a Kind (key "k")
+    int64_t round = 0;         // the round's number (key "n" of "round")
+    int64_t attacker = 0;      // unit id (key "a" of "stunned" and "atk")
+    int64_t defender = 0;      // unit id (key "d" of "atk")
     int64_t dmg = 0;
     int64_t heal = 0;
-    int64_t d_hp = 0;
-    int64_t a_hp = 0;
+    int64_t defender_hp = 0;   // the defender's health after the attack (key "d_hp")
+    int64_t attacker_hp = 0;   // the attacker's health after the attack (key "a_hp")
 
-    // The record with the game's keys: {"t":"round","n":1}, {"t":"stunned","a":1},
+    // The record with the game's short keys: {"t":"round","n":1}, {"t":"stunned","a":1},
     // {"t":"atk","a":..,"d":..,"k":..,"miss":..,"crit":..,"dmg":..,"heal":..,"stun":..,
     //  "d_hp":..,"a_hp":..,"kill":..}.
     Json to_json() const;

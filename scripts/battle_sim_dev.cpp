@@ -46,7 +46,7 @@ int BattleSim::self_test() {
 
     {  // damage floor and its length
         BattleResult r = duel(block_of(100, 5, 0, 100), block_of(10, 1, 50, 50), 15, 1);
-        bool ok = r.events.size() > 1 && r.events[1].t == BattleEvent::Type::ATK && r.events[1].dmg == 1;
+        bool ok = r.events.size() > 1 && r.events[1].type == BattleEvent::Type::ATK && r.events[1].dmg == 1;
         if (!ok) fail("FAIL def floor " + event_text(r, 1));
         if (!(r.result == Outcome::WIN && r.rounds == 10))
             fail("FAIL def floor rounds " + std::string(outcome_key(r.result)) + std::to_string(r.rounds));
@@ -55,7 +55,7 @@ int BattleSim::self_test() {
         StatBlock p = block_of(100, 30, 0, 100);
         p.set_sub("crit", 1.0);
         BattleResult r = duel(p, block_of(1000, 1, 10, 50), 1, 2);
-        bool ok = r.events.size() > 1 && r.events[1].t == BattleEvent::Type::ATK && r.events[1].crit &&
+        bool ok = r.events.size() > 1 && r.events[1].type == BattleEvent::Type::ATK && r.events[1].crit &&
                   r.events[1].dmg == 40;
         if (!ok) fail("FAIL crit " + event_text(r, 1));
     }
@@ -70,8 +70,8 @@ int BattleSim::self_test() {
         int hits = 0;
         int stunned = 0;
         for (const BattleEvent& e : r.events) {
-            if (e.t == BattleEvent::Type::ATK && e.a == 1) ++hits;
-            if (e.t == BattleEvent::Type::STUNNED) ++stunned;
+            if (e.type == BattleEvent::Type::ATK && e.attacker == 1) ++hits;
+            if (e.type == BattleEvent::Type::STUNNED) ++stunned;
         }
         if (hits != 0 || stunned != 3) {
             fail("FAIL stun-before-act hits=" + std::to_string(hits) + " stunned=" + std::to_string(stunned));
@@ -83,8 +83,8 @@ int BattleSim::self_test() {
         BattleResult r = duel(p, block_of(1000, 3, 0, 200), 2, 5);
         std::string seq;
         for (const BattleEvent& e : r.events) {
-            if (e.t == BattleEvent::Type::ATK) seq += e.a == 1 ? "E" : "P";
-            if (e.t == BattleEvent::Type::STUNNED) seq += "s";
+            if (e.type == BattleEvent::Type::ATK) seq += e.attacker == 1 ? "E" : "P";
+            if (e.type == BattleEvent::Type::STUNNED) seq += "s";
         }
         if (seq != "EPsP") fail("FAIL stun-after-act " + seq);
     }
@@ -96,7 +96,7 @@ int BattleSim::self_test() {
         BattleResult r = duel(p, e, 1, 6);
         Json kinds = Json::array();
         for (const BattleEvent& ev : r.events) {
-            if (ev.t == BattleEvent::Type::ATK) kinds.push_back(ev.k);
+            if (ev.type == BattleEvent::Type::ATK) kinds.push_back(ev.kind);
         }
         if (kinds != Json::array({ATTACK, COMBO, COMBO}) || r.result != Outcome::WIN) {
             fail("FAIL combo order " + kinds.dump() + outcome_key(r.result));
@@ -108,7 +108,7 @@ int BattleSim::self_test() {
         BattleResult r = duel(block_of(1000, 10, 0, 100), e, 1, 7);
         Json texts = Json::array();
         for (const BattleEvent& ev : r.events) {
-            if (ev.t == BattleEvent::Type::ATK) texts.push_back(std::to_string(ev.a) + std::to_string(ev.k));
+            if (ev.type == BattleEvent::Type::ATK) texts.push_back(std::to_string(ev.attacker) + std::to_string(ev.kind));
         }
         if (texts != Json::array({"00", "12", "10"})) fail("FAIL counter " + texts.dump());
     }

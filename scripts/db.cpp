@@ -612,9 +612,9 @@ void GameData::_cache_hot_values() {
         std::vector<Wave> list;
         for (const Json& wave : campaign[size_t(w)]["stages"][size_t(st)]) {
             Wave v;
-            for (const Json& pair : json_at(wave, "e")) v.e.emplace_back(json_int(pair[0]), json_int(pair[1]));
-            v.r = json_int_at(wave, "r");
-            v.sc = json_int_at(wave, "sc");
+            for (const Json& pair : json_at(wave, "e")) v.enemies.emplace_back(json_int(pair[0]), json_int(pair[1]));
+            v.max_rounds = json_int_at(wave, "r");
+            v.coins = json_int_at(wave, "sc");
             list.push_back(std::move(v));
         }
         _waves.push_back(std::move(list));
@@ -837,8 +837,8 @@ GearItem GameData::gen_gear(Rng& rng, int64_t forge_level, int64_t player_level,
         if ((n == forge_count && forge_count < 5) || (n == -1 && first_after_up)) {
             const Json& row = json_at(forge, "ftue")[i];
             GearItem g;
-            g.r = json_int_at(row, "rarity");
-            g.s = json_int_at(row, "slot");
+            g.rarity = json_int_at(row, "rarity");
+            g.slot = json_int_at(row, "slot");
             g.lv = json_int_at(row, "level");
             g.hp = json_int_at(row, "hp");
             g.atk = json_int_at(row, "atk");
@@ -889,8 +889,8 @@ GearItem GameData::make_gear(Rng& rng, int64_t rarity_index, int64_t slot, int64
     const double d = rar.dev;
 
     GearItem g;
-    g.r = rarity_index;
-    g.s = slot;
+    g.rarity = rarity_index;
+    g.slot = slot;
     g.lv = level;
     g.atk = trunc_stat(m * b1 * prow[0] * rng.randf_range(1.0 - d, 1.0 + d));
     g.hp = trunc_stat(m * b1 * prow[1] * rng.randf_range(1.0 - d, 1.0 + d));

@@ -51,11 +51,11 @@ public:
     int64_t stage_from_label(const std::string& label) const;
     const Json& waves_of(int64_t stage) const;
     // One wave of a stage as read at load: its enemy groups as (enemy row, count) pairs, its
-    // round limit and its coins (the keys "e", "r" and "sc").
+    // round limit and its coins (the data's keys "e", "r" and "sc").
     struct Wave {
-        std::vector<std::pair<int64_t, int64_t>> e;
-        int64_t r = 0;
-        int64_t sc = 0;
+        std::vector<std::pair<int64_t, int64_t>> enemies;
+        int64_t max_rounds = 0;
+        int64_t coins = 0;
     };
     // The waves of waves_of(stage), read at load (clamped the same way; none without stages).
     const std::vector<Wave>& waves(int64_t stage) const;

@@ -395,7 +395,7 @@ StatBlock Progression::stats() const {
 int64_t Progression::cp() const { return DB->cp_of(stats()); }
 
 int64_t Progression::cp_delta(const GearItem& item) const {
-    const std::optional<GearItem>& current = gear(item.s);
+    const std::optional<GearItem>& current = gear(item.slot);
     return sat_sub(DB->gear_cp(&item), DB->gear_cp(current ? &*current : nullptr));
 }
 

@@ -47,8 +47,8 @@ GearItem Progression::forge_bonus() {
 }
 
 void Progression::equip(const GearItem& item) {
-    if (item.s < 0 || item.s >= int64_t(_g.equip.size())) return;  // no such slot: refuse
-    std::optional<GearItem>& slot = _g.equip[size_t(item.s)];
+    if (item.slot < 0 || item.slot >= int64_t(_g.equip.size())) return;  // no such slot: refuse
+    std::optional<GearItem>& slot = _g.equip[size_t(item.slot)];
     if (slot) {
         GearItem old = *slot;
         sell(old);

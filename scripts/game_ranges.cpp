@@ -119,11 +119,11 @@ void Progression::_mend_loaded_values() {
         if (!_g.equip[i]) continue;
         GearItem& item = *_g.equip[i];
         const std::string at = "equip[" + std::to_string(i) + "].";
-        mend_int(item.r, 0, RARITY_MAX, at + "r", notes);
+        mend_int(item.rarity, 0, RARITY_MAX, at + "r", notes);
         // An item sits in its own slot's place: a slot number outside the eight is that place.
-        if (item.s < 0 || item.s >= int64_t(_g.equip.size())) {
-            notes.push_back(at + "s " + std::to_string(item.s) + " -> " + std::to_string(i));
-            item.s = int64_t(i);
+        if (item.slot < 0 || item.slot >= int64_t(_g.equip.size())) {
+            notes.push_back(at + "s " + std::to_string(item.slot) + " -> " + std::to_string(i));
+            item.slot = int64_t(i);
         }
         mend_int(item.lv, 1, STORED_ITEM_LEVEL_MAX, at + "lv", notes);
         mend_int(item.hp, 0, STORED_STAT_MAX, at + "hp", notes);

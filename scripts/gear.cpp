@@ -93,8 +93,8 @@ StatBlock StatBlock::from_json(const Json& j) {
 
 Json GearItem::to_json() const {
     Json j = Json::object();
-    j["r"] = r;
-    j["s"] = s;
+    j["r"] = rarity;
+    j["s"] = slot;
     j["lv"] = lv;
     j["hp"] = hp;
     j["atk"] = atk;
@@ -110,8 +110,8 @@ Json GearItem::to_json() const {
 std::optional<GearItem> GearItem::from_json(const Json& j) {
     if (!j.is_object()) return std::nullopt;
     GearItem g;
-    g.r = json_int_at(j, "r");
-    g.s = json_int_at(j, "s");
+    g.rarity = json_int_at(j, "r");
+    g.slot = json_int_at(j, "s");
     g.lv = json_int_at(j, "lv", 1);
     g.hp = json_int_at(j, "hp");
     g.atk = json_int_at(j, "atk");

@@ -152,9 +152,9 @@ private:
 };
 
 struct GearItem {
-    int64_t r = 0;    // rarity index
-    int64_t s = 0;    // slot 0..7
-    int64_t lv = 1;   // item level
+    int64_t rarity = 0;  // rarity index (key "r")
+    int64_t slot = 0;    // slot 0..7 (key "s")
+    int64_t lv = 1;      // item level
     int64_t hp = 0;
     int64_t atk = 0;
     int64_t def = 0;

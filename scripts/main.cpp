@@ -180,13 +180,13 @@ Task<void> Main::_stage(int64_t id) {
         fight.stats = stats;
         fight.hp = hp;
         fight.enemies.clear();
-        for (const auto& [idx, count] : wave.e) {
+        for (const auto& [idx, count] : wave.enemies) {
             for (int64_t c = 0; c < count; ++c) {
                 fight.enemies.push_back(DB->campaign_enemy(idx));
                 fight.enemies.back().idx = idx;
             }
         }
-        fight.max_rounds = wave.r;
+        fight.max_rounds = wave.max_rounds;
         fight.world = world;
         fight.boss_last = wi + 1 == waves.size() && waves.size() >= 2;
         fight.scale = 1.0;
@@ -206,7 +206,7 @@ Task<void> Main::_stage(int64_t id) {
             result = fr->result;
             break;
         }
-        const int64_t sc = wave.sc;
+        const int64_t sc = wave.coins;
         coins = sat_add(coins, sc);
         Game->add("coins", sc);
         wave_paid.emit(WavePaid{int64_t(wi), sc});
@@ -409,7 +409,7 @@ void Main::auto_forge_once() {
         if (Game->cp_delta(*item) > 0) {
             Game->equip(*item);
             if (Sfx) Sfx->play("equip", -4.0);
-            ui->toast(trf("AUTO_EQUIPPED", DB->rarity_name(item->r), DB->slot_name(item->s)), DB->rarity_color(item->r));
+            ui->toast(trf("AUTO_EQUIPPED", DB->rarity_name(item->rarity), DB->slot_name(item->slot)), DB->rarity_color(item->rarity));
             gear_changed();
         } else {
             Game->sell(*item);
@@ -423,7 +423,7 @@ GearTiers Main::gear_tiers() const {
     GearTiers tiers(8);
     if (!Game || !DB) return tiers;
     for (int64_t slot = 0; slot < 8; ++slot)
-        if (const auto& item = Game->gear(slot)) tiers[size_t(slot)] = DB->tier_of(item->r);
+        if (const auto& item = Game->gear(slot)) tiers[size_t(slot)] = DB->tier_of(item->rarity);
     return tiers;
 }
 

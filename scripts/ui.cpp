@@ -295,7 +295,7 @@ void ZulUI::forge_tap() {
     if (main) main->vibration.pulse(Vibration::FORGE_MS);
     if (Sfx) {
         Sfx->play("forge");
-        if (DB && DB->tier_of(item->r) >= 3) Sfx->play("rare", -2.0);
+        if (DB && DB->tier_of(item->rarity) >= 3) Sfx->play("rare", -2.0);
     }
     forged.emit(*item);
     // The guide's first forge lets the rarity show before it opens the comparison itself.

@@ -112,8 +112,8 @@ HudTile ZulUI::_gear_tile(Node* parent, int64_t slot) {
 void ZulUI::_update_tile(const HudTile& tile, int64_t slot) {
     if (!tile.button || !Game || !DB) return;
     const std::optional<GearItem>& x = Game->gear(slot);
-    const Color fill = x ? DB->rarity_color(x->r).darkened(0.55f) : Color(0.2f, 0.23f, 0.29f, 1.0f);
-    const Color border = x ? DB->rarity_color(x->r) : Color(1, 1, 1, 0.12f);
+    const Color fill = x ? DB->rarity_color(x->rarity).darkened(0.55f) : Color(0.2f, 0.23f, 0.29f, 1.0f);
+    const Color border = x ? DB->rarity_color(x->rarity) : Color(1, 1, 1, 0.12f);
     StyleBox s = widgets::box(fill, 20.0f, border, 4.0f);
     s.shadow_color = Color(0, 0, 0, 0.35f);
     s.shadow_size = 6.0f;

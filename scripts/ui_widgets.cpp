@@ -202,7 +202,7 @@ void gear_head(VBox* col, const IconSet& tex, const GearItem* x, int64_t slot) {
     HBox* r = row(col);
     r->name = "gear_head";
     auto* square = r->make_child<Panel>();
-    const Color fill = x && DB ? DB->rarity_color(x->r).darkened(0.2f) : Color(0.25f, 0.28f, 0.34f, 1.0f);
+    const Color fill = x && DB ? DB->rarity_color(x->rarity).darkened(0.2f) : Color(0.25f, 0.28f, 0.34f, 1.0f);
     StyleBox s = box(fill, 18.0f, Color(1, 1, 1, 0.18f), 3.0f);
     s.set_margins(8, 8, 8, 8);
     square->set_style(s);
@@ -222,8 +222,8 @@ void gear_head(VBox* col, const IconSet& tex, const GearItem* x, int64_t slot) {
     // The tier colours are data: lift the name until it reads on the card it sits on.
     Color card_fill = Color(0.17f, 0.2f, 0.27f, 1.0f);
     if (auto* panel = dynamic_cast<Panel*>(col->parent_control())) card_fill = panel->style().bg;
-    Label* name = lines->add_child(lbl(DB->rarity_name(x->r), 34.0f,
-                                       readable_on(DB->rarity_color(x->r).lightened(0.2f), card_fill), HAlign::LEFT));
+    Label* name = lines->add_child(lbl(DB->rarity_name(x->rarity), 34.0f,
+                                       readable_on(DB->rarity_color(x->rarity).lightened(0.2f), card_fill), HAlign::LEFT));
     name->set_autowrap(true);
     name->set_outline(4, Color(0, 0, 0, 0.5f));
     lines->add_child(lbl(trf("LV_SHORT", x->lv), 28.0f, Color(1, 1, 1, 0.85f), HAlign::LEFT));

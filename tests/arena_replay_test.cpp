@@ -16,12 +16,12 @@ namespace {
 
 BattleEvent hit(int64_t a, int64_t d, int64_t dmg, int64_t d_hp, bool kill = false) {
     BattleEvent e;
-    e.t = BattleEvent::Type::ATK;
-    e.a = a;
-    e.d = d;
+    e.type = BattleEvent::Type::ATK;
+    e.attacker = a;
+    e.defender = d;
     e.dmg = dmg;
-    e.d_hp = d_hp;
-    e.a_hp = 100;
+    e.defender_hp = d_hp;
+    e.attacker_hp = 100;
     e.kill = kill;
     return e;
 }
@@ -144,7 +144,7 @@ TEST_F(ArenaReplay, AKillSinksAnEnemyButOnlyWrecksThePlayer) {
 TEST_F(ArenaReplay, FastModeAppliesHealthWithoutEffectsOrWaits) {
     arena->fast = true;
     std::vector<BattleEvent> events = {hit(0, 1, 30, 70), hit(1, 0, 10, 90)};
-    events[1].a_hp = 70;
+    events[1].attacker_hp = 70;
     bool done = false;
     auto run = [](Arena* a, const std::vector<BattleEvent>& ev, bool* flag) -> Task<void> {
         co_await a->replay(ev, [] { return true; });

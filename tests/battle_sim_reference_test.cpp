@@ -45,8 +45,8 @@ struct PlainFight {
         if (a.stunned_this) {
             a.stunned_this = false;
             BattleEvent ev;
-            ev.t = BattleEvent::Type::STUNNED;
-            ev.a = a.id;
+            ev.type = BattleEvent::Type::STUNNED;
+            ev.attacker = a.id;
             events.push_back(ev);
             return;
         }
@@ -59,14 +59,14 @@ struct PlainFight {
         Unit& d = units[di];
         a.acted = true;
         BattleEvent ev;
-        ev.t = BattleEvent::Type::ATK;
-        ev.a = a.id;
-        ev.d = d.id;
-        ev.k = act.k;
+        ev.type = BattleEvent::Type::ATK;
+        ev.attacker = a.id;
+        ev.defender = d.id;
+        ev.kind = act.k;
         if (rng.randf() < std::max(0.0, d.sub("dodge") - a.sub("dodge_res"))) {
             ev.miss = true;
-            ev.d_hp = d.hp;
-            ev.a_hp = a.hp;
+            ev.defender_hp = d.hp;
+            ev.attacker_hp = a.hp;
             events.push_back(ev);
             return;
         }
@@ -88,8 +88,8 @@ struct PlainFight {
             ev.stun = true;
             (d.acted ? d.stunned_next : d.stunned_this) = true;
         }
-        ev.d_hp = d.hp;
-        ev.a_hp = a.hp;
+        ev.defender_hp = d.hp;
+        ev.attacker_hp = a.hp;
         ev.kill = !d.alive();
         events.push_back(ev);
         if (act.k == COUNTER) return;
@@ -137,7 +137,7 @@ struct PlainFight {
         res.rounds = max_rounds;
         for (int64_t r = 1; r <= max_rounds; ++r) {
             BattleEvent ev;
-            ev.n = r;
+            ev.round = r;
             events.push_back(ev);
             round();
             bool t0 = false, t1 = false;

@@ -53,12 +53,12 @@ std::string trace(const BattleResult& r) {
     std::string out;
     for (const BattleEvent& e : r.events) {
         if (!out.empty()) out += " ";
-        if (e.t == BattleEvent::Type::ROUND) {
-            out += "R" + std::to_string(e.n);
-        } else if (e.t == BattleEvent::Type::STUNNED) {
-            out += "s" + std::to_string(e.a);
+        if (e.type == BattleEvent::Type::ROUND) {
+            out += "R" + std::to_string(e.round);
+        } else if (e.type == BattleEvent::Type::STUNNED) {
+            out += "s" + std::to_string(e.attacker);
         } else {
-            out += std::to_string(e.a) + ">" + std::to_string(e.d) + "k" + std::to_string(e.k);
+            out += std::to_string(e.attacker) + ">" + std::to_string(e.defender) + "k" + std::to_string(e.kind);
             if (e.miss) out += "m";
             if (e.crit) out += "c";
             if (e.stun) out += "S";
@@ -156,9 +156,9 @@ TEST(BattleEdges, OverkillIsCappedAndTheNextAttackRetargets) {
     ASSERT_GE(f.r.events.size(), 3u);
     const BattleEvent& kill = f.r.events[1];
     EXPECT_EQ(kill.dmg, 30);
-    EXPECT_EQ(kill.d_hp, 0);
+    EXPECT_EQ(kill.defender_hp, 0);
     EXPECT_TRUE(kill.kill);
-    EXPECT_EQ(f.r.events[2].d, 3);
+    EXPECT_EQ(f.r.events[2].defender, 3);
     EXPECT_EQ(f.r.events[2].dmg, 7);
     EXPECT_EQ(trace(f.r), "R1 0>2k0x:30 1>3k0:7 3>0k0:1");
 }
@@ -193,14 +193,14 @@ TEST(BattleEdges, LeechHealsTheDamageFractionRoundedDownUpToTheMissingHealth) {
     StatBlock p = with(block(100, 10, 0, 100), "leech", 0.25);
     Fight hurt = fight({p}, {block(1000, 1, 0, 50)}, 1, 1, 50);
     EXPECT_EQ(hurt.r.events[1].heal, 2);
-    EXPECT_EQ(hurt.r.events[1].a_hp, 52);
+    EXPECT_EQ(hurt.r.events[1].attacker_hp, 52);
 
     Fight nearly = fight({p}, {block(1000, 1, 0, 50)}, 1, 1, 99);
     EXPECT_EQ(nearly.r.events[1].heal, 1);
 
     Fight full = fight({p}, {block(1000, 1, 0, 50)}, 1, 1);
     EXPECT_EQ(full.r.events[1].heal, 0);
-    EXPECT_EQ(full.r.events[1].a_hp, 100);
+    EXPECT_EQ(full.r.events[1].attacker_hp, 100);
 
     // The defender's resistance takes its share off.
     Fight resisted = fight({p}, {with(block(1000, 1, 0, 50), "leech_res", 0.25)}, 1, 1, 50);
@@ -244,9 +244,9 @@ TEST(BattleEdges, EndlessComboStopsAtTheActionCapOfTheRound) {
     int round1 = 0;
     int enemy_attacks = 0;
     for (const BattleEvent& e : f.r.events) {
-        if (e.t == BattleEvent::Type::ROUND && e.n == 2) break;
-        if (e.t == BattleEvent::Type::ATK && e.a == 0) ++round1;
-        if (e.t == BattleEvent::Type::ATK && e.a == 1) ++enemy_attacks;
+        if (e.type == BattleEvent::Type::ROUND && e.round == 2) break;
+        if (e.type == BattleEvent::Type::ATK && e.attacker == 0) ++round1;
+        if (e.type == BattleEvent::Type::ATK && e.attacker == 1) ++enemy_attacks;
     }
     EXPECT_EQ(round1, 1000);
     EXPECT_EQ(enemy_attacks, 0);  // dropped with the rest of the queue
@@ -270,10 +270,10 @@ TEST(BattleEdges, SameSeedSameFightAndTheOutcomeIsWrittenBack) {
     int64_t player_hp = p.hp;
     std::vector<int64_t> enemy_hp(3, e.hp);
     for (const BattleEvent& ev : a.r.events) {
-        if (ev.t != BattleEvent::Type::ATK) continue;
+        if (ev.type != BattleEvent::Type::ATK) continue;
         auto set = [&](int64_t id, int64_t hp) { (id == 0 ? player_hp : enemy_hp[size_t(id - 1)]) = hp; };
-        set(ev.d, ev.d_hp);
-        set(ev.a, ev.a_hp);
+        set(ev.defender, ev.defender_hp);
+        set(ev.attacker, ev.attacker_hp);
     }
     EXPECT_EQ(a.ps[0].hp, player_hp);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(a.es[i].hp, enemy_hp[i]);

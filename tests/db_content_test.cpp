@@ -164,12 +164,12 @@ Outcome gearless_stage(const GameData& data, int64_t stage, int64_t seed) {
     for (const GameData::Wave& wave : data.waves(stage)) {
         std::vector<Unit> side{BattleSim::make_unit(0, 0, player, hp)};
         std::vector<Unit> foes;
-        for (const auto& [idx, count] : wave.e)
+        for (const auto& [idx, count] : wave.enemies)
             for (int64_t c = 0; c < count; ++c)
                 foes.push_back(BattleSim::make_unit(int64_t(foes.size()) + 1, 1, data.campaign_enemy(idx)));
         BattleSim sim;
         sim.record_events = false;
-        const BattleResult res = sim.simulate(side, foes, BattleRules{wave.r, json_int_at(data.bal, "crit_mult", 2)},
+        const BattleResult res = sim.simulate(side, foes, BattleRules{wave.max_rounds, json_int_at(data.bal, "crit_mult", 2)},
                                               seed * 7919 + stage);
         if (res.result != Outcome::WIN) return res.result;
         hp = side[0].hp;

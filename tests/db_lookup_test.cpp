@@ -106,20 +106,20 @@ TEST(DbStages, WavesReadAtLoadMatchTheData) {
         const std::vector<GameData::Wave>& read = d.waves(st);
         ASSERT_EQ(read.size(), data.size()) << st;
         for (size_t w = 0; w < read.size(); ++w) {
-            EXPECT_EQ(read[w].r, json_int_at(data[w], "r")) << st;
-            EXPECT_EQ(read[w].sc, json_int_at(data[w], "sc")) << st;
-            ASSERT_EQ(read[w].e.size(), data[w]["e"].size()) << st;
-            for (size_t g = 0; g < read[w].e.size(); ++g) {
-                EXPECT_EQ(read[w].e[g].first, json_int(data[w]["e"][g][0])) << st;
-                EXPECT_EQ(read[w].e[g].second, json_int(data[w]["e"][g][1])) << st;
+            EXPECT_EQ(read[w].max_rounds, json_int_at(data[w], "r")) << st;
+            EXPECT_EQ(read[w].coins, json_int_at(data[w], "sc")) << st;
+            ASSERT_EQ(read[w].enemies.size(), data[w]["e"].size()) << st;
+            for (size_t g = 0; g < read[w].enemies.size(); ++g) {
+                EXPECT_EQ(read[w].enemies[g].first, json_int(data[w]["e"][g][0])) << st;
+                EXPECT_EQ(read[w].enemies[g].second, json_int(data[w]["e"][g][1])) << st;
             }
         }
     }
     const std::vector<GameData::Wave>& odd = d.waves(d.stage_from_label("2-4"));
     ASSERT_EQ(odd.size(), 3u);
-    EXPECT_EQ(odd[0].e, (std::vector<std::pair<int64_t, int64_t>>{{1, 2}, {0, 3}}));
-    EXPECT_EQ(odd[0].r, 12);
-    EXPECT_EQ(odd[1].sc, 99);
+    EXPECT_EQ(odd[0].enemies, (std::vector<std::pair<int64_t, int64_t>>{{1, 2}, {0, 3}}));
+    EXPECT_EQ(odd[0].max_rounds, 12);
+    EXPECT_EQ(odd[1].coins, 99);
 }
 
 TEST_F(SmallData, CampaignEnemyIsTheCampaignRow) {

@@ -35,7 +35,7 @@ TEST_F(DriverTest, PassWithOnlyWorseItemsForgesAllSellsAllAndShowsGearOnce) {
     // Every slot holds an item far better than anything the factory makes.
     for (int64_t s = 0; s < 8; ++s) {
         GearItem it;
-        it.s = s;
+        it.slot = s;
         it.atk = it.hp = it.def = it.agl = 100000;
         test_record(*game).equip[size_t(s)] = it;
     }

@@ -165,8 +165,8 @@ protected:
 
     GearItem item(int64_t slot, int64_t atk, int64_t sell, SubMap sub = {}) const {
         GearItem it;
-        it.r = 0;
-        it.s = slot;
+        it.rarity = 0;
+        it.slot = slot;
         it.lv = 1;
         it.hp = 10;
         it.atk = atk;

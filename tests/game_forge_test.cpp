@@ -37,8 +37,8 @@ protected:
 
 GearItem scripted(const Json& row, int64_t sell) {
     GearItem it;
-    it.r = json_int(row["rarity"]);
-    it.s = json_int(row["slot"]);
+    it.rarity = json_int(row["rarity"]);
+    it.slot = json_int(row["slot"]);
     it.lv = json_int(row["level"]);
     it.hp = json_int(row["hp"]);
     it.atk = json_int(row["atk"]);
@@ -122,7 +122,7 @@ TEST_F(GameForgeTest, BonusForgeDrawsThreeFactoryLevelsHigherCappedAtTheTop) {
         GearItem expected = db->gen_gear(copy, c.drawn_lv, game->level(), 999, false);
         GearItem got = game->forge_bonus();
         EXPECT_EQ(got, expected) << "factory level " << c.forge_lv;
-        EXPECT_EQ(got.r, c.rarity);
+        EXPECT_EQ(got.rarity, c.rarity);
         EXPECT_EQ(game->bolts(), bolts);
         EXPECT_EQ(game->g.forges, 1);
         EXPECT_EQ(game->xp(), exp + 10);

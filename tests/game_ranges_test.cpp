@@ -114,8 +114,8 @@ TEST_F(StoredRecordTest, ItemsCountersAndClaimsAreBroughtIntoRange) {
     EXPECT_EQ(good.atk, 5) << "values in range stay";
     ASSERT_TRUE(game->g.equip[2].has_value());
     const GearItem& bad = *game->g.equip[2];
-    EXPECT_EQ(bad.r, 1'000'000) << "a rarity beyond the table is kept within a bound";
-    EXPECT_EQ(bad.s, 2) << "an item's slot outside the eight is the place it sits in";
+    EXPECT_EQ(bad.rarity, 1'000'000) << "a rarity beyond the table is kept within a bound";
+    EXPECT_EQ(bad.slot, 2) << "an item's slot outside the eight is the place it sits in";
     EXPECT_EQ(bad.lv, 1);
     EXPECT_EQ(bad.hp, 0);
     EXPECT_EQ(bad.atk, 1'000'000'000'000'000);

@@ -33,8 +33,8 @@ TEST_F(Forge, FirstScriptedForgeTakesNoDraw) {
     Rng rng(7);
     Rng untouched(7);
     GearItem g = d.gen_gear(rng, 1, 1, 0, false);
-    EXPECT_EQ(g.r, 1);
-    EXPECT_EQ(g.s, 5);
+    EXPECT_EQ(g.rarity, 1);
+    EXPECT_EQ(g.slot, 5);
     EXPECT_EQ(g.lv, 2);
     EXPECT_EQ(g.atk, 40);
     EXPECT_EQ(g.hp, 11);
@@ -99,8 +99,8 @@ TEST_F(Forge, MakeGearDrawsFourStatsThenSubThenResistance) {
     EXPECT_DOUBLE_EQ(g.sub[0].second, sub_amount);
     EXPECT_EQ(g.sub[1].first, res_key);
     EXPECT_DOUBLE_EQ(g.sub[1].second, res_amount);
-    EXPECT_EQ(g.r, 2);
-    EXPECT_EQ(g.s, 3);
+    EXPECT_EQ(g.rarity, 2);
+    EXPECT_EQ(g.slot, 3);
     EXPECT_EQ(g.lv, 4);
     EXPECT_EQ(g.sell, d.sell_price(4));
     EXPECT_EQ(rng.randu32(), m.randu32());
@@ -128,7 +128,7 @@ TEST_F(Forge, MakeGearClampsTheLevelRowAndReadsNoMultipliersOutsideTheSlots) {
         EXPECT_EQ(g.hp, int64_t(1.5 * c.b1 * c.hp_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
         EXPECT_EQ(g.def, int64_t(1.5 * c.b1 * c.def_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
         EXPECT_EQ(g.agl, int64_t(1.5 * c.b2 * c.agl_mult * m.randf_range(0.9, 1.1))) << c.slot << " " << c.level;
-        EXPECT_EQ(g.s, c.slot);
+        EXPECT_EQ(g.slot, c.slot);
         EXPECT_EQ(g.lv, c.level);
         ASSERT_EQ(g.sub.size(), 2u);
         m.randi_range(0, 5);
@@ -368,8 +368,8 @@ TEST_F(Forge, TierOddsSumPerTier) {
 
 TEST(GearRecords, JsonRoundTripKeepsKeysAndOrder) {
     GearItem g;
-    g.r = 3;
-    g.s = 6;
+    g.rarity = 3;
+    g.slot = 6;
     g.lv = 12;
     g.hp = 100;
     g.atk = 9;

@@ -28,8 +28,8 @@ void for_each_node(Node* n, Fn&& fn) {
 
 GearItem made_item(int64_t slot, int64_t power, int64_t sell) {
     GearItem x;
-    x.r = 0;
-    x.s = slot;
+    x.rarity = 0;
+    x.slot = slot;
     x.lv = 3;
     x.hp = power * 10;
     x.atk = power;
@@ -92,12 +92,12 @@ TEST_F(UiForgeTest, ForgeThenEquipSellsTheOldItemForItsPrice) {
     ASSERT_NO_FATAL_FAILURE(forge_by_press());
     EXPECT_EQ(game->bolts(), 2);  // the forge has spent its bolt
     const GearItem x = *ui->compare_item();
-    const GearItem old = *game->gear(x.s);
+    const GearItem old = *game->gear(x.slot);
     // The title is the slot's name in the rarity colour lightened by a quarter.
     auto* title = in_popup<Label>("title");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), DB->slot_name(x.s));
-    const Color want = DB->rarity_color(x.r).lightened(0.25f);
+    EXPECT_EQ(title->text(), DB->slot_name(x.slot));
+    const Color want = DB->rarity_color(x.rarity).lightened(0.25f);
     EXPECT_NEAR(title->color().r, want.r, 1e-5);
     EXPECT_NEAR(title->color().g, want.g, 1e-5);
     EXPECT_GE(ui->popup_panel()->size().x, 980.0f);
@@ -105,15 +105,15 @@ TEST_F(UiForgeTest, ForgeThenEquipSellsTheOldItemForItsPrice) {
     ASSERT_TRUE(ui_press(*canvas, tr("EQUIP")));
     frames(1);
     EXPECT_FALSE(ui->modal_open());
-    ASSERT_TRUE(game->gear(x.s).has_value());
-    EXPECT_EQ(game->gear(x.s)->to_json(), x.to_json());
+    ASSERT_TRUE(game->gear(x.slot).has_value());
+    EXPECT_EQ(game->gear(x.slot)->to_json(), x.to_json());
     EXPECT_EQ(game->coins(), coins0 + old.sell);
     ASSERT_FALSE(ui->toasts().empty());
     EXPECT_EQ(ui->toasts().back(), trf("SOLD_OLD", Fmt::big(double(old.sell))));
     EXPECT_TRUE(ui_shows(*canvas, trf("SOLD_OLD", Fmt::big(double(old.sell)))));
     // The HUD follows: the slot's tile shows the new item's level.
     frames(1);
-    EXPECT_EQ(ui->hud().tiles[size_t(x.s)].level->text(), trf("LV_SHORT", x.lv));
+    EXPECT_EQ(ui->hud().tiles[size_t(x.slot)].level->text(), trf("LV_SHORT", x.lv));
 }
 
 TEST_F(UiForgeTest, SellAsksOnceForABetterItemThenSells) {
@@ -123,7 +123,7 @@ TEST_F(UiForgeTest, SellAsksOnceForABetterItemThenSells) {
     const GearItem x = *ui->compare_item();
     ASSERT_GT(game->cp_delta(x), 0);
     const int64_t coins0 = game->coins();
-    const auto slot_before = game->gear(x.s)->to_json();
+    const auto slot_before = game->gear(x.slot)->to_json();
 
     ASSERT_TRUE(ui_press(*canvas, "sell"));
     frames(1);
@@ -137,7 +137,7 @@ TEST_F(UiForgeTest, SellAsksOnceForABetterItemThenSells) {
     EXPECT_FALSE(ui->modal_open());
     EXPECT_EQ(game->coins(), coins0 + x.sell);
     EXPECT_FALSE(ui->sell_ok);
-    EXPECT_EQ(game->gear(x.s)->to_json(), slot_before);
+    EXPECT_EQ(game->gear(x.slot)->to_json(), slot_before);
 }
 
 TEST_F(UiForgeTest, ConfirmationOutlivesAClosedPopupButNotAnEquip) {
@@ -364,14 +364,14 @@ TEST_F(UiForgeTest, KeysEquipOrDiscard) {
     EXPECT_TRUE(canvas->key_accept());
     frames(1);
     EXPECT_FALSE(ui->modal_open());
-    EXPECT_EQ(game->gear(x.s)->to_json(), x.to_json());
+    EXPECT_EQ(game->gear(x.slot)->to_json(), x.to_json());
     ASSERT_NO_FATAL_FAILURE(forge_by_press());
     const GearItem y = *ui->compare_item();
-    const GearItem before = *game->gear(y.s);
+    const GearItem before = *game->gear(y.slot);
     EXPECT_TRUE(canvas->key_back());
     frames(1);
     EXPECT_FALSE(ui->modal_open());
-    EXPECT_EQ(game->gear(y.s)->to_json(), before.to_json());
+    EXPECT_EQ(game->gear(y.slot)->to_json(), before.to_json());
 }
 
 TEST_F(UiForgeTest, ForgingOverATankFloatsTheRarityNameAndBursts) {
@@ -396,7 +396,7 @@ TEST_F(UiForgeTest, ForgingOverATankFloatsTheRarityNameAndBursts) {
     ASSERT_TRUE(ui_press(*canvas, "forge"));
     ASSERT_TRUE(ui->compare_item().has_value());
     const GearItem x = *ui->compare_item();
-    EXPECT_EQ(texts(DB->rarity_name(x.r)), 1);
+    EXPECT_EQ(texts(DB->rarity_name(x.rarity)), 1);
     EXPECT_EQ(bursts(), before + 1);  // the magic burst
     frames(30);
     // Equip: the tank pops and white confetti bursts at its centre.

@@ -97,8 +97,8 @@ TEST_F(UiGuideTest, LeadsFromForgeThroughTheRevealToEquipAndEndsForGood) {
     const GearItem item = *ui->compare_item();
     ASSERT_TRUE(ui_press(*canvas, "equip"));
     frames(2);
-    ASSERT_TRUE(game->gear(item.s).has_value());
-    EXPECT_EQ(game->gear(item.s)->to_json(), item.to_json());
+    ASSERT_TRUE(game->gear(item.slot).has_value());
+    EXPECT_EQ(game->gear(item.slot)->to_json(), item.to_json());
     EXPECT_EQ(ui->guide->step(), UiGuide::Step::DONE);
     EXPECT_EQ(hand(), nullptr);
     EXPECT_TRUE(saved_done());
@@ -178,8 +178,8 @@ TEST_F(UiGuideTest, KeysPressWhatTheHandPointsAt) {
     const GearItem item = *ui->compare_item();
     ASSERT_TRUE(canvas->key_accept());
     frames(2);
-    ASSERT_TRUE(game->gear(item.s).has_value());
-    EXPECT_EQ(game->gear(item.s)->to_json(), item.to_json());
+    ASSERT_TRUE(game->gear(item.slot).has_value());
+    EXPECT_EQ(game->gear(item.slot)->to_json(), item.to_json());
     EXPECT_TRUE(saved_done());
     // Forge is no longer the HUD's key default.
     frames(2);

@@ -106,8 +106,8 @@ protected:
         frames(30);
         if (Game->cp_delta(item) > 0) {
             ASSERT_NO_FATAL_FAILURE(press("equip"));
-            ASSERT_TRUE(Game->gear(item.s).has_value());
-            EXPECT_EQ(Game->gear(item.s)->to_json(), item.to_json());
+            ASSERT_TRUE(Game->gear(item.slot).has_value());
+            EXPECT_EQ(Game->gear(item.slot)->to_json(), item.to_json());
         } else {
             const int64_t coins = Game->coins();
             ASSERT_NO_FATAL_FAILURE(press("sell"));

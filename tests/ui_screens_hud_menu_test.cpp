@@ -128,8 +128,8 @@ TEST_F(UiScreensTest, ExperienceBarIsFullAtTheCap) {
 TEST_F(UiScreensTest, GearTilesShowTheEquippedItems) {
     ASSERT_NO_FATAL_FAILURE(start_ui());
     GearItem item;
-    item.s = 2;
-    item.r = 1;
+    item.slot = 2;
+    item.rarity = 1;
     item.lv = 7;
     Game->equip(item);
     ui->show_hud();

@@ -31,14 +31,14 @@ class ComparePopup : public Popup {
 public:
     ComparePopup(ZulUI& ui_, const GearItem& item) : Popup(ui_), _x(item) {
         name = "compare";
-        title = DB ? DB->slot_name(item.s) : std::string();
+        title = DB ? DB->slot_name(item.slot) : std::string();
         min_width = 980.0f;
-        if (DB) title_color = DB->rarity_color(item.r).lightened(0.25f);
+        if (DB) title_color = DB->rarity_color(item.rarity).lightened(0.25f);
     }
 
     void build(VBox* c) override {
         if (!Game) return;
-        if (const std::optional<GearItem>& cur = Game->gear(_x.s)) _cur = *cur;
+        if (const std::optional<GearItem>& cur = Game->gear(_x.slot)) _cur = *cur;
         _d = Game->cp_delta(_x);
         const GearItem* cur = _cur ? &*_cur : nullptr;
 
@@ -55,12 +55,12 @@ public:
         VBox* fresh = card(cards, _d > 0 ? Color(0.2f, 0.24f, 0.18f, 1.0f) : plain);
         fresh->parent_control()->name = "new_card";
         caption(fresh, tr("NEW"), Color::from_hex(ui_colors::GOOD));
-        gear_head(fresh, ui.tex, &_x, _x.s);
+        gear_head(fresh, ui.tex, &_x, _x.slot);
         stat_lines(fresh, &_x, cur, true);
         VBox* worn = card(cards, plain);
         worn->parent_control()->name = "equipped_card";
         caption(worn, tr("EQUIPPED"), Color(1, 1, 1, 0.7f));
-        gear_head(worn, ui.tex, cur, _x.s);
+        gear_head(worn, ui.tex, cur, _x.slot);
         stat_lines(worn, cur, nullptr, false);
         for (VBox* col : {fresh, worn}) {
             Control* panel = col->parent_control();
@@ -108,7 +108,7 @@ private:
         _done = true;
         ui.sell_ok = false;
         // The item in the slot now, which equipping sells.
-        const std::optional<GearItem> old = Game->gear(_x.s);
+        const std::optional<GearItem> old = Game->gear(_x.slot);
         Game->equip(_x);
         if (Sfx) Sfx->play("equip");
         if (ui.main) ui.main->vibration.pulse(Vibration::EQUIP_MS);

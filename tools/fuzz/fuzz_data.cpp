@@ -57,7 +57,7 @@ void exercise(const GameData& db) {
         for (int i = 0; i < 4; ++i) {
             const GearItem item = db.gen_gear(rng, lv, 1 + i * 7, i, i == 0);
             db.gear_cp(&item);
-            db.rarity_name(item.r);
+            db.rarity_name(item.rarity);
         }
         db.tier_odds(lv);
         db.hammers_at(lv);
