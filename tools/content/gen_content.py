@@ -286,12 +286,14 @@ def upgrade_steps(level):
     return min(3 + level // 3, 8)
 
 
-# The first session should reach automatic forging: the timers up to that level and the four after
-# it are short and fixed (the factory of the 5-8 snapshot stands near level 10 only if levels 6 and 7
-# come quickly too). The time they no longer take is spread over the later timers (CARRY_TO,
-# in proportion to their planned length); a long timer is a wall of its own, so it is spread thin.
-EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0, 6: 9000.0, 7: 12000.0}
-CARRY_SHARE = 0.5              # share of the time saved early that the later timers take on
+# The first session should reach automatic forging: the timers up to that level and the six after
+# it are short and fixed (the factory of the 5-8 snapshot stands near level 10 only if levels 6 to 9
+# come quickly too; a player who waits at the level cap of rank 8 waits for factory level 9, so a long
+# timer there is a wall). The time they no longer take is partly spread over the later timers
+# (CARRY_TO, in proportion to their planned length); a long timer is a wall of its own, so it is
+# spread thin.
+EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0, 6: 9000.0, 7: 12000.0, 8: 12000.0, 9: 12000.0}
+CARRY_SHARE = 0.3              # share of the time saved early that the later timers take on
 CARRY_TO = range(6, FORGE_LEVELS + 1)
 # Coins are worth keeping in hand only when they buy something: from this factory level on a paid step
 # costs this many times the planned share of the coin income.
