@@ -73,7 +73,7 @@ TEST_F(ArenaReplay, HealthBarsShowTheHealthTheReplayApplies) {
     bars.set_layer(layer);
     arena->tanks_marked.connect(layer, [&](const std::vector<TankMark>& marks) { arena->bar_room_px = bars.place(marks); });
     std::vector<BattleEvent> events = {hit(0, 1, 25, 75), hit(1, 0, 40, 60)};
-    events[1].a_hp = 75;  // each event carries both sides' health
+    events[1].attacker_hp = 75;  // each event carries both sides' health
     bool done = false;
     auto run = [](Arena* a, const std::vector<BattleEvent>& ev, bool* flag) -> Task<void> {
         co_await a->replay(ev, [] { return true; });
