@@ -68,6 +68,7 @@ protected:
 TEST_F(ArenaReplay, HealthBarsShowTheHealthTheReplayApplies) {
     auto* canvas = tree.root()->make_child<UiCanvas>();
     canvas->set_viewport(540, 960);
+    arena->set_view_size({540, 960});  // the game gives the arena the display's size
     auto* layer = canvas->add_child(std::make_unique<Layer>());
     HealthBars bars;
     bars.set_layer(layer);
