@@ -65,18 +65,31 @@ UiGuide::UiGuide(ZulUI& ui, Control* layer_parent) : _ui(ui) {
     hand->set_size({HAND_W, HAND_H});
     const Color skin(1.0f, 0.93f, 0.82f, 1.0f);
     const Color edge(0.12f, 0.08f, 0.05f, 1.0f);
-    auto part = [&](const char* name, float x, float y, float w, float h, float r) {
+    auto part = [&](const char* name, float r) {
         auto* p = hand->make_child<Panel>();
         p->name = name;
         p->mouse_filter = MouseFilter::IGNORE;
         p->set_style(widgets::box(skin, r, edge, 6.0f));
-        p->set_position({x, y});
+        return p;
+    };
+    _palm = part("guide_palm", 34.0f);
+    for (int k = 0; k < 3; ++k) _knuckles[k] = part("guide_knuckle", 15.0f);
+    _finger = part("guide_finger", 17.0f);
+    _hand = hand;
+    _point(false);
+}
+
+// The hand's parts for a finger pointing down (fingertip at the bottom centre of the hand's box)
+// or up (fingertip at the top centre): the one drawing mirrored top to bottom.
+void UiGuide::_point(bool up) {
+    _up = up;
+    auto place = [&](Control* p, float x, float y, float w, float h) {
+        p->set_position({x, up ? HAND_H - y - h : y});
         p->set_size({w, h});
     };
-    part("guide_palm", 0.0f, 0.0f, HAND_W, 96.0f, 34.0f);
-    for (int k = 0; k < 3; ++k) part("guide_knuckle", 8.0f + 33.0f * float(k), 70.0f, 30.0f, 44.0f, 15.0f);
-    part("guide_finger", 38.0f, 60.0f, 34.0f, HAND_H - 60.0f, 17.0f);
-    _hand = hand;
+    place(_palm, 0.0f, 0.0f, HAND_W, 96.0f);
+    for (int k = 0; k < 3; ++k) place(_knuckles[k], 8.0f + 33.0f * float(k), 70.0f, 30.0f, 44.0f);
+    place(_finger, 38.0f, 60.0f, 34.0f, HAND_H - 60.0f);
 }
 
 bool UiGuide::running() const { return _step != Step::DONE; }
@@ -124,21 +137,48 @@ void UiGuide::update(double dt) {
     }
     _show(true);
     _text->set_text(tr(_step == Step::FORGE ? "GUIDE_FORGE" : "GUIDE_EQUIP"));
-    // Canvas rectangles, made relative to the layer; the fingertip rests on the target's top
-    // edge and bobs a little.
+    // Canvas rectangles, made relative to the layer. The hand bobs a little.
     const Rect2 area = _layer->visual_rect();
     const Rect2 r = target->visual_rect();
     const float bob = 14.0f * float(std::sin(_t * 5.0));
     const float tip_x = r.x - area.x + r.w * 0.5f;
-    const float tip_y = r.y - area.y + std::min(40.0f, r.h * 0.4f);
-    _hand->set_position({tip_x - HAND_W * 0.5f, tip_y - HAND_H + bob});
-    // The line sits above the hand over the HUD; in the comparison it goes below Equip, so that
-    // it hides none of the two items' figures.
-    const Vec2 line_size = _line->minimum_size();
+    // The line's full width unless the comparison narrows it below.
+    if (_text->custom_minimum_size().x != LINE_W - 56.0f) _text->set_custom_minimum_size({LINE_W - 56.0f, 0.0f});
+    Vec2 line_size = _line->minimum_size();
     const float lx = std::clamp(tip_x - line_size.x * 0.5f, 16.0f, std::max(16.0f, area.w - line_size.x - 16.0f));
-    const float above = std::max(16.0f, tip_y - HAND_H - line_size.y - 24.0f);
-    const float below = std::min(area.h - line_size.y - 16.0f, r.y - area.y + r.h + 60.0f);
-    _line->set_position({lx, _step == Step::EQUIP ? below : above});
+    if (_step == Step::FORGE) {
+        // Over the HUD the fingertip rests on Forge's top edge and the line sits above the hand.
+        if (_up) _point(false);
+        const float tip_y = r.y - area.y + std::min(40.0f, r.h * 0.4f);
+        _hand->set_position({tip_x - HAND_W * 0.5f, tip_y - HAND_H + bob});
+        _line->set_position({lx, std::max(16.0f, tip_y - HAND_H - line_size.y - 24.0f)});
+        _line->set_size(line_size);
+        return;
+    }
+    // In the comparison the two items' figures fill the space above Equip, so the hand points up
+    // at Equip from below and covers none of them; it stays inside the screen where Equip sits low.
+    if (!_up) _point(true);
+    const float tip_y = std::min(r.y - area.y + r.h - std::min(30.0f, r.h * 0.25f), area.h - HAND_H - 20.0f);
+    const float hand_x = tip_x - HAND_W * 0.5f;
+    const float hand_y = tip_y - bob * 0.5f + 7.0f;
+    _hand->set_position({hand_x, hand_y});
+    // The line goes below the hand where it fits, otherwise beside it on the side with more room,
+    // level with the hand's lower half.
+    const float hand_bottom = tip_y + HAND_H + 14.0f;
+    float x = lx, y = hand_bottom + 12.0f;
+    if (y + line_size.y > area.h - 12.0f) {
+        const float left_room = hand_x - 16.0f, right_room = area.w - (hand_x + HAND_W) - 16.0f;
+        // Where the wider side is still too narrow, the text wraps onto more lines to fit it.
+        const float room = std::max(left_room, right_room) - 16.0f;
+        if (room < line_size.x) {
+            _text->set_custom_minimum_size({std::max(200.0f, room - 56.0f), 0.0f});
+            line_size = _line->minimum_size();
+        }
+        x = left_room >= right_room ? hand_x - 16.0f - line_size.x : hand_x + HAND_W + 16.0f;
+        x = std::clamp(x, 16.0f, std::max(16.0f, area.w - line_size.x - 16.0f));
+        y = std::clamp(tip_y + HAND_H - line_size.y, 16.0f, std::max(16.0f, area.h - line_size.y - 12.0f));
+    }
+    _line->set_position({x, y});
     _line->set_size(line_size);
 }
 

@@ -48,11 +48,16 @@ public:
 private:
     Control* _target() const;  // the control pointed at in this step, or null
     void _show(bool on);
+    void _point(bool up);  // lays the hand's parts out for a finger pointing up or down
 
     ZulUI& _ui;
     Step _step = Step::FORGE;
     Control* _layer = nullptr;
     Control* _hand = nullptr;
+    Control* _palm = nullptr;
+    Control* _knuckles[3] = {};
+    Control* _finger = nullptr;
+    bool _up = false;  // the finger points up (in the comparison) rather than down
     Control* _line = nullptr;
     Label* _text = nullptr;
     double _t = 0.0;

@@ -2,7 +2,11 @@
 // Play leads into the HUD with the hand over Forge, the first forge shows its rarity before the
 // comparison, the hand then points at Equip, and the end is saved for good. Any other press skips
 // it; keys work as presses do; the driver and fast play never see it.
+#include <string>
+#include <vector>
+
 #include "addons/vemo_core/lang.h"
+#include "engine/ui/widgets.h"
 #include "scripts/ui_guide.h"
 #include "tests/record_fixture.h"
 #include "tests/ui_fixture.h"
@@ -36,13 +40,15 @@ protected:
     bool saved_done() {
         return Save->data.contains(UiGuide::SAVE_KEY) && Save->data[UiGuide::SAVE_KEY] == true;
     }
-    // The hand's fingertip (bottom centre) lies over the control.
+    // The hand's fingertip (the finger's end away from the palm) lies over the control.
     ::testing::AssertionResult points_at(const std::string& name) {
-        Control* h = hand();
+        Control* finger = ui_find(*canvas, "guide_finger");
+        Control* palm = ui_find(*canvas, "guide_palm");
         Control* target = ui_find(*canvas, name);
-        if (!h || !target) return ::testing::AssertionFailure() << "no hand or no " << name;
-        const Rect2 hr = h->visual_rect(), tr_ = target->visual_rect();
-        const float tip_x = hr.x + hr.w * 0.5f, tip_y = hr.y + hr.h;
+        if (!finger || !palm || !target) return ::testing::AssertionFailure() << "no hand or no " << name;
+        const Rect2 fr = finger->visual_rect(), pr = palm->visual_rect(), tr_ = target->visual_rect();
+        const float tip_x = fr.x + fr.w * 0.5f;
+        const float tip_y = fr.center().y > pr.center().y ? fr.bottom() : fr.y;
         if (tip_x < tr_.x || tip_x > tr_.x + tr_.w || tip_y < tr_.y - 20.0f || tip_y > tr_.y + tr_.h)
             return ::testing::AssertionFailure() << "the fingertip (" << tip_x << ", " << tip_y << ") is off '" << name
                                                  << "' (" << tr_.x << ", " << tr_.y << ", " << tr_.w << " x " << tr_.h << ")";
@@ -108,6 +114,70 @@ TEST_F(UiGuideTest, LeadsFromForgeThroughTheRevealToEquipAndEndsForGood) {
     EXPECT_EQ(ui->modal_name(), "compare");
     frames(30);
     EXPECT_EQ(hand(), nullptr);
+}
+
+// Every text of the comparison (labels, and the buttons other than Equip) and what of it the
+// rectangle covers.
+static void covered_texts(Node* n, const Control* target, const Rect2& r, std::vector<std::string>& out) {
+    for (const auto& child : n->children()) {
+        auto* c = dynamic_cast<Control*>(child.get());
+        if (c && !c->is_visible_in_tree()) continue;
+        const bool text = c && c != target && (dynamic_cast<const Label*>(c) || dynamic_cast<const Button*>(c));
+        if (text && c->visual_rect().intersect(r).w * c->visual_rect().intersect(r).h > 0.0f) {
+            const auto* l = dynamic_cast<const Label*>(c);
+            out.push_back((c->name.empty() ? std::string("?") : c->name) + (l ? " '" + l->text() + "'" : std::string()));
+        }
+        if (c != target) covered_texts(child.get(), target, r, out);
+    }
+}
+
+TEST_F(UiGuideTest, InTheComparisonTheHandAndItsLineCoverNoTextInEitherOrientationOrLanguage) {
+    const struct {
+        int w, h;
+    } sizes[] = {{540, 960}, {960, 540}};
+    for (const char* code : {"en", "vi"}) {
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(::testing::Message() << code << " " << size.w << "x" << size.h);
+            Lang->set_language(code);
+            test_record(*game) = PlayerState{};
+            Save->data = Json::object();
+            ASSERT_NO_FATAL_FAILURE(restart());
+            canvas->set_viewport(size.w, size.h);
+            test_record(*game).bolts = 5;
+            frames(2);
+            ASSERT_NO_FATAL_FAILURE(play());
+            ASSERT_TRUE(ui_press(*canvas, "forge"));
+            frames(int(UiGuide::REVEAL_SEC * 60.0) + 40);
+            ASSERT_EQ(ui->modal_name(), "compare");
+            ASSERT_NE(ui->popup_panel(), nullptr);
+            Control* equip = ui_find(*canvas, "equip");
+            ASSERT_NE(equip, nullptr);
+            // Through a whole bob of the hand.
+            for (int f = 0; f < 80; f += 8) {
+                frames(8);
+                ASSERT_TRUE(points_at("equip"));
+                // The hand and its line apart.
+                const Rect2 apart = ui_find(*canvas, "guide_hand")->visual_rect().intersect(
+                    ui_find(*canvas, "guide_line")->visual_rect());
+                EXPECT_EQ(apart.w * apart.h, 0.0f) << "the hand covers its line";
+                for (const char* part : {"guide_hand", "guide_line"}) {
+                    Control* c = ui_find(*canvas, part);
+                    ASSERT_NE(c, nullptr);
+                    std::vector<std::string> covered;
+                    covered_texts(ui->popup_panel(), equip, c->visual_rect(), covered);
+                    EXPECT_TRUE(covered.empty()) << part << " covers " << ::testing::PrintToString(covered);
+                    // On the screen, whole.
+                    const Rect2 r = c->visual_rect();
+                    const Vec2 screen = canvas->canvas_size();
+                    EXPECT_TRUE(r.x >= 0.0f && r.y >= 0.0f && r.right() <= screen.x && r.bottom() <= screen.y)
+                        << part << " leaves the screen";
+                }
+            }
+            ui->close_modal();
+            frames(2);
+        }
+    }
+    Lang->set_language("en");
 }
 
 TEST_F(UiGuideTest, AnyOtherPressSkipsItAndItNeverComesBackAfterARestart) {
