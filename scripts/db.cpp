@@ -527,25 +527,33 @@ bool GameData::_fail(const std::string& file, const std::string& what) {
 }
 
 bool GameData::load() {
-    static const char* NAMES[7] = {"campaign", "enemies", "forge", "levels", "ranks", "raid", "balance"};
-    Json docs[7];
-    for (size_t i = 0; i < 7; ++i) {
-        std::string rel = std::string("data/") + NAMES[i] + ".json";
+    DataDocs docs;
+    const std::pair<const char*, Json*> files[] = {
+        {"campaign", &docs.campaign}, {"enemies", &docs.enemies}, {"forge", &docs.forge},
+        {"levels", &docs.levels},     {"ranks", &docs.ranks},     {"raid", &docs.raid},
+        {"balance", &docs.balance}};
+    for (const auto& [name, doc] : files) {
+        std::string rel = std::string("data/") + name + ".json";
         std::string text;
         std::string err;
         // The same size bound as every other file the game reads: a huge file is refused before
         // it is read whole.
         if (!read_file_bounded(res_path(rel), text, JSON_MAX_FILE_BYTES, &err))
             return _fail(rel, "cannot be read (" + err + ") at " + res_path(rel));
-        if (!json_parse(text, docs[i], &err)) return _fail(rel, "malformed JSON: " + err);
+        if (!json_parse(text, *doc, &err)) return _fail(rel, "malformed JSON: " + err);
     }
     // The parsed documents are handed over whole: copying them cost as much as a tenth of a start.
-    return load_from(std::move(docs[0]), std::move(docs[1]), std::move(docs[2]), std::move(docs[3]),
-                     std::move(docs[4]), std::move(docs[5]), std::move(docs[6]));
+    return load_from(std::move(docs));
 }
 
-bool GameData::load_from(Json campaign_doc, Json enemies_doc, Json forge_doc, Json levels_doc, Json ranks_doc,
-                         Json raid_doc, Json balance_doc) {
+bool GameData::load_from(DataDocs docs) {
+    Json& campaign_doc = docs.campaign;
+    Json& enemies_doc = docs.enemies;
+    Json& forge_doc = docs.forge;
+    Json& levels_doc = docs.levels;
+    Json& ranks_doc = docs.ranks;
+    Json& raid_doc = docs.raid;
+    Json& balance_doc = docs.balance;
     _ok = false;
     _error.clear();
     Checker c;

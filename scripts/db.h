@@ -16,6 +16,11 @@
 
 namespace zul {
 
+// The seven data documents as parsed, each by its file's name (data/<name>.json).
+struct DataDocs {
+    Json campaign, enemies, forge, levels, ranks, raid, balance;
+};
+
 class GameData {
 public:
     GameData() = default;
@@ -28,7 +33,7 @@ public:
     bool load();
     // Loads from documents already in memory (tests); same checks as load(). The documents are
     // taken over, not copied: pass them with std::move when they are not needed afterwards.
-    bool load_from(Json campaign, Json enemies, Json forge, Json levels, Json ranks, Json raid, Json balance);
+    bool load_from(DataDocs docs);
     bool ok() const { return _ok; }
     const std::string& error() const { return _error; }
 

@@ -7,10 +7,8 @@
 
 namespace zul::testdata {
 
-struct Docs {
-    Json campaign, enemies, forge, levels, ranks, raid, balance;
-
-    bool load_into(GameData& d) const { return d.load_from(campaign, enemies, forge, levels, ranks, raid, balance); }
+struct Docs : DataDocs {
+    bool load_into(GameData& d) const { return d.load_from(*this); }
 };
 
 inline Json enemy(int64_t hp, int64_t atk, int64_t def, int64_t agl) {

@@ -41,7 +41,8 @@ const Committed& committed() {
 }
 
 bool load_docs(GameData& d, const Json (&docs)[7]) {
-    return d.load_from(docs[0], docs[1], docs[2], docs[3], docs[4], docs[5], docs[6]);
+    return d.load_from({.campaign = docs[0], .enemies = docs[1], .forge = docs[2], .levels = docs[3], .ranks = docs[4],
+                        .raid = docs[5], .balance = docs[6]});
 }
 
 // One number of a document: the file, its JSON pointer, and its place with list entries written

@@ -77,8 +77,7 @@ protected:
         stats = std::make_unique<UsageStats>(dir + "/events.jsonl");
         Stats = stats.get();
         db = std::make_unique<GameData>();
-        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
-                                  docs.balance))
+        ASSERT_TRUE(db->load_from(docs))
             << db->error();
         DB = db.get();
         game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });

@@ -14,9 +14,7 @@
 namespace zul::testdata {
 
 // The seven data documents, editable by a test before start().
-struct GameDocs {
-    Json campaign, enemies, forge, levels, ranks, raid, balance;
-};
+using GameDocs = DataDocs;
 
 inline Json enemy_row(int64_t hp, int64_t atk) {
     Json row = Json::array({hp, atk, 5, 5});
@@ -153,8 +151,7 @@ protected:
     void start() {
         game.reset();
         db = std::make_unique<GameData>();
-        ASSERT_TRUE(db->load_from(docs.campaign, docs.enemies, docs.forge, docs.levels, docs.ranks, docs.raid,
-                                  docs.balance))
+        ASSERT_TRUE(db->load_from(docs))
             << db->error();
         DB = db.get();
         game = std::make_unique<Progression>([this] { return clock; }, [this] { return today; });

@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     GameData db;
-    if (!db.load_from(std::move(docs[0]), std::move(docs[1]), std::move(docs[2]), std::move(docs[3]), std::move(docs[4]),
-                      std::move(docs[5]), std::move(docs[6]))) {
+    if (!db.load_from({.campaign = std::move(docs[0]), .enemies = std::move(docs[1]), .forge = std::move(docs[2]),
+                       .levels = std::move(docs[3]), .ranks = std::move(docs[4]), .raid = std::move(docs[5]),
+                       .balance = std::move(docs[6])})) {
         fuzz::require_one_line(db.error(), "a data refusal is one line");
         fuzz::require(db.error().rfind("data file data/", 0) == 0, "a data refusal names its file");
         return 0;
