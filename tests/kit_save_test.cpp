@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "addons/vemo_core/save.h"
 
@@ -363,30 +362,36 @@ TEST_F(KitSave, TickWritesAtMostOncePerInterval) {
 TEST_F(KitSave, UrgentMarkIsWrittenSoonWhileRoutineChangesWait) {
     SaveData s(dir, "save.json");
     s.load();
+    const double step = SaveData::URGENT_INTERVAL_SEC * 1.5;
+    double now = 5000.0;  // the clock is stepped by hand: a slow disk cannot shift the intervals
     s.data["n"] = 1;
     s.mark_dirty();
-    s.tick(1000.0);
+    s.tick_at(1000.0, now);
     ASSERT_FALSE(s.is_dirty());
 
     s.data["n"] = 2;
     s.mark_urgent();
-    s.tick(1000.0);  // right after a write: even a decision waits the short interval
+    s.tick_at(1000.0, now);  // right after a write: even a decision waits the short interval
     EXPECT_TRUE(s.is_dirty());
-    std::this_thread::sleep_for(std::chrono::duration<double>(SaveData::URGENT_INTERVAL_SEC * 1.5));
+    now += step;
     s.data["routine"] = true;
-    s.tick(1000.0);
+    s.tick_at(1000.0, now);
     EXPECT_FALSE(s.is_dirty());
     EXPECT_FALSE(s.is_urgent());
     EXPECT_EQ(read_json(s.path())["n"], 2);
     EXPECT_EQ(read_json(s.path())["routine"], true);
 
     // Once written, routine changes are back on the long interval.
-    std::this_thread::sleep_for(std::chrono::duration<double>(SaveData::URGENT_INTERVAL_SEC * 1.5));
+    now += step;
     s.data["n"] = 3;
     s.mark_dirty();
-    s.tick(1000.0);
+    s.tick_at(1000.0, now);
     EXPECT_TRUE(s.is_dirty());
     EXPECT_EQ(read_json(s.path())["n"], 2);
+    now += 1000.0;
+    s.tick_at(1000.0, now);
+    EXPECT_FALSE(s.is_dirty());
+    EXPECT_EQ(read_json(s.path())["n"], 3);
 }
 
 TEST_F(KitSave, WipeEmptiesTheSaveAndKeepsTheOldFileAsBackup) {

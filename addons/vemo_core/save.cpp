@@ -140,8 +140,11 @@ void SaveData::load() {
 }
 
 void SaveData::tick(double min_interval_sec) {
+    if (_dirty) tick_at(min_interval_sec, monotonic_sec());
+}
+
+void SaveData::tick_at(double min_interval_sec, double now) {
     if (!_dirty) return;
-    const double now = monotonic_sec();
     const double interval = _urgent ? std::min(min_interval_sec, URGENT_INTERVAL_SEC) : min_interval_sec;
     if (now - _last_write < interval) return;
     _last_write = now;  // also after a failed write, so a full disk is retried once per interval

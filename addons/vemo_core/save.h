@@ -57,6 +57,9 @@ public:
     bool is_dirty() const { return _dirty; }
     // Writes when dirty and at least min_interval_sec have passed since the last write.
     void tick(double min_interval_sec = 1.0);
+    // The same at a given monotonic time in seconds (tests step the clock themselves, so a slow
+    // write on a busy machine cannot move the next decision past its interval).
+    void tick_at(double min_interval_sec, double now_sec);
     // Writes now when dirty; true when the data is on disk afterwards.
     bool flush();
     // Discards all saved content: data becomes empty (written out by the next flush).
