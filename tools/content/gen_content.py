@@ -402,7 +402,7 @@ RAID_DMG_SHARE = 0.05
 # A floor's boss is this much of the floor's strength, plus the second figure times the floor's place
 # in its group of five (every fifth floor is the hardest): a small swing keeps raid wins coming at a
 # steady pace rather than in bursts after the easy floors.
-RAID_RAMP = (0.85, 0.2)
+RAID_RAMP = (0.9, 0.1)
 RAID_FIRST_H = 0.5             # floor 1 is planned right after the raid unlocks ...
 RAID_LAST_SHARE = 0.92         # ... the last one at this share of the campaign time
 
