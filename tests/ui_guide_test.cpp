@@ -36,6 +36,14 @@ protected:
         frames(3);
         ASSERT_EQ(ui->screen(), "hud");
     }
+    // A new player on a new save (the record is written into the save as it is flushed), after a
+    // restart, with bolts for a few forges.
+    void new_player() {
+        test_record(*game) = PlayerState{};
+        Save->data = Json::object();
+        ASSERT_NO_FATAL_FAILURE(restart());
+        test_record(*game).bolts = 5;
+    }
     Control* hand() { return ui_find(*canvas, "guide_hand"); }
     bool saved_done() {
         return Save->data.contains(UiGuide::SAVE_KEY) && Save->data[UiGuide::SAVE_KEY] == true;
@@ -139,11 +147,8 @@ TEST_F(UiGuideTest, InTheComparisonTheHandAndItsLineCoverNoTextInEitherOrientati
         for (const auto& size : sizes) {
             SCOPED_TRACE(::testing::Message() << code << " " << size.w << "x" << size.h);
             Lang->set_language(code);
-            test_record(*game) = PlayerState{};
-            Save->data = Json::object();
-            ASSERT_NO_FATAL_FAILURE(restart());
+            ASSERT_NO_FATAL_FAILURE(new_player());
             canvas->set_viewport(size.w, size.h);
-            test_record(*game).bolts = 5;
             frames(2);
             ASSERT_NO_FATAL_FAILURE(play());
             ASSERT_TRUE(ui_press(*canvas, "forge"));
@@ -201,11 +206,7 @@ TEST_F(UiGuideTest, AnyOtherPressSkipsItAndItNeverComesBackAfterARestart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // A new player on a new save (the record is written into the save as it is flushed).
-        test_record(*game) = PlayerState{};
-        Save->data = Json::object();
-        ASSERT_NO_FATAL_FAILURE(restart());
-        test_record(*game).bolts = 5;
+        ASSERT_NO_FATAL_FAILURE(new_player());
         ASSERT_NO_FATAL_FAILURE(play());
         ASSERT_NE(hand(), nullptr);
         ASSERT_NO_FATAL_FAILURE(c.press());
@@ -218,10 +219,7 @@ TEST_F(UiGuideTest, AnyOtherPressSkipsItAndItNeverComesBackAfterARestart) {
         EXPECT_EQ(hand(), nullptr);
     }
     // Skipped before any forge: after a restart on that save the guide stays away.
-    test_record(*game) = PlayerState{};
-    Save->data = Json::object();
-    ASSERT_NO_FATAL_FAILURE(restart());
-    test_record(*game).bolts = 5;
+    ASSERT_NO_FATAL_FAILURE(new_player());
     ASSERT_NO_FATAL_FAILURE(play());
     ASSERT_NE(hand(), nullptr);
     ASSERT_TRUE(ui_press(*canvas, "rank_btn"));
