@@ -156,11 +156,16 @@ void ZulBot::stage_done(int64_t /*stage*/, bool won, Outcome result, double sim_
         print_line(progress_line(result));
     }
     spend();
-    // The factory's levels as they come, for the balance report (progress lines are too sparse
-    // early on to tell when automatic forging opened).
+    // The factory's levels and the promotions as they come, for the balance report: progress lines
+    // come every 25 stages, up to hours apart, too sparse to tell when automatic forging opened or
+    // how long a rank held the player.
     if (!media && Game->forge_lv() > _factory_seen) {
         _factory_seen = Game->forge_lv();
         print_line(fmt::sprintf("  factory level %d: stages=%d game_h=%.3f", _factory_seen, stages_played, game_hours()));
+    }
+    if (!media && Game->rank() > _rank_seen) {
+        _rank_seen = Game->rank();
+        print_line(fmt::sprintf("  rank %d: stages=%d game_h=%.3f", _rank_seen, stages_played, game_hours()));
     }
     if (!_economy_printed && !media && Game->campaign_done()) {
         _economy_printed = true;

@@ -84,6 +84,7 @@ private:
     int64_t _coins_spent = 0, _gems_spent = 0;
     bool _economy_printed = false;
     int64_t _factory_seen = 1;  // the factory level of the last factory line
+    int64_t _rank_seen = 0;     // the rank of the last rank line
 
     // The person's sessions: seconds played in all sessions and in the current one, the index of
     // the current session (three a day), whether it has just begun (income waits), and the Unix

@@ -25,6 +25,7 @@ SUMMARY_RE = re.compile(
     r"rank=(\d+) forge_lv=(\d+) cp=(\S+) forged=(\d+) raids=(\d+)/(\d+) game_hours=(-?[\d.]+)\s*$")
 
 FACTORY_RE = re.compile(r"^  factory level (\d+): stages=(\d+) game_h=(-?[\d.]+)\s*$")
+RANK_RE = re.compile(r"^  rank (\d+): stages=(\d+) game_h=(-?[\d.]+)\s*$")
 ECONOMY_RE = re.compile(
     r"^  economy: coins_earned=(-?\d+) coins_spent=(-?\d+) gems_earned=(-?\d+) gems_spent=(-?\d+) "
     r"game_h=(-?[\d.]+) days=(\d+)\s*$")
@@ -92,27 +93,42 @@ def parse_console(lines):
 
 def parse_extras(lines):
     """The driver's lines beside the progress, raid and summary lines: {"factory": [{"level",
-    "stages", "game_h"}, ...] as the factory rose, "economy": the coins and gems earned and spent
-    up to the campaign's first finish (None when it never finished)}."""
-    factory, economy = [], None
+    "stages", "game_h"}, ...] as the factory rose, "rank": [{"rank", "stages", "game_h"}, ...] as the
+    player was promoted, "economy": the coins and gems earned and spent up to the campaign's first
+    finish (None when it never finished)}."""
+    factory, ranks, economy = [], [], None
     for line in lines:
         m = FACTORY_RE.match(line)
         if m:
             factory.append({"level": int(m.group(1)), "stages": int(m.group(2)), "game_h": float(m.group(3))})
+            continue
+        m = RANK_RE.match(line)
+        if m:
+            ranks.append({"rank": int(m.group(1)), "stages": int(m.group(2)), "game_h": float(m.group(3))})
             continue
         m = ECONOMY_RE.match(line)
         if m and economy is None:
             g = m.groups()
             economy = {"coins_earned": int(g[0]), "coins_spent": int(g[1]), "gems_earned": int(g[2]),
                        "gems_spent": int(g[3]), "game_h": float(g[4]), "days": int(g[5])}
-    return {"factory": factory, "economy": economy}
+    return {"factory": factory, "rank": ranks, "economy": economy}
 
 
 def factory_time(extras, stages, level):
     """Game time at which the factory first stood at a level (rebuilt clock of the play after
     which the driver saw it), or None."""
-    for f in extras["factory"]:
-        if f["level"] >= level:
+    return _first_line_time(extras["factory"], "level", level, stages)
+
+
+def rank_time(extras, stages, rank):
+    """Game time at which the player first held a rank (rebuilt clock of the play after which the
+    driver saw it), or None."""
+    return _first_line_time(extras.get("rank", []), "rank", rank, stages)
+
+
+def _first_line_time(entries, key, value, stages):
+    for f in entries:
+        if f[key] >= value:
             i = f["stages"]
             return stages[i - 1]["t"] if 1 <= i <= len(stages) else f["game_h"]
     return None

@@ -259,7 +259,13 @@ def measure(run, content):
     m["raid_unlock_h"] = t_unlock
 
     # Promotions and quest claims. A quest of rank r is claimed once it is done and the rank reached.
+    # The driver's rank and factory lines tell the stage after which each came; the progress lines
+    # (every 25 stages) are only the fallback for a log without them, and can be hours late.
     rank_t = {0: 0.0}
+    for r in range(1, len(content.ranks)):
+        t = bp.rank_time(run["extras"], stages, r)
+        if t is not None:
+            rank_t[r] = t
     for p in progress:
         for r in range(1, p["rank"] + 1):
             if r not in rank_t:
@@ -279,7 +285,9 @@ def measure(run, content):
             elif q["t"] == "stage":
                 done = fw.get(idx.number(str(q["v"])))
             elif q["t"] == "forge":
-                done = bp.first_time(progress, stages, "forge", int(q["v"]))
+                done = bp.factory_time(run["extras"], stages, int(q["v"]))
+                if done is None:
+                    done = bp.first_time(progress, stages, "forge", int(q["v"]))
             if done is not None and max(done, rank_t[r]) <= t_end:
                 claims.append(max(done, rank_t[r]))
     m["quests"] = len(claims)

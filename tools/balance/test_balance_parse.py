@@ -50,6 +50,19 @@ class ExtraLines(unittest.TestCase):
         self.assertAlmostEqual(bp.factory_time(ex, stages, 2), 0.45)
         self.assertIsNone(bp.factory_time(ex, stages, 4))
 
+    def test_rank_lines_time_each_promotion_from_its_own_play(self):
+        # A promotion after play 2, and one after play 3 that skipped a rank (two at once).
+        ex = bp.parse_extras(["  rank 1: stages=2 game_h=0.5", PROGRESS, "  rank 3: stages=3 game_h=0.9",
+                              "  rank x: stages=1 game_h=0.1"])
+        self.assertEqual([r["rank"] for r in ex["rank"]], [1, 3])
+        stages = [{"t": 0.1}, {"t": 0.45}, {"t": 0.9}]
+        self.assertAlmostEqual(bp.rank_time(ex, stages, 1), 0.45)
+        self.assertAlmostEqual(bp.rank_time(ex, stages, 2), 0.9)
+        self.assertAlmostEqual(bp.rank_time(ex, stages, 3), 0.9)
+        self.assertIsNone(bp.rank_time(ex, stages, 4))
+        # A log from before the rank lines has none: the report falls back on the progress lines.
+        self.assertIsNone(bp.rank_time({"factory": []}, stages, 1))
+
 
 class ConsoleLines(unittest.TestCase):
     def test_progress_line(self):
