@@ -187,11 +187,35 @@ def level_stats(level):
 DEF_SCALE = 0.025              # defence multipliers of the slot profiles are scaled by this
 
 
-def exp_to_next(level):
+# From the second rank on, a rank's levels are spread over the time its promotion waits on the factory:
+# a player who reached the level cap long before the factory quest would stand at a flat power for
+# hours (the gear is forged at the player's level), and then gain a whole rank at once.
+FORGES_PER_H_EXTRA = 110.0     # forges an hour beyond the passive bolts (gem shop packs, quests, raids),
+                               # as counted on the driver's runs in the middle ranks
+FACTORY_WAIT_H = 0.23          # hours a factory upgrade waits beyond its timer (coins, the next stage)
+RANK_EXP_SHARE = 0.9           # a rank's levels take this share of the time to its factory quest
+
+
+def level_exp_need(level):
     """Experience from this level to the next: the forges of the planned time between the two."""
     dt = hours_of_level(level + 1) - hours_of_level(level)
     bolts = bolts_per_hour(rank_of_level(level)) * EXTRA_BOLTS * dt
     return max(20 + 5 * level, round(EXP_PER_FORGE * bolts))
+
+
+def rank_exp_need(level):
+    """Experience from this level to the next that spreads the rank's levels over its wait on the factory:
+    the forges of a busy player between the promotion into the rank and the one out of it."""
+    r = rank_of_level(level + 1)
+    if r == 0 or r >= len(RANKS) - 1:
+        return 0
+    hours = RANK_EXP_SHARE * max(0.0, promotion_hours(r) - promotion_hours(r - 1))
+    levels = RANKS[r][2] - RANKS[r - 1][2]
+    return round(EXP_PER_FORGE * (bolts_per_hour(r) + FORGES_PER_H_EXTRA) * hours / levels)
+
+
+def exp_to_next(level):
+    return max(level_exp_need(level), rank_exp_need(level))
 
 
 # --- gear: base numbers per item level, multipliers per slot, rarities ---
@@ -244,8 +268,10 @@ def rarity_res(i):
 
 
 # --- factory: odds centred on a rarity that moves up with the level ---
-ODDS_SPREAD = 1.3              # width of the rarity bell around the centre
-ODDS_REACH = 2                 # rarities up to centre + this are possible at a level
+# A narrow bell that reaches far: the best rarity a level allows is rare, so a player who forges a lot
+# fills the slots with it over hours rather than at once when the level comes.
+ODDS_SPREAD = 0.9              # width of the rarity bell around the centre
+ODDS_REACH = 3                 # rarities up to centre + this are possible at a level
 CENTRE_AT_MEDIA = 4.0          # odds centre at factory level 10: the best items are rarities 5 and 6
 CENTRE_AT_TOP = 12.5           # odds centre at the last factory level
 
@@ -314,6 +340,23 @@ def upgrade_sec(level):
     return round(planned)
 
 
+def factory_hours(level):
+    """Game hours at which a player who upgrades as soon as the timers allow reaches a factory level."""
+    return sum(upgrade_sec(lv) / 3600.0 + FACTORY_WAIT_H for lv in range(2, level + 1))
+
+
+def rank_forge_quest(r):
+    """The factory level asked by the factory quest of rank r (below 2: none)."""
+    enter = hours_of_level(RANKS[r - 1][2]) if r > 0 else 0.0
+    full = hours_of_level(RANKS[r][2])
+    return int(plan_forge(enter + QUEST_FORGE_AT * (full - enter)))
+
+
+def promotion_hours(r):
+    """Game hours at which the factory quest of rank r is met, which is what holds its promotion."""
+    return factory_hours(max(1, rank_forge_quest(r)))
+
+
 def upgrade_cost(level):        # coins per paid step of the upgrade to this level
     h0, h1 = planned_forge_hours(level - 1), planned_forge_hours(level)
     total = FORGE_COST_SHARE * coins_per_hour(h0) * (h1 - h0)
@@ -334,10 +377,12 @@ KINDS = {
 }
 HITS_TO_KILL = 10.0             # player's hits to destroy a base enemy (fewer: shorter fights, so a
                                # player who plays in short sessions gets through a stage in fewer days)
-WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 7: 0.95, 8: 0.96, 9: 0.93}
+WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 4: 0.92, 7: 0.95, 8: 0.96, 9: 0.93}
                                # measured corrections per world (index): the first worlds, whose shorter
-                               # stages fall behind the plan, and the last, where the factory is maxed and
-                               # levels come slowly, ask a little less
+                               # stages fall behind the plan, world 5, whose waves first hold four tanks
+                               # and whose stuns hold the player back more than their expected value
+                               # says, and the last, where the factory is maxed and levels come slowly,
+                               # ask a little less
 DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
 FIRST_FIGHT_KEEP = 0.30        # the gearless player keeps this share of its health through stage 1-1
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
@@ -764,7 +809,7 @@ def build_ranks():
                 s += 1
             quests.append({"t": "level", "v": cap, "reward": {"gems": 10 + 5 * r, "bolts": 10 + 5 * r}})
             quests.append({"t": "stage", "v": stage_label_of(s), "reward": {"coins": round(300 * 1.5 ** r)}})
-            flevel = int(plan_forge(enter + QUEST_FORGE_AT * (full - enter)))
+            flevel = rank_forge_quest(r)
             if flevel >= 2:
                 # The quest on the way takes the gems of the factory quest, which keeps its turbo.
                 between = flevel - QUEST_FORGE_STEP
