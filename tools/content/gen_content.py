@@ -171,7 +171,7 @@ EXTRA_BOLTS = 1.25             # bolts from quests and raid sweeps, on top of pa
 
 
 # --- player base stats per level (level row): grow by LEVEL_GROWTH per level ---
-LEVEL_GROWTH = 1.045
+LEVEL_GROWTH = 1.07
 BASE_HP, BASE_ATK, BASE_DEF, BASE_AGL = 150, 15, 0.4, 20
 EXP_PER_FORGE = 10
 
@@ -246,7 +246,7 @@ RARITY_ROWS = [
     (7, 0, "heavy"), (7, 1, "swift"), (8, 0, "standard"), (8, 1, "heavy"), (8, 2, "swift"),
     (9, 0, "standard"), (9, 1, "heavy"), (9, 2, "swift"),
 ]
-RARITY_MULT_GROWTH = 1.22      # stat multiplier per rarity row
+RARITY_MULT_GROWTH = 1.32      # stat multiplier per rarity row
 STAT_DEV = 0.12                # relative spread of the four stats
 SUB_FROM_TIER = 2              # items from this tier on carry one sub-stat
 RES_FROM_TIER = 4              # items from this tier on carry one resistance
@@ -257,14 +257,16 @@ def rarity_mult(i):
     return round(RARITY_MULT_GROWTH ** i, 4)
 
 
-# Sub-stats grow slowly with rarity: chances make fights random, and a game of long marathons wants
-# the player's growth to show in steady stats more than in luck.
+# Sub-stats grow slowly with rarity and stay small: chances make fights random, and an item's sub-stat
+# and resistance are of a random kind, so two players of one power differ in what a themed stage asks of
+# them by the sub-stats they happen to hold. A game of long marathons wants the player's growth to show
+# in steady stats more than in luck.
 def rarity_sub(i):
-    return round(0.02 + 0.004 * i, 4)
+    return round(0.01 + 0.002 * i, 4)
 
 
 def rarity_res(i):
-    return round(0.015 + 0.0035 * i, 4)
+    return round(0.008 + 0.0018 * i, 4)
 
 
 # --- factory: odds centred on a rarity that moves up with the level ---
@@ -383,7 +385,7 @@ WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 4: 0.92, 7: 0.95, 8: 0.9
                                # and whose stuns hold the player back more than their expected value
                                # says, and the last, where the factory is maxed and levels come slowly,
                                # ask a little less
-DIFFICULTY = 1.00              # campaign enemies are built for a player this much stronger than the plan's
+DIFFICULTY = 1.02              # campaign enemies are built for a player this much stronger than the plan's
 FIRST_FIGHT_KEEP = 0.30        # the gearless player keeps this share of its health through stage 1-1
 GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
 EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
