@@ -214,7 +214,21 @@ def rank_exp_need(level):
     return round(EXP_PER_FORGE * (bolts_per_hour(r) + FORGES_PER_H_EXTRA) * hours / levels)
 
 
+# From rank 8 on, a rank's levels take the forges a busy player makes while the rank lasts, as counted
+# on the driver (seeds 1-10, median, before these counts were used): its forging grows with the quest
+# rewards, raid sweeps and gem shop packs far beyond what the passive bolts say, and levels planned on
+# the passive rate were done hours before the factory quest let the promotion come. A level then stood
+# at its cap, the gear forged at that level, and the power with it.
+RANK_FORGES = {8: 1688, 9: 1888, 10: 1704, 11: 1658, 12: 2024, 13: 2586, 14: 1809, 15: 2654, 16: 3182}
+RANK_FORGES_SHARE = 1.04       # a little more than the count: the last level of a rank comes with its
+                               # promotion, not before it, so that the power never stands still at a cap
+
+
 def exp_to_next(level):
+    r = rank_of_level(level + 1)
+    if r in RANK_FORGES:
+        levels = RANKS[r][2] - RANKS[r - 1][2]
+        return round(EXP_PER_FORGE * RANK_FORGES[r] * RANK_FORGES_SHARE / levels)
     return max(level_exp_need(level), rank_exp_need(level))
 
 
@@ -314,13 +328,13 @@ def upgrade_steps(level):
     return min(3 + level // 3, 8)
 
 
-# The first session should reach automatic forging: the timers up to that level and the six after
-# it are short and fixed (the factory of the 5-8 snapshot stands near level 10 only if levels 6 to 9
-# come quickly too; a player who waits at the level cap of rank 8 waits for factory level 9, so a long
-# timer there is a wall). The time they no longer take is partly spread over the later timers
-# (CARRY_TO, in proportion to their planned length); a long timer is a wall of its own, so it is
-# spread thin.
-EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0, 6: 9000.0, 7: 12000.0, 8: 12000.0, 9: 12000.0}
+# The first session should reach automatic forging: the timers up to that level and the seven after
+# it are short and fixed (the factory of the 5-8 snapshot stands near level 10 only if levels 6 to 10
+# come quickly too; worlds 4 and 5 are fought while the factory climbs from 8 to 10, and a timer of
+# five hours there held the players of most seeds at one stage until it ran out). The time they no
+# longer take is partly spread over the later timers (CARRY_TO, in proportion to their planned length);
+# a long timer is a wall of its own, so it is spread thin.
+EARLY_TIMER_SEC = {3: 900.0, 4: 2700.0, 5: 5400.0, 6: 9000.0, 7: 12000.0, 8: 10800.0, 9: 10800.0, 10: 10800.0}
 CARRY_SHARE = 0.3              # share of the time saved early that the later timers take on
 CARRY_TO = range(6, FORGE_LEVELS + 1)
 # Coins are worth keeping in hand only when they buy something: from this factory level on a paid step
@@ -623,12 +637,16 @@ def expected_player(s, stage_count, forge_levels):
     return hp, atk, df, agl
 
 
+def expected_rarity(s):
+    """The rarity row of the average player's items at stage s."""
+    lo = max(1, min(FORGE_LEVELS, int(expected_forge_level(s))))
+    return max(0, min(len(RARITY_ROWS) - 1, int(round(odds_centre(lo) + GEAR_ABOVE_CENTRE))))
+
+
 def expected_subs(s, forge_levels):
     """The average player's sub-stats at stage s: eight items of the modelled rarity, each with one
     sub-stat (and from tier RES_FROM_TIER on one resistance) spread evenly over the six kinds."""
-    level = expected_forge_level(s)
-    lo = max(1, min(FORGE_LEVELS, int(level)))
-    rarity = max(0, min(len(RARITY_ROWS) - 1, int(round(odds_centre(lo) + GEAR_ABOVE_CENTRE))))
+    rarity = expected_rarity(s)
     tier = RARITY_ROWS[rarity][0]
     share = gear_share(s) * 8.0 / 6.0
     subs = {}
@@ -691,6 +709,21 @@ def theme_subs(world, progress):
     return subs
 
 
+LEECH_RES_ITEMS = 6.0          # campaign enemies resist this many items' worth of the player's leech
+
+
+def leech_guard(s, forge_levels):
+    """Leech resistance of the enemies of stage s. The player's hits are large beside the enemies' (it
+    destroys a tank in about ten hits and takes hundreds), so a few points of leech heal all the damage
+    of a wave: whether a stage was won hung on how many of the items happened to carry leech, which
+    their power hardly counts. A player who swapped a leech item for one of more power then lost the
+    stages it had just won at full health, nine in a row, for hours. The enemies resist the leech of
+    all but the builds richest in it."""
+    if expected_subs(s, forge_levels)["leech"] <= 0.0:
+        return 0.0
+    return LEECH_RES_ITEMS * rarity_sub(expected_rarity(s))
+
+
 def stage_outcome(player, psubs, waves):
     """Health share the player keeps through a stage's waves (chances by their expected value), or a
     negative number when a wave is not won: minus the share of the waves left."""
@@ -745,6 +778,7 @@ def build_campaign(forge_levels):
             waves_n = waves_of_stage(w, k)
             share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
             subs = theme_subs(w, progress)
+            subs["leech_res"] = subs.get("leech_res", 0.0) + leech_guard(design, forge_levels)
             plans = [wave_plan(rng, w, k, n_stages, v, waves_n) for v in range(waves_n)]
             keep = GATE_KEEP if is_gate(w, k) else EASY_KEEP
             if s == 0:
