@@ -187,9 +187,9 @@ def level_stats(level):
 DEF_SCALE = 0.025              # defence multipliers of the slot profiles are scaled by this
 
 
-# From the second rank on, a rank's levels are spread over the time its promotion waits on the factory:
-# a player who reached the level cap long before the factory quest would stand at a flat power for
-# hours (the gear is forged at the player's level), and then gain a whole rank at once.
+# From the second rank to rank 7, a rank's levels are spread over the time its promotion waits on the
+# factory: a player who reached the level cap long before the factory quest would stand at a flat
+# power for hours (the gear is forged at the player's level), and then gain a whole rank at once.
 FORGES_PER_H_EXTRA = 110.0     # forges an hour beyond the passive bolts (gem shop packs, quests, raids),
                                # as counted on the driver's runs in the middle ranks
 FACTORY_WAIT_H = 0.23          # hours a factory upgrade waits beyond its timer (coins, the next stage)
@@ -217,8 +217,8 @@ def rank_exp_need(level):
 # From rank 8 on, a rank's levels take the forges a busy player makes while the rank lasts, as counted
 # on the driver (seeds 1-10, median, before these counts were used): its forging grows with the quest
 # rewards, raid sweeps and gem shop packs far beyond what the passive bolts say, and levels planned on
-# the passive rate were done hours before the factory quest let the promotion come. A level then stood
-# at its cap, the gear forged at that level, and the power with it.
+# the passive rate were done hours before the factory quest let the promotion come. The player then
+# stood at the level cap, and so did its gear (forged at the player's level) and its power.
 RANK_FORGES = {8: 1688, 9: 1888, 10: 1704, 11: 1658, 12: 2024, 13: 2586, 14: 1809, 15: 2654, 16: 3182}
 RANK_FORGES_SHARE = 1.04       # a little more than the count: the last level of a rank comes with its
                                # promotion, not before it, so that the power never stands still at a cap
@@ -712,16 +712,17 @@ def theme_subs(world, progress):
 LEECH_RES_ITEMS = 6.0          # campaign enemies resist this many items' worth of the player's leech
 
 
-def leech_guard(s, forge_levels):
+def leech_guard(s):
     """Leech resistance of the enemies of stage s. The player's hits are large beside the enemies' (it
     destroys a tank in about ten hits and takes hundreds), so a few points of leech heal all the damage
     of a wave: whether a stage was won hung on how many of the items happened to carry leech, which
     their power hardly counts. A player who swapped a leech item for one of more power then lost the
     stages it had just won at full health, nine in a row, for hours. The enemies resist the leech of
     all but the builds richest in it."""
-    if expected_subs(s, forge_levels)["leech"] <= 0.0:
+    rarity = expected_rarity(s)
+    if RARITY_ROWS[rarity][0] < SUB_FROM_TIER:      # the planned items carry no sub-stats yet
         return 0.0
-    return LEECH_RES_ITEMS * rarity_sub(expected_rarity(s))
+    return LEECH_RES_ITEMS * rarity_sub(rarity)
 
 
 def stage_outcome(player, psubs, waves):
@@ -778,7 +779,7 @@ def build_campaign(forge_levels):
             waves_n = waves_of_stage(w, k)
             share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
             subs = theme_subs(w, progress)
-            subs["leech_res"] = subs.get("leech_res", 0.0) + leech_guard(design, forge_levels)
+            subs["leech_res"] = subs.get("leech_res", 0.0) + leech_guard(design)
             plans = [wave_plan(rng, w, k, n_stages, v, waves_n) for v in range(waves_n)]
             keep = GATE_KEEP if is_gate(w, k) else EASY_KEEP
             if s == 0:
