@@ -761,9 +761,16 @@ def calibrated_rows(player, psubs, plans, share, subs, keep):
     return rows_at(lo)
 
 
+def stage_player(w, k, s, forge_levels):
+    """(design stage, (hp, atk, def, agl)) of the player that stage s, the k-th of world w, is built for."""
+    design, ease = design_stage(w, k, s)
+    php, patk, pdef, pagl = expected_player(design, STAGE_COUNT, forge_levels)
+    scale = ease * DIFFICULTY * WORLD_DIFFICULTY.get(w, 1.0)
+    return design, (php * scale, patk * scale, pdef * scale, pagl)
+
+
 def build_campaign(forge_levels):
     rng = random.Random(SEED)
-    stage_count = sum(WORLD_STAGES)
     rows = []            # the campaign enemy table
     worlds = []
     s = 0
@@ -772,10 +779,7 @@ def build_campaign(forge_levels):
         stages = []
         for k in range(n_stages):
             progress = k / max(1, n_stages - 1)
-            design, ease = design_stage(w, k, s)
-            php, patk, pdef, pagl = expected_player(design, stage_count, forge_levels)
-            scale = ease * DIFFICULTY * WORLD_DIFFICULTY.get(w, 1.0)
-            player = (php * scale, patk * scale, pdef * scale, pagl)
+            design, player = stage_player(w, k, s, forge_levels)
             waves_n = waves_of_stage(w, k)
             share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
             subs = theme_subs(w, progress)

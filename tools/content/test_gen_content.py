@@ -56,10 +56,7 @@ class LeechOnTheShippedCampaign(unittest.TestCase):
         forge_levels = gen.build_forge_levels()
         w, k = (int(x) - 1 for x in label.split("-"))
         s = gen.stage_of_label(label)
-        design, ease = gen.design_stage(w, k, s)
-        scale = ease * gen.DIFFICULTY * gen.WORLD_DIFFICULTY.get(w, 1.0)
-        hp, atk, df, agl = gen.expected_player(design, gen.STAGE_COUNT, forge_levels)
-        player = (hp * scale, atk * scale, df * scale, agl)
+        design, player = gen.stage_player(w, k, s, forge_levels)
         waves = [[rows[i] for i, count in wave["e"] for _ in range(count)] for wave in worlds[w]["stages"][k]]
         subs = gen.expected_subs(design, forge_levels)
         self.assertGreater(subs["leech"], 0.0)
