@@ -219,7 +219,9 @@ def rank_exp_need(level):
 # rewards, raid sweeps and gem shop packs far beyond what the passive bolts say, and levels planned on
 # the passive rate were done hours before the factory quest let the promotion come. The player then
 # stood at the level cap, and so did its gear (forged at the player's level) and its power.
-RANK_FORGES = {8: 1688, 9: 1888, 10: 1704, 11: 1658, 12: 2024, 13: 2586, 14: 1809, 15: 2654, 16: 3182}
+# Rank 16 takes nine tenths of its count (3182): its promotion is the last one, and with the whole count
+# it came in the campaign's last hour, or after it.
+RANK_FORGES = {8: 1688, 9: 1888, 10: 1704, 11: 1658, 12: 2024, 13: 2586, 14: 1809, 15: 2654, 16: 2860}
 RANK_FORGES_SHARE = 1.04       # a little more than the count: the last level of a rank comes with its
                                # promotion, not before it, so that the power never stands still at a cap
 
@@ -260,7 +262,10 @@ RARITY_ROWS = [
     (7, 0, "heavy"), (7, 1, "swift"), (8, 0, "standard"), (8, 1, "heavy"), (8, 2, "swift"),
     (9, 0, "standard"), (9, 1, "heavy"), (9, 2, "swift"),
 ]
-RARITY_MULT_GROWTH = 1.32      # stat multiplier per rarity row
+# The rarity rows grow less than the levels do over the hours they take: a factory level moves the odds
+# up by a jump, while levels come steadily, and a player whose power came mostly from the factory stood
+# at one stage from one factory level to the next.
+RARITY_MULT_GROWTH = 1.25      # stat multiplier per rarity row
 STAT_DEV = 0.12                # relative spread of the four stats
 SUB_FROM_TIER = 2              # items from this tier on carry one sub-stat
 RES_FROM_TIER = 4              # items from this tier on carry one resistance
@@ -340,6 +345,9 @@ CARRY_TO = range(6, FORGE_LEVELS + 1)
 # Coins are worth keeping in hand only when they buy something: from this factory level on a paid step
 # costs this many times the planned share of the coin income.
 LATE_COST_FROM, LATE_COST_MULT = 6, 4.0
+# Levels 8 to 10 have the three-hour timers above, shorter than the planned time between them: their
+# paid steps cost a quarter less, or coins held these upgrades for hours beyond their timers.
+EASED_COST = {8: 0.75, 9: 0.75, 10: 0.75}
 
 
 def planned_upgrade_sec(level):
@@ -378,6 +386,7 @@ def upgrade_cost(level):        # coins per paid step of the upgrade to this lev
     total = FORGE_COST_SHARE * coins_per_hour(h0) * (h1 - h0)
     if level >= LATE_COST_FROM:
         total *= LATE_COST_MULT
+    total *= EASED_COST.get(level, 1.0)
     return max(50, round(total / upgrade_steps(level), -1))
 
 
@@ -401,8 +410,11 @@ WORLD_DIFFICULTY = {0: 0.97, 1: 0.97, 2: 0.97, 3: 0.97, 4: 0.92, 7: 0.95, 8: 0.9
                                # ask a little less
 DIFFICULTY = 1.02              # campaign enemies are built for a player this much stronger than the plan's
 FIRST_FIGHT_KEEP = 0.30        # the gearless player keeps this share of its health through stage 1-1
-GATE_KEEP = 0.10               # the planned player of a gate keeps this share of its health through it
-EASY_KEEP = 0.10               # the weaker player an easy stage is built for keeps this share
+# Every stage is built for the planned player of its own place in the campaign, so that each one asks
+# for a small step of growth: the waiting between two new best stages is the time the power takes to
+# grow by one stage's step. (Pairs of an easy stage and a harder one made that step twice as large,
+# and the longest waits twice as long.)
+STAGE_KEEP = 0.10              # the planned player of a stage keeps this share of its health through it
 ENEMY_DEF_SHARE = 0.3          # base enemy defence as a share of the player's attack
 DMG_SHARE_BASE = 0.0036        # base enemy hit as a share of the player's health ...
 DMG_SHARE_RAMP = 0.0012        # ... plus this much from a world's first to its last stage
@@ -410,24 +422,6 @@ THEME_SUB_BASE = 0.05          # a themed world's sub-stat on its enemies ...
 THEME_SUB_RAMP = 0.02          # ... growing a little over the world
 LATE_RES_FROM_WORLD = 6        # enemies from this world (1-based) on carry resistances
 LATE_RES = 0.04
-
-
-GROUP = 2                      # stages come in groups: easy ones, then a gate that asks for growth
-EASE = 0.94                    # the easy stages are built for the player of the previous gate, this much weaker
-
-
-def is_gate(world, k):
-    return k % GROUP == GROUP - 1 or k == WORLD_STAGES[world] - 1
-
-
-def design_stage(world, k, s):
-    """(stage whose planned player the stage is built for, scale of that player). A gate asks for the
-    planned player of its own stage; the stages before it in its group for a player a little weaker
-    than the one who beat the previous gate, so they are won at once and the waiting happens at gates."""
-    if is_gate(world, k):
-        return s, 1.0
-    j = k % GROUP
-    return max(0, s - j - 1), EASE * (1.0 + 0.01 * j)
 
 
 def waves_of_stage(world, k):
@@ -761,12 +755,11 @@ def calibrated_rows(player, psubs, plans, share, subs, keep):
     return rows_at(lo)
 
 
-def stage_player(w, k, s, forge_levels):
-    """(design stage, (hp, atk, def, agl)) of the player that stage s, the k-th of world w, is built for."""
-    design, ease = design_stage(w, k, s)
-    php, patk, pdef, pagl = expected_player(design, STAGE_COUNT, forge_levels)
-    scale = ease * DIFFICULTY * WORLD_DIFFICULTY.get(w, 1.0)
-    return design, (php * scale, patk * scale, pdef * scale, pagl)
+def stage_player(w, s, forge_levels):
+    """(hp, atk, def, agl) of the player that stage s, in world w, is built for."""
+    php, patk, pdef, pagl = expected_player(s, STAGE_COUNT, forge_levels)
+    scale = DIFFICULTY * WORLD_DIFFICULTY.get(w, 1.0)
+    return (php * scale, patk * scale, pdef * scale, pagl)
 
 
 def build_campaign(forge_levels):
@@ -779,19 +772,18 @@ def build_campaign(forge_levels):
         stages = []
         for k in range(n_stages):
             progress = k / max(1, n_stages - 1)
-            design, player = stage_player(w, k, s, forge_levels)
+            player = stage_player(w, s, forge_levels)
             waves_n = waves_of_stage(w, k)
             share = dmg_share(w, progress, waves_n, tanks_cap(w, k))
             subs = theme_subs(w, progress)
-            subs["leech_res"] = subs.get("leech_res", 0.0) + leech_guard(design)
+            subs["leech_res"] = subs.get("leech_res", 0.0) + leech_guard(s)
             plans = [wave_plan(rng, w, k, n_stages, v, waves_n) for v in range(waves_n)]
-            keep = GATE_KEEP if is_gate(w, k) else EASY_KEEP
             if s == 0:
                 # The very first fight comes before any forge: it is built for the bare level-1
                 # player, who wins it; forging is taught by the stages after it.
                 kind_rows = calibrated_rows(level_stats(1), {}, plans, share, subs, FIRST_FIGHT_KEEP)
             else:
-                kind_rows = calibrated_rows(player, expected_subs(design, forge_levels), plans, share, subs, keep)
+                kind_rows = calibrated_rows(player, expected_subs(s, forge_levels), plans, share, subs, STAGE_KEEP)
             row_of = {}
             for kind in sorted(kind_rows):
                 row_of[kind] = len(rows)

@@ -47,7 +47,7 @@ def read_data(name):
 
 
 class LeechOnTheShippedCampaign(unittest.TestCase):
-    """The planned player of a gate wins it whatever share of its items carries leech: a few points of
+    """The planned player of a stage wins it whatever share of its items carries leech: a few points of
     leech once healed all of a wave's damage, and a stage went from lost to won at full health with it."""
 
     def outcomes(self, label, leech_factors):
@@ -56,9 +56,9 @@ class LeechOnTheShippedCampaign(unittest.TestCase):
         forge_levels = gen.build_forge_levels()
         w, k = (int(x) - 1 for x in label.split("-"))
         s = gen.stage_of_label(label)
-        design, player = gen.stage_player(w, k, s, forge_levels)
+        player = gen.stage_player(w, s, forge_levels)
         waves = [[rows[i] for i, count in wave["e"] for _ in range(count)] for wave in worlds[w]["stages"][k]]
-        subs = gen.expected_subs(design, forge_levels)
+        subs = gen.expected_subs(s, forge_levels)
         self.assertGreater(subs["leech"], 0.0)
         return [gen.stage_outcome(player, dict(subs, leech=subs["leech"] * f), waves) for f in leech_factors]
 
